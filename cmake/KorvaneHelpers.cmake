@@ -1,0 +1,27 @@
+# korvane_hot_sources(<files...>)
+# Hot loops (extraction, the receive copy) are built at -O3 so g++ vectorises them; the
+# AVX2 clone itself is requested in the source with target_clones.
+function(korvane_hot_sources)
+  if(NOT KORVANE_FUZZ)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTIES COMPILE_OPTIONS "-O3")
+  endif()
+endfunction()
+
+# korvane_add_test(<name> SOURCES <files...> [LIBS <libs...>] [NETNS] [LABELS <labels...>])
+# NETNS tests run in a private network namespace: the test's main() enters one itself
+# (link with korvane_netns_main) and fails loudly when it cannot.
+function(korvane_add_test name)
+  cmake_parse_arguments(T "NETNS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_NETNS)
+    target_link_libraries(${name} PRIVATE korvane_core korvane_netns_main GTest::gtest GTest::gmock ${T_LIBS})
+    list(APPEND T_LABELS net)
+  else()
+    target_link_libraries(${name} PRIVATE korvane_core GTest::gtest_main GTest::gtest GTest::gmock ${T_LIBS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+endfunction()

@@ -1,0 +1,62 @@
+#pragma once
+// A simulated analyzer on the local host: answers discovery, captures on arm (after a
+// trigger delay) or at once on trigger-now, and can inject faults into what it sends.
+// Used by the tests, the benchmarks, `--simulate` and the korvane-sim tool. Start/Stop and
+// the accessors may be called from any thread; the simulator runs on its own threads.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct SimOptions {
+    // Address the command socket binds to. A loopback address also confines discovery
+    // answers to loopback senders and the loopback device.
+    std::string bindAddress = "127.0.0.1";
+    uint16_t discoveryPort = 4626; // 0 = do not answer discovery
+    uint16_t commandPort = 0;      // 0 = let the system pick
+    bool separateSourcePort = false; // send captures from another port than the command port
+    uint32_t typeWord = 0xFE010111;
+    uint8_t status = 0;
+
+    int b6 = 2;  // log2 bytes per sample
+    int b7 = 12; // log2 samples
+    int triggerDelayMs = 20; // from the first arm command to the capture
+    std::string pattern = "mixed"; // counter, walking, serial, sine, mixed
+
+    // Fault injection, each a probability per datagram (0..1).
+    double loss = 0, duplicate = 0, reorder = 0, shortDatagram = 0, foreignNumber = 0,
+           secondSender = 0;
+    uint32_t seed = 1;
+
+    // Free run: send captures back to back at this many datagrams per second, without
+    // waiting for commands, to the address:port given here. 0 = answer commands only.
+    double freeRunRate = 0;
+    std::string freeRunTarget;   // "a.b.c.d:port"
+    double freeRunSeconds = 0;   // 0 = until stopped
+};
+
+struct SimEvent {
+    double ms = 0;            // since Start
+    std::string from;         // sender "a.b.c.d:port"
+    std::vector<uint8_t> bytes;
+};
+
+class SimAnalyzer {
+public:
+    explicit SimAnalyzer(SimOptions options);
+    ~SimAnalyzer();
+
+    bool Start(std::string* error = nullptr);
+    void Stop();
+
+    uint16_t CommandPort() const;
+    std::vector<SimEvent> Commands() const;          // commands received on the command port
+    std::vector<SimEvent> DiscoveryRequests() const; // requests received on the discovery port
+    uint64_t CapturesSent() const;
+    uint64_t DatagramsSent() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
