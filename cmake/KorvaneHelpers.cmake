@@ -7,17 +7,18 @@ function(korvane_hot_sources)
   endif()
 endfunction()
 
-# korvane_add_test(<name> SOURCES <files...> [LIBS <libs...>] [NETNS] [LABELS <labels...>])
+# korvane_add_test(<name> SOURCES <files...> LIBS <korvane libs...> [NETNS] [LABELS <labels...>] [TIMEOUT s])
+# Label the capture pipeline's tests "capture": CI runs those under ThreadSanitizer too.
 # NETNS tests run in a private network namespace: the test's main() enters one itself
 # (link with korvane_netns_main) and fails loudly when it cannot.
 function(korvane_add_test name)
   cmake_parse_arguments(T "NETNS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_NETNS)
-    target_link_libraries(${name} PRIVATE korvane_core korvane_netns_main GTest::gtest GTest::gmock ${T_LIBS})
+    target_link_libraries(${name} PRIVATE korvane_platform korvane_netns_main GTest::gtest GTest::gmock ${T_LIBS})
     list(APPEND T_LABELS net)
   else()
-    target_link_libraries(${name} PRIVATE korvane_core GTest::gtest_main GTest::gtest GTest::gmock ${T_LIBS})
+    target_link_libraries(${name} PRIVATE korvane_platform GTest::gtest_main GTest::gtest GTest::gmock ${T_LIBS})
   endif()
   add_test(NAME ${name} COMMAND ${name})
   if(NOT T_TIMEOUT)
