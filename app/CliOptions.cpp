@@ -1,0 +1,100 @@
+#include "app/CliOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <arpa/inet.h>
+
+bool IsDottedDecimal(const std::string& text) {
+    // inet_pton alone accepts exactly four decimal parts, which is what we want; it rejects
+    // the shortened and octal forms that inet_aton would take.
+    in_addr a{};
+    return inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
+bool ParseAddressPort(const std::string& text, std::string& address, int& port) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string host = text.substr(0, colon);
+    std::string digits = text.substr(colon + 1);
+    if (!IsDottedDecimal(host) || digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    int p = std::stoi(digits);
+    if (p < 1 || p > 65535)
+        return false;
+    address = host;
+    port = p;
+    return true;
+}
+
+int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
+    CLI::App app{"Korvane console front end: finds a logic analyzer on the network, takes "
+                 "captures from it and writes them as a document, text or a VHDL testbench.",
+                 "korvane-cli"};
+    app.get_formatter()->column_width(34);
+
+    std::string analyzer;
+    app.add_flag("--simulate", o.simulate,
+                 "Run a simulated analyzer in this process on 127.0.0.1 and look for "
+                 "analyzers on the loopback adapter only");
+    app.add_option("--analyzer", analyzer, "Use the analyzer at ADDR:PORT and skip discovery")
+        ->type_name("ADDR:PORT")
+        ->check(
+            [](const std::string& s) {
+                std::string a;
+                int p = 0;
+                return ParseAddressPort(s, a, p)
+                           ? std::string()
+                           : "'" + s + "' is not ADDR:PORT with a dotted-decimal address and "
+                                       "a port from 1 to 65535";
+            },
+            "ADDR:PORT");
+    app.add_option("--adapter", o.adapters,
+                   "Probe for analyzers only from this adapter address (repeatable)")
+        ->type_name("ADDR")
+        ->check(
+            [](const std::string& s) {
+                return IsDottedDecimal(s) ? std::string()
+                                          : "'" + s + "' is not a dotted-decimal address";
+            },
+            "ADDR");
+    app.add_flag("--trig-now", o.trigNow, "Force each capture (Trig Now) instead of arming");
+    app.add_option("--captures", o.captures,
+                   "Stop after N published captures (default: until Ctrl+C); 0 takes no "
+                   "capture and does no discovery")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--doc", o.docIn, "Take the signal set from this document file")
+        ->type_name("FILE.KRVN");
+    app.add_option("--save", o.saveTo, "Save the document with its values after the last capture")
+        ->type_name("FILE.KRVN");
+    app.add_option("--export-text", o.exportText,
+                   "Write the signals' values as comma-separated text")
+        ->type_name("FILE");
+    app.add_option("--export-testbench", o.exportTestbench,
+                   "Write a VHDL testbench that replays the first signal")
+        ->type_name("FILE");
+    app.add_flag("-q,--quiet", o.quiet, "No progress on standard error");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "korvane-cli: %s\nRun 'korvane-cli --help' for the options.\n",
+                     e.what());
+        return 2;
+    }
+    if (!analyzer.empty())
+        ParseAddressPort(analyzer, o.analyzerAddress, o.analyzerPort);
+    if (o.simulate && !o.analyzerAddress.empty()) {
+        std::fprintf(stderr, "korvane-cli: --simulate and --analyzer exclude each other\n");
+        return 2;
+    }
+    if (o.simulate && !o.adapters.empty()) {
+        std::fprintf(stderr, "korvane-cli: --simulate looks on the loopback adapter only; "
+                             "--adapter cannot be used with it\n");
+        return 2;
+    }
+    return -1;
+}

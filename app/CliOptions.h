@@ -1,0 +1,29 @@
+#pragma once
+// Command line of the console front end, parsed and checked before anything runs.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CliOptions {
+    bool simulate = false;
+    std::string analyzerAddress; // empty = discovery and the chooser
+    int analyzerPort = 0;
+    std::vector<std::string> adapters;
+    bool trigNow = false;
+    long long captures = -1; // -1 = until interrupted
+    std::string docIn;
+    std::string saveTo;
+    std::string exportText;
+    std::string exportTestbench;
+    bool quiet = false;
+};
+
+// Parses argv. Returns -1 when the program should go on; otherwise the exit code, with the
+// help text or error message already written to stdout or stderr.
+int ParseCliOptions(int argc, const char* const* argv, CliOptions& options);
+
+// "a.b.c.d" in strict dotted decimal.
+bool IsDottedDecimal(const std::string& text);
+// "a.b.c.d:port" with a port of 1 to 65535.
+bool ParseAddressPort(const std::string& text, std::string& address, int& port);

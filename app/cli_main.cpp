@@ -1,0 +1,14 @@
+// korvane-cli: the console front end. Finds or is given an analyzer, takes captures into a
+// document as the windowed view does, and writes the document and its exports at the end.
+// Standard output carries one line per capture for scripts; everything else goes to stderr.
+
+#include "app/CliOptions.h"
+#include "app/CliSession.h"
+
+int main(int argc, char** argv) {
+    CliOptions options;
+    int rc = ParseCliOptions(argc, argv, options);
+    if (rc >= 0)
+        return rc;
+    return RunCliSession(options);
+}
