@@ -1,0 +1,21 @@
+#pragma once
+// The extraction's hot loops: one pass of shift and mask over 32-bit words, no branches.
+// Pure functions on caller-owned memory; any thread, no lock.
+
+#include <cstdint>
+
+// out[i] = (little-endian word i of words >> shift) & mask, for i below n.
+// shift must lie in 0..31; the caller turns a field outside the word into mask 0.
+void ExtractField(const uint8_t* words, uint32_t* out, int32_t n, int32_t shift, uint32_t mask);
+
+// out[i] = (in[i] >> shift) & mask for values already in host order; in may equal out.
+void ShiftMaskValues(const uint32_t* in, uint32_t* out, int32_t n, int32_t shift, uint32_t mask);
+
+// A bit field that starts outside the 32-bit word has no bits in it: shifting by such an
+// amount is undefined in C++, so the field is read as 0 instead (shift 0, mask 0).
+inline void ClampField(int32_t& shift, uint32_t& mask) {
+    if (shift < 0 || shift > 31) {
+        shift = 0;
+        mask = 0;
+    }
+}

@@ -1,0 +1,128 @@
+#include "model/Signal.h"
+
+#include "link/CaptureLink.h"
+#include "model/ExtractField.h"
+#include "model/SignalEditor.h"
+
+#include <algorithm>
+#include <limits>
+
+CSignal::CSignal(SignalList* owner) : m_owner(owner) {}
+
+CSignal::~CSignal() = default;
+
+int32_t CSignal::RowHeight() const {
+    if (m_numBits == 1) {
+        return m_laneHeight;
+    }
+    if (m_analog) {
+        return m_graphHeight;
+    }
+    if (m_expanded) {
+        // A width read from a file can be anything; keep the product from overflowing.
+        const int64_t h = int64_t{m_numBits} * (m_laneHeight + m_laneGap) + m_busHeight;
+        return static_cast<int32_t>(std::clamp<int64_t>(h, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    }
+    return m_busHeight;
+}
+
+uint32_t CSignal::MaskFor(int32_t numBits) {
+    if (numBits <= 0) {
+        return 0;
+    }
+    if (numBits >= 32) {
+        return 0xFFFFFFFFu;
+    }
+    return (uint32_t{1} << numBits) - 1;
+}
+
+void CSignal::Resize(int32_t n) {
+    n = std::max(n, 0);
+    if (m_capacity < n) {
+        // Release before allocating so a large store is never held twice; the values are
+        // about to be overwritten, so nothing is carried over and nothing is initialised.
+        m_values.reset();
+        m_capacity = 0;
+        m_values = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(n));
+        m_capacity = n;
+    }
+    m_count = n;
+}
+
+void CSignal::Extract(const CCaptureLink& link) {
+    ExtractFrom(link.m_published);
+}
+
+void CSignal::ExtractFrom(const CaptureBuffer& capture) {
+    if (m_freeze) {
+        return;
+    }
+    const int32_t n = capture.samples;
+    if (n <= 0 || capture.bitsPerSample != 32 || capture.data == nullptr) {
+        return;
+    }
+    Resize(n);
+    if (m_allBits) {
+        // The mask is deliberately left as it is: it follows m_numBits only when edited or read.
+        m_numBits = 32;
+        m_firstBit = 0;
+    }
+    int32_t shift = m_firstBit;
+    uint32_t mask = m_mask;
+    ClampField(shift, mask);
+    ExtractField(capture.data, m_values.get(), n, shift, mask);
+}
+
+void CSignal::Rederive() {
+    if (m_owner == nullptr || m_owner->empty() || m_owner->front() == nullptr) {
+        return;
+    }
+    const CSignal& source = *m_owner->front();
+    const int32_t n = source.m_count;
+    // When this is the source its store already holds n values, so Resize keeps it.
+    Resize(n);
+    if (m_allBits) {
+        m_numBits = 32;
+        m_firstBit = 0;
+    }
+    int32_t shift = m_firstBit;
+    uint32_t mask = m_mask;
+    ClampField(shift, mask);
+    ShiftMaskValues(source.m_values.get(), m_values.get(), n, shift, mask);
+}
+
+void CSignal::CopyFrom(const CSignal& other) {
+    if (&other == this) {
+        return;
+    }
+    Resize(other.m_count);
+    std::copy_n(other.m_values.get(), other.m_count, m_values.get());
+    m_name = other.m_name;
+    m_numBits = other.m_numBits;
+    m_firstBit = other.m_firstBit;
+    m_allBits = other.m_allBits;
+    m_mask = other.m_mask;
+    m_expanded = other.m_expanded;
+    m_selected = other.m_selected;
+    m_traceRect = other.m_traceRect;
+    m_nameRect = other.m_nameRect;
+    m_laneGap = other.m_laneGap;
+    m_laneHeight = other.m_laneHeight;
+    m_busHeight = other.m_busHeight;
+    m_colorTheme = other.m_colorTheme;
+    m_analog = other.m_analog;
+    m_min = other.m_min;
+    m_max = other.m_max;
+    m_graphHeight = other.m_graphHeight;
+    m_radix = other.m_radix;
+}
+
+bool CSignal::EditProperties(ISignalEditor& editor) {
+    if (!editor.Edit(*this)) {
+        return false;
+    }
+    RecomputeMask();
+    Rederive();
+    return true;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// One row of the waveform display: a named bit field of the 32-bit sample word, its display
+// settings and its own copy of the field's values for every sample of the last capture taken.
+// User-interface thread only; Extract must be called with the engine's m_lock held.
+
+#include "model/Rect.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+class CCaptureLink;
+struct CaptureBuffer;
+class CArchive;
+class CSignal;
+class ISignalEditor;
+
+// The document's signal list, in display order; the document owns every signal in it.
+using SignalList = std::list<CSignal*>;
+
+enum Radix : int32_t {
+    RadixUnsigned = 0,
+    RadixSigned = 1,
+    RadixHex = 2,
+    RadixBinary = 3,
+};
+
+class CSignal {
+public:
+    explicit CSignal(SignalList* owner);
+    ~CSignal();
+    CSignal(const CSignal&) = delete;
+    CSignal& operator=(const CSignal&) = delete;
+
+    // Copies this signal's field out of the engine's published capture. Caller holds m_lock.
+    void Extract(const CCaptureLink& link);
+    // The same from one capture buffer; Extract hands it the engine's published one.
+    void ExtractFrom(const CaptureBuffer& capture);
+    // Brings the values in line with the field at once, from the first signal of the list.
+    void Rederive();
+    void CopyFrom(const CSignal& other);
+    // Reads or writes one signal record; false when the archive failed or the record lies.
+    bool Serialize(CArchive& ar);
+    // Replaces text by value's representation in m_radix; an unknown radix leaves text as is.
+    void FormatValue(std::u16string& text, uint32_t value) const;
+    void GetMinMax(int32_t first, int32_t last, double& min, double& max) const;
+    void AutoRange(int32_t first, int32_t last);
+    int32_t RowHeight() const;
+    // Opens the editor on this signal; on acceptance the mask is recomputed and the values
+    // re-derived. Returns whether it was accepted.
+    bool EditProperties(ISignalEditor& editor);
+
+    // The lowest numBits bits set: 0 for widths of 0 or less, all bits for 32 or more.
+    static uint32_t MaskFor(int32_t numBits);
+    void RecomputeMask() { m_mask = MaskFor(m_numBits); }
+    // Makes room for n values (old values are not carried over) and sets m_count to n.
+    void Resize(int32_t n);
+
+    std::unique_ptr<uint32_t[]> m_values;
+    int32_t m_capacity = 0;
+    int32_t m_count = 0;
+    std::u16string m_name = u"Signalx";
+    SignalList* m_owner = nullptr;
+    int32_t m_numBits = 1;
+    int32_t m_firstBit = 0;
+    bool m_allBits = false;
+    uint32_t m_mask = 0xFFFFFFFF;
+    bool m_freeze = false;
+    bool m_expanded = true;
+    bool m_selected = false;
+    CRect m_traceRect;
+    CRect m_nameRect;
+    int32_t m_laneGap = 2;
+    int32_t m_laneHeight = 16;
+    int32_t m_busHeight = 26;
+    int32_t m_colorTheme = 1;
+    bool m_analog = false;
+    int32_t m_min = 0;
+    int32_t m_max = 1024;
+    int32_t m_graphHeight = 50;
+    int32_t m_radix = RadixHex;
+};
