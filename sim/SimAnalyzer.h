@@ -13,32 +13,37 @@ struct SimOptions {
     // Address the command socket binds to. A loopback address also confines discovery
     // answers to loopback senders and the loopback device.
     std::string bindAddress = "127.0.0.1";
-    uint16_t discoveryPort = 4626; // 0 = do not answer discovery
-    uint16_t commandPort = 0;      // 0 = let the system pick
+    uint16_t discoveryPort = 4626;   // 0 = do not answer discovery
+    uint16_t commandPort = 0;        // 0 = let the system pick
     bool separateSourcePort = false; // send captures from another port than the command port
     uint32_t typeWord = 0xFE010111;
     uint8_t status = 0;
 
-    int b6 = 2;  // log2 bytes per sample
-    int b7 = 12; // log2 samples
-    int triggerDelayMs = 20; // from the first arm command to the capture
+    int b6 = 2;                    // log2 bytes per sample
+    int b7 = 12;                   // log2 samples
+    int triggerDelayMs = 20;       // from the first arm command to the capture
     std::string pattern = "mixed"; // counter, walking, serial, sine, mixed
 
     // Fault injection, each a probability per datagram (0..1).
     double loss = 0, duplicate = 0, reorder = 0, shortDatagram = 0, foreignNumber = 0,
            secondSender = 0;
     uint32_t seed = 1;
+    // Address the second sender binds to: another "host". Empty = derived from a loopback
+    // bindAddress (127.0.0.2, or 127.0.0.3 when bound there); required otherwise.
+    std::string secondSenderAddress;
 
     // Free run: send captures back to back at this many datagrams per second, without
     // waiting for commands, to the address:port given here. 0 = answer commands only.
     double freeRunRate = 0;
-    std::string freeRunTarget;   // "a.b.c.d:port"
-    double freeRunSeconds = 0;   // 0 = until stopped
+    std::string freeRunTarget; // "a.b.c.d:port"
+    double freeRunSeconds = 0; // 0 = until stopped
+
+    bool verbose = false; // log each command and discovery request on stderr
 };
 
 struct SimEvent {
-    double ms = 0;            // since Start
-    std::string from;         // sender "a.b.c.d:port"
+    double ms = 0;    // since Start
+    std::string from; // sender "a.b.c.d:port"
     std::vector<uint8_t> bytes;
 };
 

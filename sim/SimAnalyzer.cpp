@@ -1,0 +1,409 @@
+#include "sim/SimAnalyzer.h"
+
+#include "sim/CaptureEmitter.h"
+#include "sim/DiscoveryScope.h"
+#include "sim/SamplePattern.h"
+#include "sim/UdpSocket.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPollMs = 20;         // how soon the command thread notices Stop
+constexpr uint64_t kPaceBatch = 16; // free run sleeps once per this many datagrams
+constexpr uint32_t kFreeRunSeedMix = 0x5BD1E995u;
+constexpr uint8_t kCommandByte = 0xE2;
+constexpr uint8_t kArm = 0xC2;
+constexpr uint8_t kTriggerNow = 0xC1;
+constexpr uint8_t kDiscoveryRequest = 0x56;
+constexpr uint8_t kDiscoveryReply = 0x57;
+constexpr int kMaxCaptureLog2 = 28; // 256 MiB, the most any receiver accepts
+
+bool Invalid(std::string* error, const std::string& what) {
+    if (error)
+        *error = what;
+    return false;
+}
+
+bool IsProbability(double p) {
+    return p >= 0 && p <= 1;
+}
+
+bool CheckOptions(const SimOptions& o, std::string* error) {
+    if (o.b6 < 0 || o.b6 > 5)
+        return Invalid(error, "bytes per sample log2 must be 0..5");
+    if (o.b7 < 0 || o.b7 > 31)
+        return Invalid(error, "sample count log2 must be 0..31");
+    if (o.b6 + o.b7 > kMaxCaptureLog2)
+        return Invalid(error, "a capture may hold at most 2^28 bytes");
+    if (o.triggerDelayMs < 0)
+        return Invalid(error, "the trigger delay must not be negative");
+    const struct {
+        double value;
+        const char* name;
+    } faults[] = {{o.loss, "loss"},
+                  {o.duplicate, "duplicate"},
+                  {o.reorder, "reorder"},
+                  {o.shortDatagram, "short"},
+                  {o.foreignNumber, "foreign"},
+                  {o.secondSender, "second sender"}};
+    for (const auto& f : faults)
+        if (!IsProbability(f.value))
+            return Invalid(error, std::string(f.name) + " probability must be within 0..1");
+    if (!(o.freeRunRate >= 0) || !(o.freeRunSeconds >= 0))
+        return Invalid(error, "free run rate and duration must not be negative");
+    return true;
+}
+
+// Another loopback address than ours, so that its datagrams come "from another host".
+bool SecondSenderAddress(const SimOptions& o, in_addr bind, in_addr* second, std::string* error) {
+    if (!o.secondSenderAddress.empty()) {
+        if (!ParseIPv4(o.secondSenderAddress, second))
+            return Invalid(error, "bad second sender address " + o.secondSenderAddress);
+        return true;
+    }
+    if (!IsLoopback(bind))
+        return Invalid(error, "a second sender needs its own address when not on loopback");
+    second->s_addr = htonl(ntohl(bind.s_addr) == 0x7F000002u ? 0x7F000003u : 0x7F000002u);
+    return true;
+}
+
+} // namespace
+
+struct SimAnalyzer::Impl {
+    explicit Impl(SimOptions o) : options(std::move(o)) {}
+
+    SimOptions options;
+    SimPattern pattern = SimPattern::Mixed;
+    DiscoveryScope scope;
+    in_addr bindAddress{};
+    sockaddr_in freeRunTarget{};
+
+    UdpSocket discovery, command, source, second;
+    std::thread commandThread, freeRunThread;
+    std::atomic<bool> stop{false};
+    std::mutex lifecycle; // serialises Start and Stop
+    bool running = false;
+    Clock::time_point started;
+    std::atomic<uint16_t> commandPort{0};
+
+    mutable std::mutex eventLock; // guards the two event lists
+    std::vector<SimEvent> commands, discoveries;
+    std::atomic<uint64_t> capturesSent{0}, datagramsSent{0};
+    std::atomic<uint32_t> nextNumber{1};
+
+    // Command thread state.
+    bool armed = false;
+    Clock::time_point armDeadline;
+    sockaddr_in armDestination{};
+
+    const UdpSocket& CaptureSocket() const { return source.IsOpen() ? source : command; }
+    uint16_t NextNumber() { return static_cast<uint16_t>(nextNumber.fetch_add(1)); }
+
+    double MsSinceStart() const {
+        return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    }
+
+    void Record(std::vector<SimEvent>& list, const char* what, const sockaddr_in& from,
+                const uint8_t* data, size_t size) {
+        SimEvent event;
+        event.ms = MsSinceStart();
+        event.from = FormatEndpoint(from);
+        event.bytes.assign(data, data + size);
+        if (options.verbose) {
+            std::string hex;
+            for (size_t i = 0; i < size && i < 16; ++i) {
+                char byte[4];
+                std::snprintf(byte, sizeof byte, " %02x", data[i]);
+                hex += byte;
+            }
+            std::fprintf(stderr, "korvane-sim: %9.1f ms %s from %s:%s%s\n", event.ms, what,
+                         event.from.c_str(), hex.c_str(), size > 16 ? " ..." : "");
+        }
+        std::lock_guard<std::mutex> hold(eventLock);
+        list.push_back(std::move(event));
+    }
+
+    void Send(const sockaddr_in& to, const uint8_t* data, size_t size, bool fromSecond) {
+        const UdpSocket& socket = fromSecond ? second : CaptureSocket();
+        if (socket.IsOpen() && socket.SendTo(to, data, size))
+            datagramsSent.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    void SendCapture(CaptureEmitter& emitter, const sockaddr_in& to) {
+        auto sink = [&](const uint8_t* data, size_t size, bool fromSecond) {
+            Send(to, data, size, fromSecond);
+        };
+        if (emitter.Emit(NextNumber(), sink, [this] { return !stop.load(); }))
+            capturesSent.fetch_add(1);
+    }
+
+    void OnCommand(CaptureEmitter& emitter, const sockaddr_in& from, const uint8_t* data,
+                   size_t size) {
+        Record(commands, "command", from, data, size);
+        if (size != 2 || data[0] != kCommandByte)
+            return;
+        if (data[1] == kArm) {
+            // The host arms three times in a row; an armed analyzer just stays armed.
+            if (!armed) {
+                armed = true;
+                armDeadline = Clock::now() + std::chrono::milliseconds(options.triggerDelayMs);
+                armDestination = from;
+            }
+        } else if (data[1] == kTriggerNow) {
+            // A forced trigger also ends a pending arm: the analyzer captures once.
+            armed = false;
+            SendCapture(emitter, from);
+        }
+    }
+
+    void OnDiscovery() {
+        uint8_t buffer[2048];
+        sockaddr_in from{};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        iovec iov{buffer, sizeof buffer};
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        ssize_t n = recvmsg(discovery.Fd(), &msg, MSG_DONTWAIT);
+        if (n < 0 || !scope.Admits(from.sin_addr))
+            return;
+        Record(discoveries, "discovery request", from, buffer, size_t(n));
+        if (n != 1 || buffer[0] != kDiscoveryRequest)
+            return;
+
+        // The reply must come from our own address: the host sends its commands to the
+        // address the reply came from.
+        in_addr replyFrom = bindAddress;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO &&
+                bindAddress.s_addr == htonl(INADDR_ANY))
+                std::memcpy(&replyFrom,
+                            &reinterpret_cast<const in_pktinfo*>(CMSG_DATA(c))->ipi_spec_dst,
+                            sizeof replyFrom);
+
+        const uint32_t type = options.typeWord;
+        const uint16_t port = commandPort.load();
+        uint8_t reply[8] = {kDiscoveryReply,     options.status,     uint8_t(type >> 24),
+                            uint8_t(type >> 16), uint8_t(type >> 8), uint8_t(type),
+                            uint8_t(port >> 8),  uint8_t(port)};
+        iovec replyIov{reply, sizeof reply};
+        alignas(cmsghdr) char replyControl[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+        msghdr out{};
+        out.msg_name = &from;
+        out.msg_namelen = sizeof from;
+        out.msg_iov = &replyIov;
+        out.msg_iovlen = 1;
+        if (replyFrom.s_addr != htonl(INADDR_ANY)) {
+            out.msg_control = replyControl;
+            out.msg_controllen = sizeof replyControl;
+            cmsghdr* c = CMSG_FIRSTHDR(&out);
+            c->cmsg_level = IPPROTO_IP;
+            c->cmsg_type = IP_PKTINFO;
+            c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+            in_pktinfo info{};
+            info.ipi_spec_dst = replyFrom;
+            std::memcpy(CMSG_DATA(c), &info, sizeof info);
+        }
+        sendmsg(discovery.Fd(), &out, 0);
+    }
+
+    void DrainCommands(CaptureEmitter& emitter, const UdpSocket& socket) {
+        uint8_t buffer[2048];
+        for (;;) {
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            ssize_t n = recvfrom(socket.Fd(), buffer, sizeof buffer, MSG_DONTWAIT,
+                                 reinterpret_cast<sockaddr*>(&from), &length);
+            if (n < 0)
+                return;
+            OnCommand(emitter, from, buffer, size_t(n));
+        }
+    }
+
+    void CommandLoop() {
+        CaptureEmitter emitter(options, pattern, options.seed);
+        pollfd fds[3];
+        int count = 0;
+        const UdpSocket* sockets[3];
+        for (const UdpSocket* s : {&command, &source, &discovery}) {
+            if (!s->IsOpen())
+                continue;
+            sockets[count] = s;
+            fds[count] = {s->Fd(), POLLIN, 0};
+            ++count;
+        }
+        while (!stop.load()) {
+            int timeout = kPollMs;
+            if (armed) {
+                auto left =
+                    std::chrono::ceil<std::chrono::milliseconds>(armDeadline - Clock::now());
+                timeout = std::max(0, std::min<int>(timeout, int(left.count())));
+            }
+            int ready = poll(fds, nfds_t(count), timeout);
+            if (ready < 0 && errno != EINTR)
+                break;
+            for (int i = 0; ready > 0 && i < count; ++i) {
+                if (!(fds[i].revents & POLLIN))
+                    continue;
+                if (sockets[i] == &discovery)
+                    OnDiscovery();
+                else
+                    DrainCommands(emitter, *sockets[i]);
+            }
+            if (armed && Clock::now() >= armDeadline) {
+                armed = false;
+                SendCapture(emitter, armDestination);
+            }
+        }
+    }
+
+    void FreeRun() {
+        CaptureEmitter emitter(options, pattern, options.seed ^ kFreeRunSeedMix);
+        const Clock::time_point start = Clock::now();
+        const Clock::time_point end =
+            options.freeRunSeconds > 0
+                ? start + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(options.freeRunSeconds))
+                : Clock::time_point::max();
+        const double nsPerDatagram = 1e9 / options.freeRunRate;
+        uint64_t sent = 0;
+        bool timeUp = false;
+        auto sink = [&](const uint8_t* data, size_t size, bool fromSecond) {
+            Send(freeRunTarget, data, size, fromSecond);
+            if (++sent % kPaceBatch != 0)
+                return;
+            // Sleeping to a deadline computed from the start keeps the average rate exact
+            // however much each sleep overshoots.
+            auto due = start + std::chrono::nanoseconds(int64_t(double(sent) * nsPerDatagram));
+            std::this_thread::sleep_until(std::min(due, end));
+        };
+        auto keepGoing = [&] {
+            if (!timeUp && Clock::now() >= end)
+                timeUp = true;
+            return !timeUp && !stop.load();
+        };
+        while (keepGoing())
+            if (emitter.Emit(NextNumber(), sink, keepGoing))
+                capturesSent.fetch_add(1);
+    }
+
+    bool Open(std::string* error) {
+        if (!CheckOptions(options, error))
+            return false;
+        if (!ParseSimPattern(options.pattern, &pattern))
+            return Invalid(error, "unknown pattern " + options.pattern +
+                                      " (counter, walking, serial, sine or mixed)");
+        if (!ParseIPv4(options.bindAddress, &bindAddress))
+            return Invalid(error, "bad bind address " + options.bindAddress);
+        if (options.freeRunRate > 0 && !ParseEndpoint(options.freeRunTarget, &freeRunTarget))
+            return Invalid(error, "free run needs a target ADDR:PORT, not \"" +
+                                      options.freeRunTarget + "\"");
+        if (!command.Open(bindAddress, options.commandPort, error))
+            return false;
+        commandPort = command.Port();
+        if (options.separateSourcePort && !source.Open(bindAddress, 0, error))
+            return false;
+        if (options.secondSender > 0) {
+            in_addr other{};
+            if (!SecondSenderAddress(options, bindAddress, &other, error) ||
+                !second.Open(other, 0, error))
+                return false;
+        }
+        if (options.discoveryPort != 0) {
+            if (!MakeDiscoveryScope(bindAddress, &scope, error))
+                return false;
+            in_addr any{};
+            any.s_addr = htonl(INADDR_ANY);
+            if (!discovery.Open(any, options.discoveryPort, error, true, scope.device))
+                return false;
+            int one = 1;
+            if (setsockopt(discovery.Fd(), IPPROTO_IP, IP_PKTINFO, &one, sizeof one) != 0)
+                return Invalid(error, std::string("IP_PKTINFO: ") + std::strerror(errno));
+        }
+        return true;
+    }
+
+    void CloseAll() {
+        discovery.Close();
+        command.Close();
+        source.Close();
+        second.Close();
+    }
+};
+
+SimAnalyzer::SimAnalyzer(SimOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+SimAnalyzer::~SimAnalyzer() {
+    Stop();
+}
+
+bool SimAnalyzer::Start(std::string* error) {
+    Impl& s = *m_impl;
+    std::lock_guard<std::mutex> hold(s.lifecycle);
+    if (s.running)
+        return Invalid(error, "already running");
+    if (!s.Open(error)) {
+        s.CloseAll();
+        return false;
+    }
+    s.stop = false;
+    s.armed = false;
+    s.started = Clock::now();
+    s.commandThread = std::thread([&s] { s.CommandLoop(); });
+    if (s.options.freeRunRate > 0)
+        s.freeRunThread = std::thread([&s] { s.FreeRun(); });
+    s.running = true;
+    return true;
+}
+
+void SimAnalyzer::Stop() {
+    Impl& s = *m_impl;
+    std::lock_guard<std::mutex> hold(s.lifecycle);
+    if (!s.running)
+        return;
+    s.stop = true;
+    if (s.commandThread.joinable())
+        s.commandThread.join();
+    if (s.freeRunThread.joinable())
+        s.freeRunThread.join();
+    s.CloseAll();
+    s.running = false;
+}
+
+uint16_t SimAnalyzer::CommandPort() const {
+    return m_impl->commandPort.load();
+}
+
+std::vector<SimEvent> SimAnalyzer::Commands() const {
+    std::lock_guard<std::mutex> hold(m_impl->eventLock);
+    return m_impl->commands;
+}
+
+std::vector<SimEvent> SimAnalyzer::DiscoveryRequests() const {
+    std::lock_guard<std::mutex> hold(m_impl->eventLock);
+    return m_impl->discoveries;
+}
+
+uint64_t SimAnalyzer::CapturesSent() const {
+    return m_impl->capturesSent.load();
+}
+
+uint64_t SimAnalyzer::DatagramsSent() const {
+    return m_impl->datagramsSent.load();
+}

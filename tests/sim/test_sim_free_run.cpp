@@ -1,0 +1,41 @@
+// Free run feeds the receive benchmark: it must keep its rate (loosely) and its content.
+#include "sim/SimAnalyzer.h"
+#include "tests/sim/CaptureCheck.h"
+#include "tests/sim/RawClient.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+TEST(SimFreeRun, SendsCleanCapturesAtAboutTheRateThenStops) {
+    RawClient sink;
+    SimOptions o;
+    o.discoveryPort = 0;
+    o.freeRunRate = 20000;
+    o.freeRunSeconds = 0.5;
+    o.freeRunTarget = "127.0.0.1:" + std::to_string(sink.Port());
+    auto sim = StartSim(o);
+
+    std::vector<RawDatagram> received;
+    RawDatagram d;
+    while (sink.Receive(&d, 500))
+        received.push_back(d);
+
+    // Lower bound only: a loaded machine may fall behind, but not by half.
+    EXPECT_GE(received.size(), 5000u);
+    EXPECT_GE(sim->DatagramsSent(), received.size());
+    EXPECT_LE(sim->DatagramsSent(), 10000u + 16u); // stops at its time, paced throughout
+    EXPECT_GE(sim->CapturesSent(), received.size() / 16 - 1);
+
+    // The first captures arrive whole and in order, each with the next number.
+    ASSERT_GE(received.size(), 48u);
+    for (uint16_t n = 1; n <= 3; ++n) {
+        std::vector<RawDatagram> capture(received.begin() + (n - 1) * 16,
+                                         received.begin() + n * 16);
+        ExpectCleanCapture(capture, SimPattern::Mixed, n, 2, 12);
+    }
+
+    const uint64_t settled = sim->DatagramsSent();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(sim->DatagramsSent(), settled);
+}
