@@ -1,0 +1,125 @@
+// Extraction of one bit field from a capture against memcpy of the same bytes, at a small, a
+// typical and a very large capture. Absolute times on shared machines are noise, so the figure
+// that counts is the ratio printed at the end: extraction throughput / memcpy throughput.
+
+#include "link/CaptureBuffer.h"
+#include "model/Signal.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kSizes[] = {4096, int64_t{1} << 20, int64_t{1} << 24};
+
+// One source of random words shared by both benchmarks, as large as the largest capture.
+const std::vector<uint8_t>& Words() {
+    static const std::vector<uint8_t> words = [] {
+        std::vector<uint8_t> w(4 * static_cast<size_t>(kSizes[2]));
+        std::mt19937 rng(12345);
+        for (auto& b : w) {
+            b = static_cast<uint8_t>(rng());
+        }
+        return w;
+    }();
+    return words;
+}
+
+void BM_Extract(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    CaptureBuffer capture;
+    capture.data = const_cast<uint8_t*>(Words().data());
+    capture.samples = n;
+    capture.bitsPerSample = 32;
+    SignalList list;
+    CSignal signal(&list);
+    signal.m_numBits = 8;
+    signal.m_firstBit = 4;
+    signal.RecomputeMask();
+    signal.ExtractFrom(capture); // the store is grown once, then reused as between captures
+    for (auto _ : state) {
+        signal.ExtractFrom(capture);
+        benchmark::DoNotOptimize(signal.m_values.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 4 * int64_t{n});
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const auto bytes = static_cast<size_t>(4 * state.range(0));
+    auto out = std::make_unique<uint8_t[]>(bytes);
+    std::memcpy(out.get(), Words().data(), bytes);
+    for (auto _ : state) {
+        std::memcpy(out.get(), Words().data(), bytes);
+        benchmark::DoNotOptimize(out.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t n : kSizes) {
+        b->Arg(n);
+    }
+}
+BENCHMARK(BM_Extract)->Apply(Sizes);
+BENCHMARK(BM_Memcpy)->Apply(Sizes);
+
+// Passes every run to the console and keeps its CPU time per iteration for the ratios: the
+// machines are shared, so wall time counts other people's work too. With repetitions the
+// median of each benchmark is used.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                m_seconds[name] = run.GetAdjustedCPUTime();
+                m_fromMedian[name] = true;
+            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
+                m_seconds[name] = run.GetAdjustedCPUTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void PrintRatios() const {
+        for (int64_t n : kSizes) {
+            const auto extract = m_seconds.find("BM_Extract/" + std::to_string(n));
+            const auto copy = m_seconds.find("BM_Memcpy/" + std::to_string(n));
+            if (extract == m_seconds.end() || copy == m_seconds.end() || extract->second <= 0) {
+                continue;
+            }
+            // Both move the same bytes, so the ratio of times is the ratio of throughputs.
+            std::printf("extract/memcpy throughput ratio at %lld samples: %.2f\n",
+                        static_cast<long long>(n), copy->second / extract->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_seconds;
+    std::map<std::string, bool> m_fromMedian;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
