@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr int64_t kSizes[] = {4096, int64_t{1} << 20, int64_t{1} << 24};
@@ -77,6 +79,8 @@ BENCHMARK(BM_Memcpy)->Apply(Sizes);
 // median of each benchmark is used.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) {
