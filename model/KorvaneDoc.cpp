@@ -1,0 +1,87 @@
+#include "model/KorvaneDoc.h"
+
+#include "link/CaptureLink.h"
+#include "model/SignalEditor.h"
+
+#include <iterator>
+#include <memory>
+
+CKorvaneDoc::CKorvaneDoc() {
+    // The whole sample word, first in the list: the source every edited signal re-derives from.
+    auto all = std::make_unique<CSignal>(&m_signals);
+    all->m_name = u"all_bits";
+    all->m_colorTheme = 2;
+    all->m_expanded = true;
+    all->m_numBits = 32;
+    all->m_firstBit = 0;
+    m_signals.push_back(all.release());
+}
+
+CKorvaneDoc::~CKorvaneDoc() {
+    RemoveAllSignals();
+}
+
+bool CKorvaneDoc::OnNewDocument() {
+    return CDocument::OnNewDocument();
+}
+
+void CKorvaneDoc::RemoveAllSignals() {
+    while (!m_signals.empty()) {
+        CSignal* s = m_signals.front();
+        m_signals.pop_front();
+        delete s;
+    }
+}
+
+void CKorvaneDoc::OnSignalsAdd(ISignalEditor& editor) {
+    // Not in the list while edited, so it re-derives from whatever signal is first.
+    auto signal = std::make_unique<CSignal>(&m_signals);
+    if (signal->EditProperties(editor)) {
+        m_signals.push_back(signal.release());
+    }
+}
+
+void CKorvaneDoc::OnSignalsDeleteSelected() {
+    for (auto it = m_signals.begin(); it != m_signals.end();) {
+        if ((*it)->m_selected) {
+            delete *it;
+            it = m_signals.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CKorvaneDoc::OnSignalsFreezeSelected() {
+    for (CSignal* s : m_signals) {
+        if (s->m_selected) {
+            s->m_freeze = true;
+        }
+    }
+}
+
+void CKorvaneDoc::OnSignalsDuplicateSelected() {
+    for (auto it = m_signals.begin(); it != m_signals.end(); ++it) {
+        CSignal* source = *it;
+        if (!source->m_selected) {
+            continue;
+        }
+        auto copy = std::make_unique<CSignal>(&m_signals);
+        copy->CopyFrom(*source);
+        // The source keeps the capture it shows; the copy goes on following new captures.
+        it = m_signals.insert(std::next(it), copy.release());
+        source->m_freeze = true;
+        // The loop steps past the copy, so it is not duplicated again.
+    }
+}
+
+void CKorvaneDoc::TakeCapture(const CCaptureLink& link) {
+    TakeCaptureFrom(link.m_published);
+}
+
+void CKorvaneDoc::TakeCaptureFrom(const CaptureBuffer& capture) {
+    for (CSignal* s : m_signals) {
+        s->ExtractFrom(capture);
+    }
+    m_triggerIndex = capture.triggerIndex;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// One signal set with the trigger position of the last capture taken; owns its signals.
+// Toolkit-free: the windowed document wraps it. User-interface thread only.
+
+#include "model/Signal.h"
+#include "platform/Document.h"
+
+#include <cstdint>
+#include <string>
+
+class ISignalEditor;
+
+class CKorvaneDoc : public CDocument {
+public:
+    CKorvaneDoc();
+    ~CKorvaneDoc() override;
+
+    bool OnNewDocument() override;
+    // Reads or writes the whole document; false (with the archive's error) on a bad file.
+    bool Serialize(CArchive& ar) override;
+
+    void OnSignalsAdd(ISignalEditor& editor);
+    void OnSignalsDeleteSelected();
+    void OnSignalsFreezeSelected();
+    void OnSignalsDuplicateSelected();
+
+    // Takes every non-frozen signal's values out of the published capture and the trigger
+    // index, as the view's timer does. Caller holds the engine's m_lock.
+    void TakeCapture(const CCaptureLink& link);
+    // The same from one capture buffer; TakeCapture hands it the engine's published one.
+    void TakeCaptureFrom(const CaptureBuffer& capture);
+
+    // Destroys every signal and empties the list.
+    void RemoveAllSignals();
+
+    SignalList m_signals;
+    int32_t m_triggerIndex = 2048;
+};

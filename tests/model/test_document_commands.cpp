@@ -1,0 +1,192 @@
+#include "model/KorvaneDoc.h"
+#include "model/SignalEditor.h"
+#include "test_signal_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+class FakeEditor : public ISignalEditor {
+public:
+    explicit FakeEditor(bool accept, std::function<void(CSignal&)> edit = {})
+        : m_accept(accept), m_edit(std::move(edit)) {}
+    bool Edit(CSignal& signal) override {
+        ++m_calls;
+        if (m_edit) {
+            m_edit(signal);
+        }
+        return m_accept;
+    }
+    int m_calls = 0;
+
+private:
+    bool m_accept;
+    std::function<void(CSignal&)> m_edit;
+};
+
+std::vector<std::string> Names(const CKorvaneDoc& doc) {
+    std::vector<std::string> names;
+    for (const CSignal* s : doc.m_signals) {
+        names.push_back(Narrow(s->m_name));
+    }
+    return names;
+}
+
+// Adds a named signal holding the given field, accepted as the properties dialog would.
+CSignal* AddSignal(CKorvaneDoc& doc, const char16_t* name, int32_t numBits, int32_t firstBit) {
+    FakeEditor editor(true, [&](CSignal& s) {
+        s.m_name = name;
+        s.m_numBits = numBits;
+        s.m_firstBit = firstBit;
+    });
+    doc.OnSignalsAdd(editor);
+    return doc.m_signals.back();
+}
+
+TEST(DocumentTest, NewDocumentHoldsOnlyAllBits) {
+    CKorvaneDoc doc;
+    EXPECT_TRUE(doc.OnNewDocument());
+    ASSERT_EQ(doc.m_signals.size(), 1u);
+    const CSignal& all = *doc.m_signals.front();
+    EXPECT_EQ(all.m_name, u"all_bits");
+    EXPECT_EQ(all.m_numBits, 32);
+    EXPECT_EQ(all.m_firstBit, 0);
+    EXPECT_EQ(all.m_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(all.m_colorTheme, 2);
+    EXPECT_EQ(all.m_radix, RadixHex);
+    EXPECT_TRUE(all.m_expanded);
+    EXPECT_FALSE(all.m_allBits || all.m_freeze || all.m_selected || all.m_analog);
+    EXPECT_EQ(all.m_count, 0);
+    EXPECT_EQ(all.m_owner, &doc.m_signals);
+    EXPECT_EQ(doc.m_triggerIndex, 2048);
+}
+
+TEST(DocumentTest, AddAppendsAcceptedSignalWithItsFieldAlreadyDerived) {
+    CKorvaneDoc doc;
+    doc.TakeCaptureFrom(TestCapture({0x12345678, 0xABCDEF01}).buffer());
+    CSignal* s = AddSignal(doc, u"nibble", 8, 4);
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "nibble"}));
+    EXPECT_EQ(s->m_owner, &doc.m_signals);
+    EXPECT_EQ(s->m_mask, 0xFFu);
+    EXPECT_EQ(ValuesOf(*s), (std::vector<uint32_t>{0x67, 0xF0}));
+}
+
+TEST(DocumentTest, CancelledAddLeavesTheListAsItWas) {
+    CKorvaneDoc doc;
+    AddSignal(doc, u"a", 1, 0);
+    const std::vector<CSignal*> before(doc.m_signals.begin(), doc.m_signals.end());
+    FakeEditor cancel(false);
+    doc.OnSignalsAdd(cancel);
+    EXPECT_EQ(cancel.m_calls, 1);
+    EXPECT_EQ(std::vector<CSignal*>(doc.m_signals.begin(), doc.m_signals.end()), before);
+}
+
+TEST(DocumentTest, DeleteSelectedRemovesExactlyTheSelected) {
+    CKorvaneDoc doc;
+    AddSignal(doc, u"a", 1, 0)->m_selected = true;
+    AddSignal(doc, u"b", 1, 1);
+    AddSignal(doc, u"c", 1, 2)->m_selected = true;
+    AddSignal(doc, u"d", 1, 3)->m_selected = true;
+
+    doc.OnSignalsDeleteSelected();
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "b"}));
+    doc.OnSignalsDeleteSelected();
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "b"}));
+}
+
+TEST(DocumentTest, DeletingEverythingThenAddStillWorks) {
+    CKorvaneDoc doc;
+    doc.TakeCaptureFrom(TestCapture({1, 2, 3}).buffer());
+    AddSignal(doc, u"a", 4, 0);
+    for (CSignal* s : doc.m_signals) {
+        s->m_selected = true;
+    }
+    doc.OnSignalsDeleteSelected();
+    EXPECT_TRUE(doc.m_signals.empty());
+
+    // No first signal to derive from: the new one waits for the next capture.
+    CSignal* s = AddSignal(doc, u"late", 4, 0);
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"late"}));
+    EXPECT_EQ(s->m_count, 0);
+    doc.TakeCaptureFrom(TestCapture({0x21, 0x43}).buffer());
+    EXPECT_EQ(ValuesOf(*s), (std::vector<uint32_t>{0x1, 0x3}));
+}
+
+TEST(DocumentTest, FreezeSelectedThenCapture) {
+    CKorvaneDoc doc;
+    doc.TakeCaptureFrom(TestCapture({0x11, 0x22}).buffer());
+    CSignal* kept = AddSignal(doc, u"kept", 8, 0);
+    CSignal* live = AddSignal(doc, u"live", 8, 0);
+    kept->m_selected = true;
+    kept->m_freeze = false;
+    doc.OnSignalsFreezeSelected();
+    EXPECT_TRUE(kept->m_freeze);
+    EXPECT_FALSE(live->m_freeze);
+    // Never unfreezes an unselected signal that is already frozen.
+    live->m_freeze = true;
+    doc.OnSignalsFreezeSelected();
+    EXPECT_TRUE(live->m_freeze);
+    live->m_freeze = false;
+
+    doc.TakeCaptureFrom(TestCapture({0x33, 0x44, 0x55, 0x66}).buffer());
+    EXPECT_EQ(ValuesOf(*kept), (std::vector<uint32_t>{0x11, 0x22}));
+    EXPECT_EQ(ValuesOf(*live), (std::vector<uint32_t>{0x33, 0x44, 0x55, 0x66}));
+    EXPECT_EQ(ValuesOf(*doc.m_signals.front()), (std::vector<uint32_t>{0x33, 0x44, 0x55, 0x66}));
+    EXPECT_EQ(doc.m_triggerIndex, 2);
+}
+
+TEST(DocumentTest, DuplicateSelectedPutsEachCopyAfterItsSource) {
+    CKorvaneDoc doc;
+    doc.TakeCaptureFrom(TestCapture({0xF0, 0x0F}).buffer());
+    CSignal* a = AddSignal(doc, u"A", 4, 4);
+    CSignal* b = AddSignal(doc, u"B", 4, 0);
+    a->m_selected = true;
+    b->m_selected = true;
+    b->m_freeze = true; // a frozen source still gives an unfrozen copy
+
+    doc.OnSignalsDuplicateSelected();
+    ASSERT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "A", "A", "B", "B"}));
+    auto it = std::next(doc.m_signals.begin());
+    CSignal* a2 = *std::next(it);
+    CSignal* b2 = doc.m_signals.back(); // the copy of the tail is the new tail
+    EXPECT_EQ(*it, a);
+    EXPECT_EQ(*std::next(it, 2), b);
+    for (CSignal* source : {a, b}) {
+        EXPECT_TRUE(source->m_freeze);
+    }
+    for (CSignal* copy : {a2, b2}) {
+        EXPECT_NE(copy, a);
+        EXPECT_NE(copy, b);
+        EXPECT_TRUE(copy->m_selected);
+        EXPECT_FALSE(copy->m_freeze);
+        EXPECT_EQ(copy->m_owner, &doc.m_signals);
+    }
+    EXPECT_EQ(ValuesOf(*a2), (std::vector<uint32_t>{0xF, 0x0}));
+    EXPECT_EQ(b2->m_firstBit, 0);
+
+    // The sources keep the capture they showed; the copies follow the next one.
+    doc.TakeCaptureFrom(TestCapture({0x12}).buffer());
+    EXPECT_EQ(ValuesOf(*a), (std::vector<uint32_t>{0xF, 0x0}));
+    EXPECT_EQ(ValuesOf(*a2), (std::vector<uint32_t>{0x1}));
+    EXPECT_EQ(ValuesOf(*b2), (std::vector<uint32_t>{0x2}));
+}
+
+TEST(DocumentTest, DuplicateWithNothingSelectedChangesNothing) {
+    CKorvaneDoc doc;
+    AddSignal(doc, u"a", 1, 0);
+    doc.OnSignalsDuplicateSelected();
+    EXPECT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "a"}));
+    EXPECT_FALSE(doc.m_signals.back()->m_freeze);
+}
+
+TEST(DocumentTest, RemoveAllSignalsEmptiesTheList) {
+    CKorvaneDoc doc;
+    AddSignal(doc, u"a", 1, 0);
+    doc.RemoveAllSignals();
+    EXPECT_TRUE(doc.m_signals.empty());
+}
+
+} // namespace
