@@ -2,11 +2,18 @@
 
 #include "platform/CodePage.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <unistd.h>
 
 namespace {
+
+// Small fields gather up to this many bytes before a file write; a value array at least this
+// large goes to the file straight from the caller's memory.
+constexpr size_t kChunk = 64 * 1024;
 
 uint32_t ByteSwap32(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
@@ -18,15 +25,64 @@ CArchive::CArchive() : m_storing(true) {}
 
 CArchive::CArchive(std::span<const uint8_t> bytes) : m_storing(false), m_in(bytes) {}
 
+CArchive::CArchive(StoreTo file) : m_storing(true), m_fd(file.fd) {
+    m_out.reserve(kChunk);
+}
+
+CArchive::CArchive(LoadFrom file) : m_storing(false), m_fd(file.fd), m_fileLeft(file.size) {}
+
+void CArchive::Reserve(size_t bytes) {
+    if (m_fd < 0) {
+        m_out.reserve(m_out.size() + bytes);
+    }
+}
+
+bool CArchive::Flush() {
+    if (m_fd >= 0 && !m_failed && !m_out.empty()) {
+        const uint8_t* p = m_out.data();
+        size_t left = m_out.size();
+        while (left > 0) {
+            const ssize_t n = ::write(m_fd, p, left);
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                m_errno = errno;
+                m_failed = true;
+                break;
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+    }
+    if (m_fd >= 0) {
+        m_out.clear();
+    }
+    return !m_failed;
+}
+
+void CArchive::Put(const uint8_t* bytes, size_t n) {
+    if (m_fd >= 0 && m_out.size() + n > kChunk) {
+        Flush();
+        if (n >= kChunk) {
+            // Large blocks go to the file directly instead of through the buffer.
+            m_out.assign(bytes, bytes + n);
+            Flush();
+            return;
+        }
+    }
+    m_out.insert(m_out.end(), bytes, bytes + n);
+}
+
 void CArchive::WriteUInt16(uint16_t v) {
     const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-    m_out.insert(m_out.end(), b, b + 2);
+    Put(b, 2);
 }
 
 void CArchive::WriteUInt32(uint32_t v) {
     const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                           static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-    m_out.insert(m_out.end(), b, b + 4);
+    Put(b, 4);
 }
 
 void CArchive::WriteUInt64(uint64_t v) {
@@ -38,15 +94,34 @@ void CArchive::WriteUInt32Array(const uint32_t* values, size_t count) {
     if (count == 0) {
         return;
     }
-    const size_t at = m_out.size();
-    m_out.resize(at + count * 4);
-    uint8_t* dst = m_out.data() + at;
     if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(dst, values, count * 4);
+        const auto* src = reinterpret_cast<const uint8_t*>(values);
+        const size_t bytes = count * 4;
+        if (m_fd >= 0 && bytes >= kChunk) {
+            // Straight from the signal's store to the file, as a raw write would.
+            Flush();
+            if (m_failed) {
+                return;
+            }
+            size_t done = 0;
+            while (done < bytes) {
+                const ssize_t n = ::write(m_fd, src + done, bytes - done);
+                if (n < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    m_errno = errno;
+                    m_failed = true;
+                    return;
+                }
+                done += static_cast<size_t>(n);
+            }
+            return;
+        }
+        Put(src, bytes);
     } else {
         for (size_t i = 0; i < count; ++i) {
-            const uint32_t v = ByteSwap32(values[i]);
-            std::memcpy(dst + 4 * i, &v, 4);
+            WriteUInt32(values[i]);
         }
     }
 }
@@ -71,18 +146,59 @@ void CArchive::WriteString(std::u16string_view text) {
             }
         }
     }
-    const size_t at = m_out.size();
-    m_out.resize(at + text.size() * 2);
-    uint8_t* dst = m_out.data() + at;
     for (const char16_t c : text) {
-        *dst++ = static_cast<uint8_t>(c);
-        *dst++ = static_cast<uint8_t>(c >> 8);
+        WriteUInt16(static_cast<uint16_t>(c));
     }
 }
 
+bool CArchive::ReadFile(uint8_t* dst, size_t n) {
+    while (n > 0) {
+        const ssize_t got = ::read(m_fd, dst, n);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            m_errno = errno;
+            m_failed = true;
+            return false;
+        }
+        if (got == 0) {
+            // The file is shorter than it was when opened: it ends early.
+            m_failed = true;
+            return false;
+        }
+        dst += got;
+        n -= static_cast<size_t>(got);
+        m_fileLeft -= static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+bool CArchive::Fill(size_t n) {
+    const size_t have = m_in.size() - m_pos;
+    if (have >= n) {
+        return true;
+    }
+    // Keep the unread tail, then top the window up to a chunk (or to n, for a long string).
+    std::vector<uint8_t> next;
+    const size_t want = std::max(n, std::min<size_t>(kChunk, have + m_fileLeft));
+    next.resize(want);
+    std::memcpy(next.data(), m_in.data() + m_pos, have);
+    if (!ReadFile(next.data() + have, want - have)) {
+        return false;
+    }
+    m_window = std::move(next);
+    m_in = m_window;
+    m_pos = 0;
+    return true;
+}
+
 const uint8_t* CArchive::Take(size_t n) {
-    if (m_failed || n > m_in.size() - m_pos) {
+    if (m_failed || n > Remaining()) {
         m_failed = true;
+        return nullptr;
+    }
+    if (m_fd >= 0 && !Fill(n)) {
         return nullptr;
     }
     const uint8_t* p = m_in.data() + m_pos;
@@ -109,33 +225,37 @@ uint32_t CArchive::ReadUInt32() {
 }
 
 uint64_t CArchive::ReadUInt64() {
-    if (Remaining() < 8) {
-        m_failed = true;
+    const uint8_t* p = Take(8);
+    if (!p) {
         return 0;
     }
-    const uint64_t low = ReadUInt32();
-    return low | (uint64_t{ReadUInt32()} << 32);
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) {
+        v = (v << 8) | p[i];
+    }
+    return v;
 }
 
 bool CArchive::ReadUInt32Array(uint32_t* values, size_t count) {
-    if (count > Remaining() / 4) {
+    if (m_failed || count > Remaining() / 4) {
         m_failed = true;
-        return false;
-    }
-    const uint8_t* src = Take(count * 4);
-    if (!src) {
         return false;
     }
     if (count == 0) {
         return true;
     }
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(values, src, count * 4);
-    } else {
+    const size_t bytes = count * 4;
+    auto* dst = reinterpret_cast<uint8_t*>(values);
+    // What the window holds is copied; the rest comes from the file straight into values.
+    const size_t buffered = std::min(bytes, m_in.size() - m_pos);
+    std::memcpy(dst, m_in.data() + m_pos, buffered);
+    m_pos += buffered;
+    if (buffered < bytes && !ReadFile(dst + buffered, bytes - buffered)) {
+        return false;
+    }
+    if constexpr (std::endian::native != std::endian::little) {
         for (size_t i = 0; i < count; ++i) {
-            uint32_t v;
-            std::memcpy(&v, src + 4 * i, 4);
-            values[i] = ByteSwap32(v);
+            values[i] = ByteSwap32(values[i]);
         }
     }
     return true;

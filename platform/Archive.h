@@ -1,9 +1,11 @@
 #pragma once
 // The document archive: little-endian integers, one-byte flags, uint32 arrays and the
-// length-prefixed string encoding of document files, over a byte buffer in memory. A storing
-// archive fills its own buffer; a loading archive reads bytes it borrows from the caller.
-// Loading failures are sticky: once a read runs past the end or meets an impossible length,
-// Failed() stays true and every further read returns zeros. One thread at a time.
+// length-prefixed string encoding of document files. It stores into a buffer in memory or
+// through an open file in 64 KiB steps, and loads from bytes it borrows or from an open file
+// of known size; value arrays go between the file and the caller's memory without a copy.
+// Failures are sticky: once a read runs past the end or meets an impossible length, or a
+// file read or write fails, Failed() stays true, reads return zeros and writes are dropped.
+// One thread at a time.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,25 +19,40 @@ public:
     CArchive();
     // A loading archive over bytes that must outlive it.
     explicit CArchive(std::span<const uint8_t> bytes);
+    // A storing archive that writes through fd; call Flush() at the end.
+    struct StoreTo {
+        int fd;
+    };
+    explicit CArchive(StoreTo file);
+    // A loading archive that reads size bytes from fd's current position.
+    struct LoadFrom {
+        int fd;
+        uint64_t size;
+    };
+    explicit CArchive(LoadFrom file);
     CArchive(const CArchive&) = delete;
     CArchive& operator=(const CArchive&) = delete;
 
     bool IsStoring() const { return m_storing; }
     bool IsLoading() const { return !m_storing; }
 
-    // Loading: true once a read failed; reads after that return zeros.
+    // True once a read or write failed; reads after that return zeros.
     bool Failed() const { return m_failed; }
     void SetFailed() { m_failed = true; }
+    // The system's error number when a file read or write failed, otherwise 0.
+    int SystemError() const { return m_errno; }
     // Loading: bytes not read yet (0 after a failure).
-    size_t Remaining() const { return m_failed ? 0 : m_in.size() - m_pos; }
+    uint64_t Remaining() const { return m_failed ? 0 : (m_in.size() - m_pos) + m_fileLeft; }
 
-    // Storing: what has been written so far.
+    // Storing in memory: what has been written so far.
     const std::vector<uint8_t>& Buffer() const { return m_out; }
     std::vector<uint8_t> TakeBuffer() { return std::move(m_out); }
-    // Storing: room for bytes more, so a large document is written without regrowth.
-    void Reserve(size_t bytes) { m_out.reserve(m_out.size() + bytes); }
+    // Storing in memory: room for bytes more, so a large document is written without regrowth.
+    void Reserve(size_t bytes);
+    // Storing through a file: writes what is still buffered; false when any write failed.
+    bool Flush();
 
-    void WriteUInt8(uint8_t v) { m_out.push_back(v); }
+    void WriteUInt8(uint8_t v) { Put(&v, 1); }
     void WriteUInt16(uint16_t v);
     void WriteUInt32(uint32_t v);
     void WriteInt32(int32_t v) { WriteUInt32(static_cast<uint32_t>(v)); }
@@ -52,7 +69,8 @@ public:
     uint64_t ReadUInt64();
     // Any non-zero byte is true.
     bool ReadFlag() { return ReadUInt8() != 0; }
-    // Fails without touching values when fewer than count values remain.
+    // Fails without touching values when fewer than count values remain (a file that ends
+    // early may leave them partly written).
     bool ReadUInt32Array(uint32_t* values, size_t count);
     // Accepts the tagged UTF-16 form and the untagged 8-bit form (converted from the code page)
     // with every length escape. A length the remaining bytes cannot hold fails before any
@@ -60,15 +78,28 @@ public:
     bool ReadString(std::u16string& text);
 
 private:
-    // Takes n bytes or fails; nullptr on failure.
+    void Put(const uint8_t* bytes, size_t n);
+    // Takes n bytes or fails; nullptr on failure. From a file, the bytes stay valid until the
+    // next read.
     const uint8_t* Take(size_t n);
+    // Loading from a file: makes at least n bytes available in the window.
+    bool Fill(size_t n);
+    // Reads exactly n bytes from the file into dst.
+    bool ReadFile(uint8_t* dst, size_t n);
     // The length prefix with its optional UTF-16 tag; false on failure or a 64-bit length
     // beyond 31 bits.
     bool ReadStringLength(uint64_t& length, bool& wide);
 
     bool m_storing;
     bool m_failed = false;
+    int m_errno = 0;
+    int m_fd = -1;
+    // Storing: the bytes not yet written (all of them in memory).
     std::vector<uint8_t> m_out;
+    // Loading: the window of bytes at hand (all of them in memory), and the file's bytes
+    // beyond it, which are read on demand into m_window.
     std::span<const uint8_t> m_in;
     size_t m_pos = 0;
+    uint64_t m_fileLeft = 0;
+    std::vector<uint8_t> m_window;
 };

@@ -3,10 +3,28 @@
 #include "platform/Archive.h"
 #include "platform/WholeFile.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <fcntl.h>
 #include <span>
-#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
+
+namespace {
+
+// Loads doc from the archive; a failed file read is the file system's error, anything else
+// that stops the archive is a file of the wrong shape.
+bool Load(CDocument& doc, CArchive& ar, const std::string& path, std::string& error) {
+    if (doc.Serialize(ar) && !ar.Failed()) {
+        return true;
+    }
+    error = ar.SystemError() != 0 ? DescribeFileError("Cannot read", path, ar.SystemError())
+                                  : UnexpectedFileFormat;
+    return false;
+}
+
+} // namespace
 
 bool CDocument::OnNewDocument() {
     m_strPathName.clear();
@@ -15,13 +33,32 @@ bool CDocument::OnNewDocument() {
 }
 
 bool CDocument::OnOpenDocument(const std::string& path, std::string& error) {
-    std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes, error)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = DescribeFileError("Cannot open", path, errno);
         return false;
     }
-    CArchive ar{std::span<const uint8_t>(bytes)};
-    if (!Serialize(ar) || ar.Failed()) {
-        error = UnexpectedFileFormat;
+    struct stat st {};
+    bool ok = false;
+    if (::fstat(fd, &st) != 0) {
+        error = DescribeFileError("Cannot read", path, errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        error = DescribeFileError("Cannot read", path, EISDIR);
+    } else if (S_ISREG(st.st_mode)) {
+        // A regular file of known size is read as it is parsed; its values go from the file
+        // straight into the signals.
+        CArchive ar{CArchive::LoadFrom{fd, static_cast<uint64_t>(st.st_size)}};
+        ok = Load(*this, ar, path, error);
+    } else {
+        // A pipe or device has no size to check lengths against: take all of it first.
+        std::vector<uint8_t> bytes;
+        if (ReadWholeFile(path, bytes, error)) {
+            CArchive ar{std::span<const uint8_t>(bytes)};
+            ok = Load(*this, ar, path, error);
+        }
+    }
+    ::close(fd);
+    if (!ok) {
         return false;
     }
     SetPathName(path);
@@ -30,15 +67,21 @@ bool CDocument::OnOpenDocument(const std::string& path, std::string& error) {
 }
 
 bool CDocument::OnSaveDocument(const std::string& path, std::string& error) {
-    CArchive ar;
-    if (!Serialize(ar)) {
-        error = "Cannot save \"" + path + "\".";
+    CReplacementFile file;
+    if (!file.Open(path, error)) {
         return false;
     }
-    const std::vector<uint8_t>& bytes = ar.Buffer();
-    if (!ReplaceWholeFile(
-            path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-            error)) {
+    CArchive ar{CArchive::StoreTo{file.Fd()}};
+    const bool stored = Serialize(ar);
+    if (!ar.Flush()) {
+        file.DescribeWriteError(ar.SystemError(), error);
+        return false;
+    }
+    if (!stored) {
+        error = DescribeFileError("Cannot save", path, EINVAL);
+        return false;
+    }
+    if (!file.Commit(error)) {
         return false;
     }
     SetPathName(path);

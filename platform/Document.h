@@ -1,6 +1,6 @@
 #pragma once
 // The toolkit-free document base: path, title, modified flag, and opening and saving through
-// an archive in memory. A derived document only says how it reads and writes itself
+// an archive on the file. A derived document only says how it reads and writes itself
 // (Serialize). User-interface thread only.
 
 #include <string>
@@ -16,11 +16,11 @@ public:
 
     // Forgets the path and the modified state; the document keeps what construction made.
     virtual bool OnNewDocument();
-    // Reads the whole file and loads it. A file that ends early or lies about its records
-    // gives "Unexpected file format."; a file-system error names the file and the reason.
+    // Loads the file. One that ends early or lies about its records gives "Unexpected file
+    // format."; a file-system error names the file and the reason.
     virtual bool OnOpenDocument(const std::string& path, std::string& error);
-    // Stores into memory and replaces the file in one step, so a failed save leaves the old
-    // file intact.
+    // Stores into a temporary file that replaces the old one only when complete, so a failed
+    // save leaves the old file intact.
     virtual bool OnSaveDocument(const std::string& path, std::string& error);
     // Reads or writes the document; false when the archive failed or the data lies.
     virtual bool Serialize(CArchive& ar) = 0;

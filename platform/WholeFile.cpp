@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-std::string Describe(const char* what, const std::string& path, int err) {
+std::string DescribeFileError(const char* what, const std::string& path, int err) {
     return std::string(what) + " \"" + path + "\": " + std::strerror(err) + ".";
 }
+
+namespace {
 
 // Writes all of bytes, resuming after partial writes and signals.
 bool WriteAll(int fd, std::string_view bytes, int& err) {
@@ -64,37 +64,43 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     bytes.clear();
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0) {
-        error = Describe("Cannot open", path, errno);
+        error = DescribeFileError("Cannot open", path, errno);
         return false;
     }
     struct stat st {};
     if (::fstat(fd.Get(), &st) != 0) {
-        error = Describe("Cannot read", path, errno);
+        error = DescribeFileError("Cannot read", path, errno);
         return false;
     }
     if (S_ISDIR(st.st_mode)) {
-        error = Describe("Cannot read", path, EISDIR);
+        error = DescribeFileError("Cannot read", path, EISDIR);
         return false;
     }
     // The size is a hint only: the file may be a pipe or change while it is read.
-    size_t size = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    bytes.resize(size > 0 ? size : 64 * 1024);
+    const size_t hint = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    bytes.resize(hint);
     size_t got = 0;
+    uint8_t probe[4096];
     for (;;) {
-        if (got == bytes.size()) {
-            bytes.resize(bytes.size() * 2);
-        }
-        const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
+        // Until the expected size is in, read into place; beyond it, probe in small steps so
+        // a file that is exactly as long as announced costs no extra copy.
+        const bool inPlace = got < bytes.size();
+        uint8_t* dst = inPlace ? bytes.data() + got : probe;
+        const size_t room = inPlace ? bytes.size() - got : sizeof probe;
+        const ssize_t n = ::read(fd.Get(), dst, room);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            error = Describe("Cannot read", path, errno);
+            error = DescribeFileError("Cannot read", path, errno);
             bytes.clear();
             return false;
         }
         if (n == 0) {
             break;
+        }
+        if (!inPlace) {
+            bytes.insert(bytes.end(), probe, probe + n);
         }
         got += static_cast<size_t>(n);
     }
@@ -105,49 +111,81 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
 bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.Get() < 0) {
-        error = Describe("Cannot create", path, errno);
+        error = DescribeFileError("Cannot create", path, errno);
         return false;
     }
     int err = 0;
     if (!WriteAll(fd.Get(), bytes, err) || !fd.Close(err)) {
-        error = Describe("Cannot write", path, err);
+        error = DescribeFileError("Cannot write", path, err);
         return false;
     }
     return true;
 }
 
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
+    CReplacementFile file;
+    if (!file.Open(path, error)) {
+        return false;
+    }
+    int err = 0;
+    if (!WriteAll(file.Fd(), bytes, err)) {
+        file.DescribeWriteError(err, error);
+        return false;
+    }
+    return file.Commit(error);
+}
+
+CReplacementFile::~CReplacementFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+    }
+}
+
+bool CReplacementFile::Open(const std::string& path, std::string& error) {
     static std::atomic<unsigned> serial{0};
-    std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST) {
+    m_path = path;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temp =
+            path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd >= 0) {
+            m_temp = temp;
+            break;
+        }
+        if (errno != EEXIST) {
             break;
         }
     }
-    if (raw < 0) {
-        error = Describe("Cannot create", path, errno);
+    if (m_fd < 0) {
+        error = DescribeFileError("Cannot create", path, errno);
         return false;
     }
-    FileDescriptor fd(raw);
     // A document that is saved again keeps the permissions it had.
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        ::fchmod(fd.Get(), old.st_mode & 07777);
-    }
-    int err = 0;
-    if (!WriteAll(fd.Get(), bytes, err) || !fd.Close(err)) {
-        ::unlink(temp.c_str());
-        error = Describe("Cannot write", path, err);
-        return false;
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        err = errno;
-        ::unlink(temp.c_str());
-        error = Describe("Cannot write", path, err);
-        return false;
+        ::fchmod(m_fd, old.st_mode & 07777);
     }
     return true;
+}
+
+bool CReplacementFile::Commit(std::string& error) {
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        DescribeWriteError(errno, error);
+        return false;
+    }
+    if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
+        DescribeWriteError(errno, error);
+        return false;
+    }
+    m_temp.clear();
+    return true;
+}
+
+void CReplacementFile::DescribeWriteError(int err, std::string& error) const {
+    error = DescribeFileError("Cannot write", m_path, err);
 }

@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+// "<what> "<path>": <the system's reason>."
+std::string DescribeFileError(const char* what, const std::string& path, int err);
+
 // Reads the whole file into bytes; on failure error names the file and the system's reason.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
@@ -17,3 +20,26 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
 // Writes bytes to a temporary file in the same folder and renames it over path, so a failed
 // save leaves the old file as it was.
 bool ReplaceWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
+// A temporary file beside path that takes path's place on Commit; if it is never committed,
+// it is removed again and path stays as it was.
+class CReplacementFile {
+public:
+    CReplacementFile() = default;
+    ~CReplacementFile();
+    CReplacementFile(const CReplacementFile&) = delete;
+    CReplacementFile& operator=(const CReplacementFile&) = delete;
+
+    // Creates the temporary (with path's permissions if path exists).
+    bool Open(const std::string& path, std::string& error);
+    int Fd() const { return m_fd; }
+    // Closes the temporary and renames it over path.
+    bool Commit(std::string& error);
+    // Describes a failed write of the file in error.
+    void DescribeWriteError(int err, std::string& error) const;
+
+private:
+    std::string m_path;
+    std::string m_temp;
+    int m_fd = -1;
+};

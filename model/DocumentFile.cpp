@@ -1,0 +1,120 @@
+#include "model/KorvaneDoc.h"
+#include "model/Signal.h"
+#include "platform/Archive.h"
+
+#include <cstddef>
+#include <memory>
+
+// The document file: int32 version 1, int32 signal count, then one record per signal. Both
+// versions are always 1; the file has no magic number.
+
+namespace {
+
+constexpr int32_t DocumentVersion = 1;
+constexpr int32_t RecordVersion = 1;
+// The smallest record: its version alone (a record of another version stops there).
+constexpr size_t MinRecordBytes = 4;
+// Record version, value count, the shortest name (one length byte) and the 33 settings bytes.
+constexpr size_t RecordOverhead = 4 + 4 + 4 + 33;
+
+} // namespace
+
+bool CSignal::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        const int32_t count = m_values && m_count > 0 ? m_count : 0;
+        ar.WriteInt32(RecordVersion);
+        ar.WriteInt32(count);
+        ar.WriteUInt32Array(m_values.get(), static_cast<size_t>(count));
+        ar.WriteString(m_name);
+        ar.WriteInt32(m_numBits);
+        ar.WriteInt32(m_firstBit);
+        // The flags' order in the file is not their order in the class.
+        ar.WriteFlag(m_allBits);
+        ar.WriteFlag(m_expanded);
+        ar.WriteFlag(m_selected);
+        ar.WriteFlag(m_freeze);
+        ar.WriteInt32(m_colorTheme);
+        ar.WriteFlag(m_analog);
+        ar.WriteInt32(m_min);
+        ar.WriteInt32(m_max);
+        ar.WriteInt32(m_graphHeight);
+        ar.WriteInt32(m_radix);
+        return true;
+    }
+
+    const int32_t version = ar.ReadInt32();
+    if (ar.Failed()) {
+        return false;
+    }
+    if (version != RecordVersion) {
+        return true; // the signal keeps its defaults; the next bytes are the next record
+    }
+    const int32_t count = ar.ReadInt32();
+    // A count the rest of the file cannot hold is a lie: refuse it before allocating.
+    if (ar.Failed() || count < 0 || static_cast<size_t>(count) > ar.Remaining() / 4) {
+        ar.SetFailed();
+        return false;
+    }
+    Resize(count);
+    if (!ar.ReadUInt32Array(m_values.get(), static_cast<size_t>(count)) || !ar.ReadString(m_name)) {
+        return false;
+    }
+    m_numBits = ar.ReadInt32();
+    m_firstBit = ar.ReadInt32();
+    m_allBits = ar.ReadFlag();
+    m_expanded = ar.ReadFlag();
+    m_selected = ar.ReadFlag();
+    m_freeze = ar.ReadFlag();
+    m_colorTheme = ar.ReadInt32();
+    m_analog = ar.ReadFlag();
+    m_min = ar.ReadInt32();
+    m_max = ar.ReadInt32();
+    m_graphHeight = ar.ReadInt32();
+    m_radix = ar.ReadInt32();
+    RecomputeMask();
+    return !ar.Failed();
+}
+
+bool CKorvaneDoc::Serialize(CArchive& ar) {
+    if (ar.IsStoring()) {
+        // One allocation for the whole file: large documents are mostly values.
+        size_t bytes = 8;
+        for (const CSignal* s : m_signals) {
+            bytes += RecordOverhead + 4 + 2 * s->m_name.size();
+            bytes += s->m_count > 0 ? 4 * static_cast<size_t>(s->m_count) : 0;
+        }
+        ar.Reserve(bytes);
+        ar.WriteInt32(DocumentVersion);
+        ar.WriteInt32(static_cast<int32_t>(m_signals.size()));
+        for (CSignal* s : m_signals) {
+            s->Serialize(ar);
+        }
+        return true;
+    }
+
+    RemoveAllSignals();
+    const int32_t version = ar.ReadInt32();
+    if (ar.Failed()) {
+        return false;
+    }
+    if (version != DocumentVersion) {
+        return true; // another version opens as an empty document, without a message
+    }
+    const int32_t count = ar.ReadInt32();
+    if (ar.Failed()) {
+        return false;
+    }
+    if (count > 0 && static_cast<size_t>(count) > ar.Remaining() / MinRecordBytes) {
+        ar.SetFailed();
+        return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        auto signal = std::make_unique<CSignal>(&m_signals);
+        if (!signal->Serialize(ar)) {
+            ar.SetFailed();
+            return false;
+        }
+        m_signals.push_back(signal.release());
+    }
+    return true;
+}

@@ -1,0 +1,374 @@
+// The document file byte for byte, its round trip, and files that end early or lie.
+
+#include "model/KorvaneDoc.h"
+#include "platform/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A new document saved before any capture.
+const Bytes NewDocument = {
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,         // version 1, one signal
+    0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,         // record version, no values
+    0xFF, 0xFE, 0xFF, 0x08, 'a',  0,    'l',  0,    'l', 0, // "all_bits"
+    '_',  0,    'b',  0,    'i',  0,    't',  0,    's', 0, //
+    0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,         // 32 bits from bit 0
+    0x00, 0x01, 0x00, 0x00,                                 // whole word, lanes, sel, frz
+    0x02, 0x00, 0x00, 0x00, 0x00,                           // theme 2, not analog
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00,         // min 0, max 1024
+    0x32, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00,         // height 50, Hex
+};
+
+const Bytes EmptyDocument = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// bytes[0, keepTo) + middle + bytes[resumeAt, end).
+Bytes Splice(const Bytes& bytes, size_t keepTo, const Bytes& middle, size_t resumeAt) {
+    Bytes out;
+    out.reserve(keepTo + middle.size() + (bytes.size() - resumeAt));
+    out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(keepTo));
+    out.insert(out.end(), middle.begin(), middle.end());
+    out.insert(out.end(), bytes.begin() + static_cast<ptrdiff_t>(resumeAt), bytes.end());
+    return out;
+}
+
+Bytes Store(CKorvaneDoc& doc) {
+    CArchive ar;
+    EXPECT_TRUE(doc.Serialize(ar));
+    return ar.TakeBuffer();
+}
+
+bool Load(CKorvaneDoc& doc, const Bytes& bytes) {
+    CArchive ar{std::span<const uint8_t>(bytes)};
+    return doc.Serialize(ar) && !ar.Failed();
+}
+
+std::vector<const CSignal*> Signals(const CKorvaneDoc& doc) {
+    return {doc.m_signals.begin(), doc.m_signals.end()};
+}
+
+CSignal& AddSignal(CKorvaneDoc& doc, std::u16string name, std::vector<uint32_t> values) {
+    auto* s = new CSignal(&doc.m_signals);
+    s->m_name = std::move(name);
+    s->Resize(static_cast<int32_t>(values.size()));
+    std::copy(values.begin(), values.end(), s->m_values.get());
+    doc.m_signals.push_back(s);
+    return *s;
+}
+
+// A document of three signals whose every stored field differs from the defaults.
+void FillDocument(CKorvaneDoc& doc) {
+    CSignal& all = *doc.m_signals.front();
+    all.Resize(3);
+    all.m_values[0] = 0x12345678;
+    all.m_values[1] = 0xFFFFFFFF;
+    all.m_values[2] = 0;
+    CSignal& nib = AddSignal(doc, u"nib \u00e9\u4e2d", {2, 15, 0});
+    nib.m_numBits = 4;
+    nib.m_firstBit = 8;
+    nib.m_allBits = true;
+    nib.m_expanded = false;
+    nib.m_selected = true;
+    nib.m_freeze = true;
+    nib.m_colorTheme = 0;
+    nib.m_analog = true;
+    nib.m_min = -7;
+    nib.m_max = 99;
+    nib.m_graphHeight = 123;
+    nib.m_radix = RadixSigned;
+    CSignal& empty = AddSignal(doc, u"", {});
+    empty.m_numBits = 0;
+    empty.m_radix = 7;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "korvane-docXXXXXX").string();
+        m_path = ::mkdtemp(tmpl.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(m_path); }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(DocumentFile, NewAndEmptyDocumentsAreStoredByteForByte) {
+    CKorvaneDoc doc;
+    EXPECT_EQ(Store(doc), NewDocument);
+    doc.RemoveAllSignals();
+    EXPECT_EQ(Store(doc), EmptyDocument);
+}
+
+TEST(DocumentFile, ReadingReplacesTheListAndRestoresTheNewDocument) {
+    CKorvaneDoc doc;
+    AddSignal(doc, u"extra", {1, 2});
+    ASSERT_TRUE(Load(doc, NewDocument));
+    const auto signals = Signals(doc);
+    ASSERT_EQ(signals.size(), 1u);
+    const CSignal& s = *signals[0];
+    EXPECT_EQ(s.m_name, u"all_bits");
+    EXPECT_EQ(s.m_numBits, 32);
+    EXPECT_EQ(s.m_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(s.m_colorTheme, 2);
+    EXPECT_TRUE(s.m_expanded);
+    EXPECT_EQ(s.m_count, 0);
+    EXPECT_EQ(s.m_owner, &doc.m_signals);
+
+    ASSERT_TRUE(Load(doc, EmptyDocument));
+    EXPECT_TRUE(doc.m_signals.empty());
+}
+
+TEST(DocumentFile, EveryStoredFieldSurvivesARoundTrip) {
+    CKorvaneDoc doc;
+    FillDocument(doc);
+    const Bytes bytes = Store(doc);
+
+    CKorvaneDoc back;
+    ASSERT_TRUE(Load(back, bytes));
+    const auto before = Signals(doc);
+    const auto after = Signals(back);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        const CSignal& a = *before[i];
+        const CSignal& b = *after[i];
+        SCOPED_TRACE(i);
+        ASSERT_EQ(b.m_count, a.m_count);
+        EXPECT_TRUE(std::equal(a.m_values.get(), a.m_values.get() + a.m_count, b.m_values.get()));
+        EXPECT_EQ(b.m_name, a.m_name);
+        EXPECT_EQ(b.m_numBits, a.m_numBits);
+        EXPECT_EQ(b.m_firstBit, a.m_firstBit);
+        EXPECT_EQ(b.m_allBits, a.m_allBits);
+        EXPECT_EQ(b.m_expanded, a.m_expanded);
+        EXPECT_EQ(b.m_selected, a.m_selected);
+        EXPECT_EQ(b.m_freeze, a.m_freeze);
+        EXPECT_EQ(b.m_colorTheme, a.m_colorTheme);
+        EXPECT_EQ(b.m_analog, a.m_analog);
+        EXPECT_EQ(b.m_min, a.m_min);
+        EXPECT_EQ(b.m_max, a.m_max);
+        EXPECT_EQ(b.m_graphHeight, a.m_graphHeight);
+        EXPECT_EQ(b.m_radix, a.m_radix);
+        EXPECT_EQ(b.m_mask, CSignal::MaskFor(a.m_numBits)) << "the mask comes from the width";
+    }
+    EXPECT_EQ(after[1]->m_mask, 0xFu);
+    EXPECT_EQ(after[2]->m_mask, 0u);
+    EXPECT_EQ(Store(back), bytes);
+}
+
+TEST(DocumentFile, ALongNameUsesTheSixteenBitLength) {
+    CKorvaneDoc doc;
+    doc.m_signals.front()->m_name = std::u16string(300, u'n');
+    const Bytes bytes = Store(doc);
+    EXPECT_EQ(Bytes(bytes.begin() + 16, bytes.begin() + 22),
+              (Bytes{0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01}));
+    EXPECT_EQ(bytes.size(), NewDocument.size() - 16 + 2 + 600);
+    CKorvaneDoc back;
+    ASSERT_TRUE(Load(back, bytes));
+    EXPECT_EQ(back.m_signals.front()->m_name, std::u16string(300, u'n'));
+}
+
+TEST(DocumentFile, AnUntaggedEightBitNameIsReadFromTheCodePage) {
+    const Bytes bytes = Splice(NewDocument, 16, {0x05, 'c', 'a', 'f', 0xE9, 0x80}, 36);
+    CKorvaneDoc doc;
+    ASSERT_TRUE(Load(doc, bytes));
+    EXPECT_EQ(doc.m_signals.front()->m_name, u"caf\u00e9\u20ac");
+}
+
+TEST(DocumentFile, AnotherDocumentVersionOpensEmptyWithoutError) {
+    CKorvaneDoc doc;
+    Bytes bytes = NewDocument;
+    bytes[0] = 0x02;
+    EXPECT_TRUE(Load(doc, bytes));
+    EXPECT_TRUE(doc.m_signals.empty());
+    EXPECT_TRUE(Load(doc, Bytes{0x02, 0x00, 0x00, 0x00}));
+    EXPECT_TRUE(doc.m_signals.empty());
+}
+
+TEST(DocumentFile, NoSignalsForAZeroOrNegativeCount) {
+    CKorvaneDoc doc;
+    EXPECT_TRUE(Load(doc, Bytes{0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+    EXPECT_TRUE(doc.m_signals.empty());
+}
+
+TEST(DocumentFile, ARecordOfAnotherVersionKeepsDefaultsAndTheNextBytesFormTheNextRecord) {
+    // Two records: one of version 5 (four bytes), then the "all_bits" record.
+    const Bytes bytes = Splice(NewDocument, 4, {0x02, 0, 0, 0, 0x05, 0, 0, 0}, 8);
+    CKorvaneDoc doc;
+    ASSERT_TRUE(Load(doc, bytes));
+    const auto signals = Signals(doc);
+    ASSERT_EQ(signals.size(), 2u);
+    EXPECT_EQ(signals[0]->m_name, u"Signalx");
+    EXPECT_EQ(signals[0]->m_numBits, 1);
+    EXPECT_EQ(signals[0]->m_mask, 0xFFFFFFFFu) << "a default signal keeps its default mask";
+    EXPECT_EQ(signals[1]->m_name, u"all_bits");
+}
+
+TEST(DocumentFile, AFlagByteOfTwoReadsTrueAndIsWrittenBackAsOne) {
+    Bytes bytes = NewDocument;
+    const size_t freezeAt = 36 + 8 + 3;
+    ASSERT_EQ(bytes[freezeAt], 0x00);
+    bytes[freezeAt] = 0x02;
+    CKorvaneDoc doc;
+    ASSERT_TRUE(Load(doc, bytes));
+    EXPECT_TRUE(doc.m_signals.front()->m_freeze);
+    const Bytes again = Store(doc);
+    EXPECT_EQ(again[freezeAt], 0x01);
+}
+
+TEST(DocumentFile, EveryTruncationOfAValidFileIsRejected) {
+    CKorvaneDoc source;
+    FillDocument(source);
+    const Bytes bytes = Store(source);
+    // The header promises three records and the last one's settings end the file, so every
+    // shorter file ends early.
+    for (size_t n = 0; n < bytes.size(); ++n) {
+        CKorvaneDoc doc;
+        EXPECT_FALSE(Load(doc, Bytes(bytes.begin(), bytes.begin() + n))) << "length " << n;
+    }
+}
+
+TEST(DocumentFile, HostileFilesAreRejectedWithoutAllocatingOnTheirWord) {
+    auto withCount = [](uint32_t count) {
+        const Bytes field = {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                             static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)};
+        return Splice(NewDocument, 12, field, 16);
+    };
+    auto withName = [](const Bytes& length) { return Splice(NewDocument, 16, length, 36); };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"negative value count", withCount(0xFFFFFFFF)},
+        {"most negative value count", withCount(0x80000000)},
+        {"huge value count", withCount(0x7FFFFFFF)},
+        {"count just beyond the file", withCount(14)},
+        {"huge signal count", {0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x02, 0, 0, 0}},
+        {"huge UTF-16 name",
+         withName({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F})},
+        {"huge 8-bit name", withName({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F})},
+        {"64-bit name length", withName({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
+        {"no record after the count", {0x01, 0, 0, 0, 0x01, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        CKorvaneDoc doc;
+        EXPECT_FALSE(Load(doc, c.bytes)) << c.what;
+    }
+}
+
+TEST(DocumentFile, OpenAndSaveGoThroughFilesAndReportInWords) {
+    TempDir dir;
+    CKorvaneDoc doc;
+    FillDocument(doc);
+    doc.SetModifiedFlag();
+    std::string error;
+    const std::string path = dir / "set.KRVN";
+    ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), path);
+    EXPECT_EQ(doc.GetTitle(), "set.KRVN");
+
+    CKorvaneDoc back;
+    back.SetModifiedFlag();
+    ASSERT_TRUE(back.OnOpenDocument(path, error)) << error;
+    EXPECT_FALSE(back.IsModified());
+    EXPECT_EQ(back.m_signals.size(), 3u);
+    EXPECT_EQ(ReadFile(path), Store(doc));
+
+    const std::string cut = dir / "cut.KRVN";
+    WriteFile(cut, Bytes(NewDocument.begin(), NewDocument.end() - 1));
+    error.clear();
+    EXPECT_FALSE(back.OnOpenDocument(cut, error));
+    EXPECT_EQ(error, "Unexpected file format.");
+
+    const std::string missing = dir / "missing.KRVN";
+    EXPECT_FALSE(back.OnOpenDocument(missing, error));
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+}
+
+TEST(DocumentFile, LargeDocumentsGoThroughFilesInPiecesAndEveryCutIsRejected) {
+    // Values well past the archive's 64 KiB steps, names between them, so the file is read
+    // and written in pieces of every kind: buffered, straight to the store, and split.
+    TempDir dir;
+    CKorvaneDoc doc;
+    FillDocument(doc);
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint32_t> values(20000 + 7 * i);
+        for (size_t v = 0; v < values.size(); ++v) {
+            values[v] = static_cast<uint32_t>(v * 2654435761u + i);
+        }
+        AddSignal(doc, std::u16string(100 + i, u'a' + i), values);
+    }
+    std::string error;
+    const std::string path = dir / "large.KRVN";
+    ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
+    const Bytes bytes = Store(doc);
+    ASSERT_EQ(ReadFile(path), bytes);
+
+    CKorvaneDoc back;
+    ASSERT_TRUE(back.OnOpenDocument(path, error)) << error;
+    EXPECT_EQ(Store(back), bytes);
+
+    std::vector<size_t> cuts = {0, 1, 7, 8, 100, 65535, 65536, 65537, 131072, bytes.size() - 1};
+    for (size_t n = 0; n < 200; ++n) {
+        cuts.push_back(bytes.size() - 1 - n * 1237 % bytes.size());
+    }
+    const std::string cut = dir / "cut.KRVN";
+    for (size_t n : cuts) {
+        WriteFile(cut, Bytes(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(n)));
+        error.clear();
+        EXPECT_FALSE(back.OnOpenDocument(cut, error)) << "length " << n;
+        EXPECT_EQ(error, "Unexpected file format.") << "length " << n;
+    }
+}
+
+TEST(DocumentFile, AFailedSaveLeavesTheOldFileAndSaysWhy) {
+    TempDir dir;
+    CKorvaneDoc doc;
+    std::string error;
+    const std::string nowhere = dir / "no-such-folder/set.KRVN";
+    EXPECT_FALSE(doc.OnSaveDocument(nowhere, error));
+    EXPECT_NE(error.find(nowhere), std::string::npos) << error;
+
+    // Saving over a folder fails at the rename; the folder and the old path stay as they were.
+    const std::string folder = dir / "folder.KRVN";
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(doc.OnSaveDocument(folder, error));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / ""),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "no temporary left behind";
+
+    const std::string path = dir / "kept.KRVN";
+    WriteFile(path, EmptyDocument);
+    ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
+    EXPECT_EQ(ReadFile(path), NewDocument);
+}
+
+} // namespace
