@@ -1,10 +1,12 @@
 #include "sim/SimAnalyzer.h"
 
 #include "sim/CaptureEmitter.h"
+#include "sim/DatagramBatch.h"
 #include "sim/DiscoveryScope.h"
 #include "sim/SamplePattern.h"
 #include "sim/UdpSocket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -20,8 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPollMs = 20;         // how soon the command thread notices Stop
-constexpr uint64_t kPaceBatch = 16; // free run sleeps once per this many datagrams
+constexpr int kPollMs = 20;      // how soon the command thread notices Stop
+constexpr size_t kMaxBatch = 32; // free run datagrams per system call, at most
 constexpr uint32_t kFreeRunSeedMix = 0x5BD1E995u;
 constexpr uint8_t kCommandByte = 0xE2;
 constexpr uint8_t kArm = 0xC2;
@@ -282,17 +284,32 @@ struct SimAnalyzer::Impl {
                               std::chrono::duration<double>(options.freeRunSeconds))
                 : Clock::time_point::max();
         const double nsPerDatagram = 1e9 / options.freeRunRate;
+        // At most about a millisecond of datagrams per batch, so slow rates stay smooth.
+        const size_t batchSize =
+            std::clamp<size_t>(size_t(options.freeRunRate / 1000), 1, kMaxBatch);
+        DatagramBatch batch(batchSize, kSimDatagramBytes);
         uint64_t sent = 0;
-        bool timeUp = false;
-        auto sink = [&](const uint8_t* data, size_t size, bool fromSecond) {
-            Send(freeRunTarget, data, size, fromSecond);
-            if (++sent % kPaceBatch != 0)
+
+        auto flush = [&] {
+            if (batch.Size() == 0)
                 return;
+            sent += batch.Size();
+            datagramsSent.fetch_add(batch.Flush(CaptureSocket().Fd(), freeRunTarget));
             // Sleeping to a deadline computed from the start keeps the average rate exact
             // however much each sleep overshoots.
             auto due = start + std::chrono::nanoseconds(int64_t(double(sent) * nsPerDatagram));
             std::this_thread::sleep_until(std::min(due, end));
         };
+        auto sink = [&](const uint8_t* data, size_t size, bool fromSecond) {
+            if (fromSecond) {
+                flush();
+                ++sent;
+                Send(freeRunTarget, data, size, true);
+            } else if (batch.Add(data, size)) {
+                flush();
+            }
+        };
+        bool timeUp = false;
         auto keepGoing = [&] {
             if (!timeUp && Clock::now() >= end)
                 timeUp = true;
@@ -301,6 +318,8 @@ struct SimAnalyzer::Impl {
         while (keepGoing())
             if (emitter.Emit(NextNumber(), sink, keepGoing))
                 capturesSent.fetch_add(1);
+        if (!stop.load())
+            flush();
     }
 
     bool Open(std::string* error) {

@@ -29,68 +29,78 @@ bool ParseTypeWord(const std::string& text, uint32_t* word) {
 int main(int argc, char** argv) {
     SimOptions o;
     std::string typeText = "FE010111";
+    int status = 0;
 
     CLI::App app{"korvane-sim: a simulated logic analyzer on this host.\n"
                  "It answers discovery, captures when armed (after the trigger delay) or at\n"
                  "once on trigger-now, and can inject faults into the capture datagrams.\n"
                  "Runs until interrupted (Ctrl+C or SIGTERM)."};
-    app.get_formatter()->column_width(34);
+    app.get_formatter()->column_width(30);
+
+    // Validators describe themselves in the type column; the help text says it better.
+    auto quiet = [](CLI::Validator v) { return v.description(""); };
 
     app.add_option("--bind", o.bindAddress,
-                   "IPv4 address to take commands on; a loopback address also keeps\n"
-                   "discovery to the loopback device")
+                   "IPv4 address for commands; a loopback address keeps discovery on lo")
+        ->type_name("ADDR")
         ->capture_default_str();
-    app.add_option("--port", o.commandPort, "command port (0 = any free port)")
+    app.add_option("--port", o.commandPort, "command port, 0 = any free port")
+        ->type_name("N")
         ->capture_default_str();
-    app.add_option("--discovery-port", o.discoveryPort, "discovery port (0 = do not answer)")
+    app.add_option("--discovery-port", o.discoveryPort, "discovery port, 0 = do not answer")
+        ->type_name("N")
         ->capture_default_str();
-    app.add_option("--type", typeText, "type word in the discovery reply, hexadecimal")
+    app.add_option("--type", typeText, "type word of the discovery reply, hexadecimal")
+        ->type_name("HEX")
         ->capture_default_str();
-    app.add_option("--status", o.status, "status byte in the discovery reply")
+    app.add_option("--status", status, "status byte of the discovery reply, 0..255")
+        ->type_name("N")
+        ->check(quiet(CLI::Range(0, 255)))
         ->capture_default_str();
+    app.add_flag("-v,--verbose", o.verbose, "log each command and discovery request");
 
     auto* geometry = "Capture";
-    app.add_option("--samples-log2", o.b7, "log2 of the sample count (b7)")
-        ->check(CLI::Range(0, 31))
+    app.add_option("--samples-log2", o.b7, "2^N samples per capture (b7), 0..31")
+        ->type_name("N")
+        ->check(quiet(CLI::Range(0, 31)))
         ->capture_default_str()
         ->group(geometry);
-    app.add_option("--bytes-log2", o.b6, "log2 of the bytes per sample (b6); 2 = 32-bit words")
-        ->check(CLI::Range(0, 5))
+    app.add_option("--bytes-log2", o.b6, "2^N bytes per sample (b6), 0..5; 2 = 32-bit words")
+        ->type_name("N")
+        ->check(quiet(CLI::Range(0, 5)))
         ->capture_default_str()
         ->group(geometry);
-    app.add_option("--trigger-delay", o.triggerDelayMs, "ms from the first arm to the capture")
-        ->check(CLI::NonNegativeNumber)
+    app.add_option("--trigger-delay", o.triggerDelayMs, "from the first arm to the capture")
+        ->type_name("MS")
+        ->check(quiet(CLI::NonNegativeNumber))
         ->capture_default_str()
         ->group(geometry);
     app.add_option("--pattern", o.pattern,
-                   "content: counter, walking, serial, sine or mixed (all in one word)")
-        ->check(CLI::IsMember({"counter", "walking", "serial", "sine", "mixed"}))
+                   "content: counter, walking, serial, sine, or mixed (several in one word)")
+        ->type_name("NAME")
+        ->check(quiet(CLI::IsMember({"counter", "walking", "serial", "sine", "mixed"})))
         ->capture_default_str()
         ->group(geometry);
 
-    auto* faults = "Faults (probability per datagram, 0..1)";
-    const auto probability = CLI::Range(0.0, 1.0);
-    app.add_option("--loss", o.loss, "datagram not sent")->check(probability)->group(faults);
-    app.add_option("--duplicate", o.duplicate, "datagram sent twice")
-        ->check(probability)
-        ->group(faults);
-    app.add_option("--reorder", o.reorder, "datagram swapped with the next")
-        ->check(probability)
-        ->group(faults);
-    app.add_option("--short", o.shortDatagram, "datagram cut to 500 bytes")
-        ->check(probability)
-        ->group(faults);
-    app.add_option("--foreign", o.foreignNumber,
-                   "extra continuation of the previous capture number")
-        ->check(probability)
-        ->group(faults);
-    app.add_option("--second-sender", o.secondSender, "extra garbage datagram from another address")
-        ->check(probability)
-        ->group(faults);
+    auto* faults = "Faults (each a probability P per datagram, 0..1)";
+    auto fault = [&](const char* name, double& value, const char* help) {
+        app.add_option(name, value, help)
+            ->type_name("P")
+            ->check(quiet(CLI::Range(0.0, 1.0)))
+            ->group(faults);
+    };
+    fault("--loss", o.loss, "datagram not sent");
+    fault("--duplicate", o.duplicate, "datagram sent twice");
+    fault("--reorder", o.reorder, "datagram swapped with the next");
+    fault("--short", o.shortDatagram, "datagram cut to 500 bytes (the whole one is lost)");
+    fault("--foreign", o.foreignNumber, "extra continuation with the previous capture number");
+    fault("--second-sender", o.secondSender, "extra look-alike datagram from another address");
     app.add_option("--second-sender-address", o.secondSenderAddress,
-                   "address of that other sender (default 127.0.0.2 on loopback)")
+                   "that other address; default 127.0.0.2 when bound to loopback")
+        ->type_name("ADDR")
         ->group(faults);
     app.add_option("--seed", o.seed, "seed of the fault generator")
+        ->type_name("N")
         ->capture_default_str()
         ->group(faults);
     app.add_flag("--separate-source-port", o.separateSourcePort,
@@ -99,17 +109,18 @@ int main(int argc, char** argv) {
 
     auto* freeRun = "Free run (captures back to back, without commands)";
     auto* rate = app.add_option("--free-run", o.freeRunRate, "datagrams per second")
-                     ->check(CLI::PositiveNumber)
+                     ->type_name("RATE")
+                     ->check(quiet(CLI::PositiveNumber))
                      ->group(freeRun);
-    auto* target =
-        app.add_option("--target", o.freeRunTarget, "ADDR:PORT to send them to")->group(freeRun);
-    app.add_option("--seconds", o.freeRunSeconds, "then exit (0 = until interrupted)")
-        ->check(CLI::NonNegativeNumber)
+    auto* target = app.add_option("--target", o.freeRunTarget, "where to send them")
+                       ->type_name("ADDR:PORT")
+                       ->group(freeRun);
+    app.add_option("--seconds", o.freeRunSeconds, "then exit; 0 = run until interrupted")
+        ->type_name("S")
+        ->check(quiet(CLI::NonNegativeNumber))
         ->group(freeRun);
     rate->needs(target);
     target->needs(rate);
-
-    app.add_flag("-v,--verbose", o.verbose, "log each command and discovery request");
 
     CLI11_PARSE(app, argc, argv);
 
@@ -118,6 +129,7 @@ int main(int argc, char** argv) {
                      typeText.c_str());
         return 2;
     }
+    o.status = static_cast<uint8_t>(status);
 
     // The simulator's threads inherit this mask, so the signals reach only sigwait below.
     sigset_t signals;

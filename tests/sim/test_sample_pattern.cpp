@@ -119,3 +119,23 @@ TEST(SamplePattern, BytesFollowTheSampleWidth) {
         }
     }
 }
+
+TEST(SamplePattern, WholePayloadsMatchTheWordFunction) {
+    // Filling a payload word by word takes a faster road than SimSampleWord; both must agree.
+    for (SimPattern p : {SimPattern::Counter, SimPattern::Walking, SimPattern::Serial,
+                         SimPattern::Sine, SimPattern::Mixed}) {
+        for (uint16_t n : {uint16_t(0), uint16_t(6), uint16_t(65535)}) {
+            for (uint64_t offset : {0ull, 1024ull, 7ull * 1024, 4096ull * 1024}) {
+                std::vector<uint8_t> bytes(1024);
+                FillSimBytes(p, n, 2, offset, bytes.data(), bytes.size());
+                for (uint64_t i = 0; i < 256; ++i) {
+                    uint32_t w = SimSampleWord(p, n, offset / 4 + i);
+                    uint32_t got = bytes[4 * i] | bytes[4 * i + 1] << 8 | bytes[4 * i + 2] << 16 |
+                                   uint32_t(bytes[4 * i + 3]) << 24;
+                    ASSERT_EQ(got, w)
+                        << SimPatternName(p) << " n=" << n << " offset=" << offset << " i=" << i;
+                }
+            }
+        }
+    }
+}

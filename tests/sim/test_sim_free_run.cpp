@@ -24,7 +24,7 @@ TEST(SimFreeRun, SendsCleanCapturesAtAboutTheRateThenStops) {
     // Lower bound only: a loaded machine may fall behind, but not by half.
     EXPECT_GE(received.size(), 5000u);
     EXPECT_GE(sim->DatagramsSent(), received.size());
-    EXPECT_LE(sim->DatagramsSent(), 10000u + 16u); // stops at its time, paced throughout
+    EXPECT_LE(sim->DatagramsSent(), 10000u + 64u); // paced throughout, ends on time
     EXPECT_GE(sim->CapturesSent(), received.size() / 16 - 1);
 
     // The first captures arrive whole and in order, each with the next number.
