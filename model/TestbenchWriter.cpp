@@ -39,7 +39,8 @@ void AppendLiteral(std::string& out, const CSignal& first, uint32_t value, std::
         return;
     }
     out += '"';
-    for (int32_t i = width - 1; i >= 0; --i) {
+    // A width of 0 or less (read from a file) is a null range: the empty string.
+    for (int64_t i = int64_t{width} - 1; i >= 0; --i) {
         out += (i < 32 && ((value >> i) & 1)) ? '1' : '0';
     }
     out += '"';

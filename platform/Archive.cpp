@@ -15,10 +15,6 @@ namespace {
 // large goes to the file straight from the caller's memory.
 constexpr size_t kChunk = 64 * 1024;
 
-uint32_t ByteSwap32(uint32_t v) {
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
 } // namespace
 
 CArchive::CArchive() : m_storing(true) {}
@@ -255,7 +251,7 @@ bool CArchive::ReadUInt32Array(uint32_t* values, size_t count) {
     }
     if constexpr (std::endian::native != std::endian::little) {
         for (size_t i = 0; i < count; ++i) {
-            values[i] = ByteSwap32(values[i]);
+            values[i] = __builtin_bswap32(values[i]);
         }
     }
     return true;

@@ -165,6 +165,8 @@ TEST(TestbenchExport, ValueLiteralsFitTheFirstSignalsDeclaration) {
         {34, RadixBinary, 0xFFFFFFFF, "\"0011111111111111111111111111111111\""},
         {36, RadixHex, 0x1, "\"000000000000000000000000000000000001\""},
         {0, RadixHex, 0x1F, "\"\""},
+        {-5, RadixBinary, 0x1F, "\"\""},
+        {INT32_MIN, RadixBinary, 0x1F, "\"\""},
     };
     for (const Case& c : cases) {
         CKorvaneDoc doc;
