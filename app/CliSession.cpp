@@ -196,10 +196,10 @@ int RunCliSession(const CliOptions& o) {
     if (!o.saveTo.empty())
         ok &= Report(doc.OnSaveDocument(o.saveTo, error), o.saveTo, error, o.quiet, "document");
     if (!o.exportText.empty())
-        ok &= Report(WriteTextExport(doc.m_signals, o.exportText, error), o.exportText, error,
+        ok &= Report(CTextWriter::Write(doc.m_signals, o.exportText, error), o.exportText, error,
                      o.quiet, "text export");
     if (!o.exportTestbench.empty())
-        ok &= Report(WriteTestbench(doc.m_signals, o.exportTestbench, error), o.exportTestbench,
+        ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error), o.exportTestbench,
                      error, o.quiet, "testbench");
     if (!ok)
         return 1;

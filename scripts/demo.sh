@@ -8,4 +8,7 @@ scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_BENCH=OFF >/dev/null
 cmake --build build/release --target korvane-cli korvane-sim
 mkdir -p out
-build/release/app/korvane-cli --simulate --captures 3 "$@"
+# No terminal on the input: with several analyzers the chooser takes the first one.
+build/release/app/korvane-cli --simulate --captures 3 \
+  --save out/demo.KRVN --export-text out/demo.txt --export-testbench out/demo.vhd "$@" </dev/null
+echo "Written: out/demo.KRVN (document), out/demo.txt (text export), out/demo.vhd (VHDL testbench)" >&2

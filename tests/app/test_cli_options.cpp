@@ -1,0 +1,81 @@
+#include "app/CliOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+int Parse(std::vector<std::string> args, CliOptions& o) {
+    args.insert(args.begin(), "korvane-cli");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
+    return ParseCliOptions(static_cast<int>(argv.size()), argv.data(), o);
+}
+
+TEST(CliOptions, AcceptsTheDocumentedOptions) {
+    CliOptions o;
+    ASSERT_EQ(Parse({"--analyzer", "192.168.1.20:4627", "--trig-now", "--captures", "3",
+                     "--doc", "in.KRVN", "--save", "out.KRVN", "--export-text", "out.txt",
+                     "--export-testbench", "tb.vhd", "-q"},
+                    o),
+              -1);
+    EXPECT_EQ(o.analyzerAddress, "192.168.1.20");
+    EXPECT_EQ(o.analyzerPort, 4627);
+    EXPECT_TRUE(o.trigNow);
+    EXPECT_EQ(o.captures, 3);
+    EXPECT_EQ(o.docIn, "in.KRVN");
+    EXPECT_EQ(o.saveTo, "out.KRVN");
+    EXPECT_EQ(o.exportText, "out.txt");
+    EXPECT_EQ(o.exportTestbench, "tb.vhd");
+    EXPECT_TRUE(o.quiet);
+
+    CliOptions d;
+    ASSERT_EQ(Parse({"--adapter", "10.0.0.1", "--adapter", "10.0.1.1"}, d), -1);
+    EXPECT_EQ(d.adapters, (std::vector<std::string>{"10.0.0.1", "10.0.1.1"}));
+    EXPECT_EQ(d.captures, -1);
+    EXPECT_FALSE(d.simulate);
+}
+
+TEST(CliOptions, RejectsBadArgumentsWithUsageExitCode) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--analyzer", "192.168.1:4627"},      // not four parts
+        {"--analyzer", "192.168.1.300:4627"},  // part out of range
+        {"--analyzer", "host.example:4627"},   // a name, not an address
+        {"--analyzer", "10.0.0.1"},            // no port
+        {"--analyzer", "10.0.0.1:0"},          // port out of range
+        {"--analyzer", "10.0.0.1:65536"},      // port out of range
+        {"--analyzer", "10.0.0.1:12ab"},       // port not decimal
+        {"--adapter", "010.0.0.1x"},           // not dotted decimal
+        {"--captures", "-2"},                  // negative count
+        {"--captures", "many"},                // not a number
+        {"--frobnicate"},                      // unknown option
+        {"--simulate", "--analyzer", "127.0.0.1:5000"}, // contradictory
+    };
+    for (const auto& args : bad) {
+        CliOptions o;
+        testing::internal::CaptureStderr();
+        int rc = Parse(args, o);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(rc, -1) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_NE(rc, 0) << args[0];
+        EXPECT_NE(err.find("korvane-cli:"), std::string::npos) << err;
+    }
+}
+
+TEST(CliOptions, AddressPortParsing) {
+    std::string a;
+    int p = 0;
+    EXPECT_TRUE(ParseAddressPort("127.0.0.1:1", a, p));
+    EXPECT_EQ(a, "127.0.0.1");
+    EXPECT_EQ(p, 1);
+    EXPECT_TRUE(ParseAddressPort("255.255.255.255:65535", a, p));
+    EXPECT_EQ(p, 65535);
+    EXPECT_FALSE(ParseAddressPort(":4627", a, p));
+    EXPECT_FALSE(ParseAddressPort("1.2.3.4:", a, p));
+    EXPECT_FALSE(ParseAddressPort("1.2.3.4:99999999999", a, p));
+}
+
+} // namespace

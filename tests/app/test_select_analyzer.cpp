@@ -1,0 +1,178 @@
+// Start-up selection against simulated analyzers on loopback, inside a private namespace.
+#include "app/AnalyzerChooser.h"
+#include "app/KorvaneAppCore.h"
+#include "platform/Sleep.h"
+#include "sim/SimAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class FakeChooser : public IAnalyzerChooser {
+public:
+    // Returns the id at this position among the buttons, or Cancel when negative.
+    explicit FakeChooser(int pick) : m_pick(pick) {}
+
+    void SetTexts(const std::string& title, const std::string& instruction,
+                  const std::string& content) override {
+        m_title = title;
+        m_instruction = instruction;
+        m_content = content;
+    }
+    void AddCommandControl(int id, const std::string& caption, bool enabled) override {
+        m_buttons.emplace_back(id, caption);
+        EXPECT_TRUE(enabled);
+    }
+    int DoModal() override {
+        ++m_shown;
+        if (m_pick < 0 || m_pick >= static_cast<int>(m_buttons.size()))
+            return kIdCancel;
+        return m_buttons[m_pick].first;
+    }
+
+    int m_pick;
+    int m_shown = 0;
+    std::string m_title, m_instruction, m_content;
+    std::vector<std::pair<int, std::string>> m_buttons;
+};
+
+std::unique_ptr<SimAnalyzer> StartSim(uint32_t type = 0xFE010111) {
+    SimOptions o;
+    o.bindAddress = "127.0.0.1";
+    o.typeWord = type;
+    auto sim = std::make_unique<SimAnalyzer>(o);
+    std::string error;
+    EXPECT_TRUE(sim->Start(&error)) << error;
+    return sim;
+}
+
+bool WaitForArm(const SimAnalyzer& sim, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        for (const SimEvent& e : sim.Commands())
+            if (e.bytes == std::vector<uint8_t>{0xE2, 0xC2})
+                return true;
+        SleepMs(10);
+    }
+    return false;
+}
+
+TEST(SelectAnalyzer, OffersEachAnalyzerOnceAndStartsTheWorkerOnTheChosenOne) {
+    std::vector<std::unique_ptr<SimAnalyzer>> sims;
+    for (int i = 0; i < 3; ++i)
+        sims.push_back(StartSim());
+    sims.push_back(StartSim(0x12345678)); // another kind of device is never offered
+
+    CKorvaneAppCore app;
+    app.m_adapterFilter = {"127.0.0.1"};
+    ASSERT_TRUE(app.StartSockets());
+    FakeChooser chooser(1);
+    app.SelectAnalyzer(chooser);
+
+    EXPECT_EQ(chooser.m_title, "Select FPGA");
+    EXPECT_EQ(chooser.m_instruction, "Select wanted FPGA/Logic Analyzer");
+    EXPECT_EQ(chooser.m_content, "");
+    ASSERT_EQ(chooser.m_buttons.size(), 3u) << "both passes answered; each analyzer once";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(chooser.m_buttons[i].first, 10 + i);
+        expected.push_back("127.0.0.1:" + std::to_string(sims[i]->CommandPort()));
+    }
+    for (const std::string& caption : expected) {
+        int found = 0;
+        for (const auto& b : chooser.m_buttons)
+            found += b.second == caption;
+        EXPECT_EQ(found, 1) << caption;
+    }
+
+    ASSERT_TRUE(app.WorkerStarted());
+    const std::string chosen = chooser.m_buttons[1].second;
+    EXPECT_EQ(app.m_link.m_strAddress + ":" + std::to_string(app.m_link.m_nPort), chosen);
+    SimAnalyzer* target = nullptr;
+    for (int i = 0; i < 3; ++i)
+        if (expected[i] == chosen)
+            target = sims[i].get();
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(WaitForArm(*target, 3000));
+    for (int i = 0; i < 3; ++i) {
+        if (sims[i].get() != target) {
+            EXPECT_TRUE(sims[i]->Commands().empty());
+        }
+    }
+
+    EXPECT_FALSE(app.StartWorker()) << "the worker starts at most once";
+    EXPECT_FALSE(app.UseAnalyzer("127.0.0.1", 1));
+    app.ExitInstance();
+    EXPECT_FALSE(app.m_link.m_bRunning);
+}
+
+TEST(SelectAnalyzer, CancelStartsNoWorkerAndExitDoesNotWait) {
+    auto sim = StartSim();
+    CKorvaneAppCore app;
+    app.m_adapterFilter = {"127.0.0.1"};
+    FakeChooser chooser(-1);
+    app.SelectAnalyzer(chooser);
+    EXPECT_EQ(chooser.m_buttons.size(), 1u);
+    EXPECT_EQ(chooser.m_shown, 1);
+    EXPECT_FALSE(app.WorkerStarted());
+    EXPECT_FALSE(app.m_link.m_bRunning);
+
+    EXPECT_TRUE(app.IsRunChecked()) << "Run is on at start-up";
+    app.OnTrigRun();
+    EXPECT_FALSE(app.IsRunChecked());
+    app.OnTrigRun();
+    EXPECT_TRUE(app.IsRunChecked());
+    app.OnTrigNow();
+    EXPECT_TRUE(app.m_link.m_bTrigNow);
+
+    auto start = Clock::now();
+    app.ExitInstance();
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(sim->Commands().empty());
+}
+
+TEST(SelectAnalyzer, WithNoAnalyzerTheWorkerSearchesAndTakesTheFirstThatAnswers) {
+    auto other = StartSim(0x0BADCAFE);
+    CKorvaneAppCore app;
+    app.m_adapterFilter = {"127.0.0.1"};
+    FakeChooser chooser(0);
+    app.SelectAnalyzer(chooser);
+    EXPECT_TRUE(chooser.m_buttons.empty());
+    EXPECT_EQ(chooser.m_shown, 1) << "the dialog is still shown, with Cancel only";
+    ASSERT_TRUE(app.WorkerStarted());
+    EXPECT_TRUE(app.m_link.m_bRunning);
+    EXPECT_TRUE(app.m_link.m_strAddress.empty());
+
+    auto analyzer = StartSim();
+    EXPECT_TRUE(WaitForArm(*analyzer, 5000));
+    EXPECT_TRUE(other->Commands().empty());
+    app.ExitInstance();
+    EXPECT_FALSE(app.m_link.m_bRunning);
+}
+
+TEST(SelectAnalyzer, ExitRightAfterTheStartWaitsForTheSearchingWorker) {
+    CKorvaneAppCore app;
+    app.m_adapterFilter = {"127.0.0.1"};
+    ASSERT_TRUE(app.StartWorker());
+    app.ExitInstance(); // may come before the thread has even run
+    EXPECT_FALSE(app.m_link.m_bRunning);
+
+    CKorvaneAppCore searching;
+    searching.m_adapterFilter = {"127.0.0.1"};
+    ASSERT_TRUE(searching.StartWorker());
+    SleepMs(200); // inside its first discovery pass
+    auto start = Clock::now();
+    searching.ExitInstance();
+    EXPECT_FALSE(searching.m_link.m_bRunning);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500))
+        << "the worker ends after its current pass";
+}
+
+} // namespace
