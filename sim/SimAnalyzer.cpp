@@ -22,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPollMs = 20;      // how soon the command thread notices Stop
+constexpr int kPollMs = 20;      // how soon the threads notice Stop
 constexpr size_t kMaxBatch = 32; // free run datagrams per system call, at most
 constexpr uint32_t kFreeRunSeedMix = 0x5BD1E995u;
 constexpr uint8_t kCommandByte = 0xE2;
@@ -275,6 +275,18 @@ struct SimAnalyzer::Impl {
         }
     }
 
+    // Sleeps in short steps so that Stop is prompt even at a slow free-run rate.
+    void SleepUntil(Clock::time_point deadline) const {
+        while (!stop.load()) {
+            Clock::time_point step = Clock::now() + std::chrono::milliseconds(kPollMs);
+            if (deadline <= step) {
+                std::this_thread::sleep_until(deadline);
+                return;
+            }
+            std::this_thread::sleep_until(step);
+        }
+    }
+
     void FreeRun() {
         CaptureEmitter emitter(options, pattern, options.seed ^ kFreeRunSeedMix);
         const Clock::time_point start = Clock::now();
@@ -298,7 +310,7 @@ struct SimAnalyzer::Impl {
             // Sleeping to a deadline computed from the start keeps the average rate exact
             // however much each sleep overshoots.
             auto due = start + std::chrono::nanoseconds(int64_t(double(sent) * nsPerDatagram));
-            std::this_thread::sleep_until(std::min(due, end));
+            SleepUntil(std::min(due, end));
         };
         auto sink = [&](const uint8_t* data, size_t size, bool fromSecond) {
             if (fromSecond) {

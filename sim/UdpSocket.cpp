@@ -57,8 +57,11 @@ bool UdpSocket::Open(in_addr address, uint16_t port, std::string* error, bool sh
         ::close(fd);
         return false;
     }
+    // Older kernels allow tying a socket to a device only to privileged users; the
+    // caller's sender filter still confines whom we answer, so go on without it then.
     if (!device.empty() &&
-        setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device.c_str(), device.size()) != 0) {
+        setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device.c_str(), device.size()) != 0 &&
+        errno != EPERM) {
         Fail(error, "SO_BINDTODEVICE " + device);
         ::close(fd);
         return false;

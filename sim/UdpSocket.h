@@ -23,7 +23,7 @@ public:
 
     // Binds to address:port (port 0 = any free port). `shared` sets SO_REUSEADDR so that
     // several analyzers on one host can each hear the discovery broadcast; `device`, when
-    // not empty, ties the socket to that network device.
+    // not empty, ties the socket to that network device where the system lets us.
     bool Open(in_addr address, uint16_t port, std::string* error, bool shared = false,
               const std::string& device = {});
     void Close();

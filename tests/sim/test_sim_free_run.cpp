@@ -39,3 +39,19 @@ TEST(SimFreeRun, SendsCleanCapturesAtAboutTheRateThenStops) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(sim->DatagramsSent(), settled);
 }
+
+TEST(SimFreeRun, StopDoesNotWaitForTheNextSlowDatagram) {
+    RawClient sink;
+    SimOptions o;
+    o.discoveryPort = 0;
+    o.freeRunRate = 0.2; // one datagram every five seconds
+    o.freeRunTarget = "127.0.0.1:" + std::to_string(sink.Port());
+    auto sim = StartSim(o);
+    RawDatagram first;
+    ASSERT_TRUE(sink.Receive(&first, 2000));
+    auto before = std::chrono::steady_clock::now();
+    sim->Stop();
+    // Generous: a Stop that waited out the pacing would take about five seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
+    EXPECT_EQ(sim->DatagramsSent(), 1u);
+}
