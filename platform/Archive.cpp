@@ -179,7 +179,9 @@ bool CArchive::Fill(size_t n) {
     std::vector<uint8_t> next;
     const size_t want = std::max(n, std::min<size_t>(kChunk, have + m_fileLeft));
     next.resize(want);
-    std::memcpy(next.data(), m_in.data() + m_pos, have);
+    if (have > 0) {
+        std::memcpy(next.data(), m_in.data() + m_pos, have);
+    }
     if (!ReadFile(next.data() + have, want - have)) {
         return false;
     }
@@ -244,8 +246,10 @@ bool CArchive::ReadUInt32Array(uint32_t* values, size_t count) {
     auto* dst = reinterpret_cast<uint8_t*>(values);
     // What the window holds is copied; the rest comes from the file straight into values.
     const size_t buffered = std::min(bytes, m_in.size() - m_pos);
-    std::memcpy(dst, m_in.data() + m_pos, buffered);
-    m_pos += buffered;
+    if (buffered > 0) {
+        std::memcpy(dst, m_in.data() + m_pos, buffered);
+        m_pos += buffered;
+    }
     if (buffered < bytes && !ReadFile(dst + buffered, bytes - buffered)) {
         return false;
     }
