@@ -305,6 +305,11 @@ TEST(DocumentFile, OpenAndSaveGoThroughFilesAndReportInWords) {
     EXPECT_FALSE(back.OnOpenDocument(cut, error));
     EXPECT_EQ(error, "Unexpected file format.");
 
+    // A device has no size to read against; what it gives is parsed all the same.
+    error.clear();
+    EXPECT_FALSE(back.OnOpenDocument("/dev/null", error));
+    EXPECT_EQ(error, "Unexpected file format.");
+
     const std::string missing = dir / "missing.KRVN";
     EXPECT_FALSE(back.OnOpenDocument(missing, error));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
