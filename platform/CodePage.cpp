@@ -37,14 +37,22 @@ bool IsLowSurrogate(char16_t c) {
 namespace CodePage {
 
 void AppendFromUtf16(std::string& out, std::u16string_view text) {
-    out.reserve(out.size() + text.size());
+    // Sized once and written through a pointer: the exports call this for every value.
+    const size_t at = out.size();
+    out.resize(at + text.size());
+    char* dst = out.data() + at;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
+        if (c < 0x80) {
+            *dst++ = static_cast<char>(c);
+            continue;
+        }
         if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
             ++i; // one character outside the code page, one default character
         }
-        out.push_back(NarrowOne(c));
+        *dst++ = NarrowOne(c);
     }
+    out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 std::string FromUtf16(std::u16string_view text) {
