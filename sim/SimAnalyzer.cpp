@@ -2,8 +2,9 @@
 
 #include "sim/CaptureEmitter.h"
 #include "sim/DatagramBatch.h"
-#include "sim/DiscoveryScope.h"
+#include "sim/DiscoveryResponder.h"
 #include "sim/SamplePattern.h"
+#include "sim/SimOptionsCheck.h"
 #include "sim/UdpSocket.h"
 
 #include <algorithm>
@@ -28,57 +29,12 @@ constexpr uint32_t kFreeRunSeedMix = 0x5BD1E995u;
 constexpr uint8_t kCommandByte = 0xE2;
 constexpr uint8_t kArm = 0xC2;
 constexpr uint8_t kTriggerNow = 0xC1;
-constexpr uint8_t kDiscoveryRequest = 0x56;
 constexpr uint8_t kDiscoveryReply = 0x57;
-constexpr int kMaxCaptureLog2 = 28; // 256 MiB, the most any receiver accepts
 
 bool Invalid(std::string* error, const std::string& what) {
     if (error)
         *error = what;
     return false;
-}
-
-bool IsProbability(double p) {
-    return p >= 0 && p <= 1;
-}
-
-bool CheckOptions(const SimOptions& o, std::string* error) {
-    if (o.b6 < 0 || o.b6 > 5)
-        return Invalid(error, "bytes per sample log2 must be 0..5");
-    if (o.b7 < 0 || o.b7 > 31)
-        return Invalid(error, "sample count log2 must be 0..31");
-    if (o.b6 + o.b7 > kMaxCaptureLog2)
-        return Invalid(error, "a capture may hold at most 2^28 bytes");
-    if (o.triggerDelayMs < 0)
-        return Invalid(error, "the trigger delay must not be negative");
-    const struct {
-        double value;
-        const char* name;
-    } faults[] = {{o.loss, "loss"},
-                  {o.duplicate, "duplicate"},
-                  {o.reorder, "reorder"},
-                  {o.shortDatagram, "short"},
-                  {o.foreignNumber, "foreign"},
-                  {o.secondSender, "second sender"}};
-    for (const auto& f : faults)
-        if (!IsProbability(f.value))
-            return Invalid(error, std::string(f.name) + " probability must be within 0..1");
-    if (!(o.freeRunRate >= 0) || !(o.freeRunSeconds >= 0))
-        return Invalid(error, "free run rate and duration must not be negative");
-    return true;
-}
-
-// Another loopback address than ours, so that its datagrams come "from another host".
-bool SecondSenderAddress(const SimOptions& o, in_addr bind, in_addr* second, std::string* error) {
-    if (!o.secondSenderAddress.empty()) {
-        if (!ParseIPv4(o.secondSenderAddress, second))
-            return Invalid(error, "bad second sender address " + o.secondSenderAddress);
-        return true;
-    }
-    if (!IsLoopback(bind))
-        return Invalid(error, "a second sender needs its own address when not on loopback");
-    second->s_addr = htonl(ntohl(bind.s_addr) == 0x7F000002u ? 0x7F000003u : 0x7F000002u);
-    return true;
 }
 
 } // namespace
@@ -88,11 +44,11 @@ struct SimAnalyzer::Impl {
 
     SimOptions options;
     SimPattern pattern = SimPattern::Mixed;
-    DiscoveryScope scope;
     in_addr bindAddress{};
     sockaddr_in freeRunTarget{};
 
-    UdpSocket discovery, command, source, second;
+    DiscoveryResponder discovery;
+    UdpSocket command, source, second;
     std::thread commandThread, freeRunThread;
     std::atomic<bool> stop{false};
     std::mutex lifecycle; // serialises Start and Stop
@@ -170,59 +126,16 @@ struct SimAnalyzer::Impl {
         }
     }
 
-    void OnDiscovery() {
-        uint8_t buffer[2048];
-        sockaddr_in from{};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
-        iovec iov{buffer, sizeof buffer};
-        msghdr msg{};
-        msg.msg_name = &from;
-        msg.msg_namelen = sizeof from;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        ssize_t n = recvmsg(discovery.Fd(), &msg, MSG_DONTWAIT);
-        if (n < 0 || !scope.Admits(from.sin_addr))
-            return;
-        Record(discoveries, "discovery request", from, buffer, size_t(n));
-        if (n != 1 || buffer[0] != kDiscoveryRequest)
-            return;
-
-        // The reply must come from our own address: the host sends its commands to the
-        // address the reply came from.
-        in_addr replyFrom = bindAddress;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-            if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO &&
-                bindAddress.s_addr == htonl(INADDR_ANY))
-                std::memcpy(&replyFrom,
-                            &reinterpret_cast<const in_pktinfo*>(CMSG_DATA(c))->ipi_spec_dst,
-                            sizeof replyFrom);
-
+    bool OnDiscovery() {
         const uint32_t type = options.typeWord;
         const uint16_t port = commandPort.load();
-        uint8_t reply[8] = {kDiscoveryReply,     options.status,     uint8_t(type >> 24),
-                            uint8_t(type >> 16), uint8_t(type >> 8), uint8_t(type),
-                            uint8_t(port >> 8),  uint8_t(port)};
-        iovec replyIov{reply, sizeof reply};
-        alignas(cmsghdr) char replyControl[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-        msghdr out{};
-        out.msg_name = &from;
-        out.msg_namelen = sizeof from;
-        out.msg_iov = &replyIov;
-        out.msg_iovlen = 1;
-        if (replyFrom.s_addr != htonl(INADDR_ANY)) {
-            out.msg_control = replyControl;
-            out.msg_controllen = sizeof replyControl;
-            cmsghdr* c = CMSG_FIRSTHDR(&out);
-            c->cmsg_level = IPPROTO_IP;
-            c->cmsg_type = IP_PKTINFO;
-            c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-            in_pktinfo info{};
-            info.ipi_spec_dst = replyFrom;
-            std::memcpy(CMSG_DATA(c), &info, sizeof info);
-        }
-        sendmsg(discovery.Fd(), &out, 0);
+        const uint8_t reply[8] = {kDiscoveryReply,     options.status,     uint8_t(type >> 24),
+                                  uint8_t(type >> 16), uint8_t(type >> 8), uint8_t(type),
+                                  uint8_t(port >> 8),  uint8_t(port)};
+        return discovery.HandleOne(
+            reply, [this](const sockaddr_in& from, const uint8_t* data, size_t size) {
+                Record(discoveries, "discovery request", from, data, size);
+            });
     }
 
     void DrainCommands(CaptureEmitter& emitter, const UdpSocket& socket) {
@@ -240,16 +153,19 @@ struct SimAnalyzer::Impl {
 
     void CommandLoop() {
         CaptureEmitter emitter(options, pattern, options.seed);
+        // The command and source sockets first, then discovery, each only when open.
         pollfd fds[3];
-        int count = 0;
-        const UdpSocket* sockets[3];
-        for (const UdpSocket* s : {&command, &source, &discovery}) {
+        const UdpSocket* sockets[2];
+        nfds_t count = 0;
+        for (const UdpSocket* s : {&command, &source}) {
             if (!s->IsOpen())
                 continue;
             sockets[count] = s;
-            fds[count] = {s->Fd(), POLLIN, 0};
-            ++count;
+            fds[count++] = {s->Fd(), POLLIN, 0};
         }
+        const nfds_t commandSockets = count;
+        if (discovery.IsOpen())
+            fds[count++] = {discovery.Fd(), POLLIN, 0};
         while (!stop.load()) {
             int timeout = kPollMs;
             if (armed) {
@@ -257,16 +173,17 @@ struct SimAnalyzer::Impl {
                     std::chrono::ceil<std::chrono::milliseconds>(armDeadline - Clock::now());
                 timeout = std::max(0, std::min<int>(timeout, int(left.count())));
             }
-            int ready = poll(fds, nfds_t(count), timeout);
+            int ready = poll(fds, count, timeout);
             if (ready < 0 && errno != EINTR)
                 break;
-            for (int i = 0; ready > 0 && i < count; ++i) {
+            for (nfds_t i = 0; ready > 0 && i < count; ++i) {
                 if (!(fds[i].revents & POLLIN))
                     continue;
-                if (sockets[i] == &discovery)
-                    OnDiscovery();
-                else
+                if (i < commandSockets)
                     DrainCommands(emitter, *sockets[i]);
+                else
+                    while (discovery.IsOpen() && OnDiscovery()) {
+                    }
             }
             if (armed && Clock::now() >= armDeadline) {
                 armed = false;
@@ -335,7 +252,7 @@ struct SimAnalyzer::Impl {
     }
 
     bool Open(std::string* error) {
-        if (!CheckOptions(options, error))
+        if (!CheckSimOptions(options, error))
             return false;
         if (!ParseSimPattern(options.pattern, &pattern))
             return Invalid(error, "unknown pattern " + options.pattern +
@@ -356,17 +273,9 @@ struct SimAnalyzer::Impl {
                 !second.Open(other, 0, error))
                 return false;
         }
-        if (options.discoveryPort != 0) {
-            if (!MakeDiscoveryScope(bindAddress, &scope, error))
-                return false;
-            in_addr any{};
-            any.s_addr = htonl(INADDR_ANY);
-            if (!discovery.Open(any, options.discoveryPort, error, true, scope.device))
-                return false;
-            int one = 1;
-            if (setsockopt(discovery.Fd(), IPPROTO_IP, IP_PKTINFO, &one, sizeof one) != 0)
-                return Invalid(error, std::string("IP_PKTINFO: ") + std::strerror(errno));
-        }
+        if (options.discoveryPort != 0 &&
+            !discovery.Open(bindAddress, options.discoveryPort, error))
+            return false;
         return true;
     }
 

@@ -1,0 +1,60 @@
+#include "sim/SimOptionsCheck.h"
+
+#include "sim/UdpSocket.h"
+
+#include <arpa/inet.h>
+
+namespace {
+
+constexpr int kMaxCaptureLog2 = 28; // 256 MiB, the most any receiver accepts
+
+bool Invalid(std::string* error, const std::string& what) {
+    if (error)
+        *error = what;
+    return false;
+}
+
+bool IsProbability(double p) {
+    return p >= 0 && p <= 1;
+}
+
+} // namespace
+
+bool CheckSimOptions(const SimOptions& o, std::string* error) {
+    if (o.b6 < 0 || o.b6 > 5)
+        return Invalid(error, "bytes per sample log2 must be 0..5");
+    if (o.b7 < 0 || o.b7 > 31)
+        return Invalid(error, "sample count log2 must be 0..31");
+    if (o.b6 + o.b7 > kMaxCaptureLog2)
+        return Invalid(error, "a capture may hold at most 2^28 bytes");
+    if (o.triggerDelayMs < 0)
+        return Invalid(error, "the trigger delay must not be negative");
+    const struct {
+        double value;
+        const char* name;
+    } faults[] = {{o.loss, "loss"},
+                  {o.duplicate, "duplicate"},
+                  {o.reorder, "reorder"},
+                  {o.shortDatagram, "short"},
+                  {o.foreignNumber, "foreign"},
+                  {o.secondSender, "second sender"}};
+    for (const auto& f : faults)
+        if (!IsProbability(f.value))
+            return Invalid(error, std::string(f.name) + " probability must be within 0..1");
+    if (!(o.freeRunRate >= 0) || !(o.freeRunSeconds >= 0))
+        return Invalid(error, "free run rate and duration must not be negative");
+    return true;
+}
+
+// Another loopback address than ours, so that its datagrams come "from another host".
+bool SecondSenderAddress(const SimOptions& o, in_addr bind, in_addr* second, std::string* error) {
+    if (!o.secondSenderAddress.empty()) {
+        if (!ParseIPv4(o.secondSenderAddress, second))
+            return Invalid(error, "bad second sender address " + o.secondSenderAddress);
+        return true;
+    }
+    if (!IsLoopback(bind))
+        return Invalid(error, "a second sender needs its own address when not on loopback");
+    second->s_addr = htonl(ntohl(bind.s_addr) == 0x7F000002u ? 0x7F000003u : 0x7F000002u);
+    return true;
+}
