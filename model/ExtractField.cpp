@@ -6,10 +6,16 @@
 // Built at -O3 (see model/CMakeLists.txt): g++ does not vectorise these loops at -O2. The
 // AVX2 clone handles eight words per step where the processor has it.
 
-__attribute__((target_clones("avx2", "default"))) void ExtractField(const uint8_t* __restrict words,
-                                                                    uint32_t* __restrict out,
-                                                                    int32_t n, int32_t shift,
-                                                                    uint32_t mask) {
+// g++ builds an AVX2 clone beside the baseline and picks one at load time. clang's clones do
+// not link into our static libraries, and the clang builds (fuzzing) do not need the speed.
+#if defined(__clang__)
+#define KORVANE_AVX2_CLONE
+#else
+#define KORVANE_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
+#endif
+
+KORVANE_AVX2_CLONE void ExtractField(const uint8_t* __restrict words, uint32_t* __restrict out,
+                                     int32_t n, int32_t shift, uint32_t mask) {
     for (int32_t i = 0; i < n; ++i) {
         uint32_t w;
         std::memcpy(&w, words + 4 * static_cast<int64_t>(i), sizeof w);
@@ -20,8 +26,8 @@ __attribute__((target_clones("avx2", "default"))) void ExtractField(const uint8_
     }
 }
 
-__attribute__((target_clones("avx2", "default"))) void
-ShiftMaskValues(const uint32_t* in, uint32_t* out, int32_t n, int32_t shift, uint32_t mask) {
+KORVANE_AVX2_CLONE void ShiftMaskValues(const uint32_t* in, uint32_t* out, int32_t n, int32_t shift,
+                                        uint32_t mask) {
     for (int32_t i = 0; i < n; ++i) {
         out[i] = (in[i] >> shift) & mask;
     }

@@ -46,6 +46,7 @@ struct SimAnalyzer::Impl {
     SimPattern pattern = SimPattern::Mixed;
     in_addr bindAddress{};
     sockaddr_in freeRunTarget{};
+    std::atomic<bool> freeRunTargetKnown{false}; // freeRunTarget is set (released by the writer)
 
     DiscoveryResponder discovery;
     UdpSocket command, source, second;
@@ -110,6 +111,13 @@ struct SimAnalyzer::Impl {
     void OnCommand(CaptureEmitter& emitter, const sockaddr_in& from, const uint8_t* data,
                    size_t size) {
         Record(commands, "command", from, data, size);
+        if (options.freeRunRate > 0) {
+            if (!freeRunTargetKnown.load(std::memory_order_acquire)) {
+                freeRunTarget = from;
+                freeRunTargetKnown.store(true, std::memory_order_release);
+            }
+            return;
+        }
         if (size != 2 || data[0] != kCommandByte)
             return;
         if (data[1] == kArm) {
@@ -205,6 +213,11 @@ struct SimAnalyzer::Impl {
     }
 
     void FreeRun() {
+        while (!freeRunTargetKnown.load(std::memory_order_acquire)) {
+            if (stop.load())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         CaptureEmitter emitter(options, pattern, options.seed ^ kFreeRunSeedMix);
         const Clock::time_point start = Clock::now();
         const Clock::time_point end =
@@ -259,9 +272,13 @@ struct SimAnalyzer::Impl {
                                       " (counter, walking, serial, sine or mixed)");
         if (!ParseIPv4(options.bindAddress, &bindAddress))
             return Invalid(error, "bad bind address " + options.bindAddress);
-        if (options.freeRunRate > 0 && !ParseEndpoint(options.freeRunTarget, &freeRunTarget))
-            return Invalid(error, "free run needs a target ADDR:PORT, not \"" +
-                                      options.freeRunTarget + "\"");
+        freeRunTargetKnown = false;
+        if (options.freeRunRate > 0 && !options.freeRunTarget.empty()) {
+            if (!ParseEndpoint(options.freeRunTarget, &freeRunTarget))
+                return Invalid(error, "free run needs a target ADDR:PORT, not \"" +
+                                          options.freeRunTarget + "\"");
+            freeRunTargetKnown = true;
+        }
         if (!command.Open(bindAddress, options.commandPort, error))
             return false;
         commandPort = command.Port();

@@ -35,7 +35,9 @@ struct SimOptions {
     // Free run: send captures back to back at this many datagrams per second, without
     // waiting for commands, to the address:port given here. 0 = answer commands only.
     double freeRunRate = 0;
-    std::string freeRunTarget; // "a.b.c.d:port"
+    // "a.b.c.d:port"; empty = the sender of the first command received. In free run the
+    // analyzer answers no command, so a host that arms it measures pure receiving.
+    std::string freeRunTarget;
     double freeRunSeconds = 0; // 0 = until stopped
 
     bool verbose = false; // log each command and discovery request on stderr

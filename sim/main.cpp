@@ -112,14 +112,15 @@ int main(int argc, char** argv) {
                      ->type_name("RATE")
                      ->check(quiet(CLI::PositiveNumber))
                      ->group(freeRun);
-    auto* target = app.add_option("--target", o.freeRunTarget, "where to send them")
+    auto* target = app.add_option("--target", o.freeRunTarget,
+                                  "where to send them (default: the sender of the first "
+                                  "command, e.g. korvane-cli --analyzer)")
                        ->type_name("ADDR:PORT")
                        ->group(freeRun);
     app.add_option("--seconds", o.freeRunSeconds, "then exit; 0 = run until interrupted")
         ->type_name("S")
         ->check(quiet(CLI::NonNegativeNumber))
         ->group(freeRun);
-    rate->needs(target);
     target->needs(rate);
 
     CLI11_PARSE(app, argc, argv);

@@ -55,3 +55,28 @@ TEST(SimFreeRun, StopDoesNotWaitForTheNextSlowDatagram) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(2));
     EXPECT_EQ(sim->DatagramsSent(), 1u);
 }
+
+TEST(SimFreeRun, WithoutTargetWaitsForAFirstCommandAndSendsOnlyTheFreeRun) {
+    RawClient host;
+    SimOptions o;
+    o.discoveryPort = 0;
+    o.freeRunRate = 2000;
+    o.freeRunSeconds = 0.1;
+    auto sim = StartSim(o);
+    RawDatagram d;
+    EXPECT_FALSE(host.Receive(&d, 200)) << "nothing is sent before someone commands";
+    EXPECT_EQ(sim->DatagramsSent(), 0u);
+
+    // The host arms as it always does; the arms pick the target and are not answered.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(host.Send("127.0.0.1", sim->CommandPort(), {0xE2, 0xC2}));
+    std::vector<RawDatagram> received = host.ReceiveUntilQuiet(2000, 300);
+    EXPECT_EQ(sim->Commands().size(), 3u);
+    EXPECT_EQ(received.size(), sim->DatagramsSent());
+    ASSERT_GE(received.size(), 32u);
+    for (uint16_t n = 1; n <= 2; ++n) {
+        std::vector<RawDatagram> capture(received.begin() + (n - 1) * 16,
+                                         received.begin() + n * 16);
+        ExpectCleanCapture(capture, SimPattern::Mixed, n, 2, 12);
+    }
+}
