@@ -4,8 +4,8 @@
 // runs (arm, receive burst, reassembly, publish, 10 ms pause, arm again).
 //
 // Figures printed at the end:
-//  - throughput: engine datagrams/s over bare-loop datagrams/s (goal >= 0.9), with the
-//    datagrams and captures each of them lost;
+//  - throughput at the rates analyzers send at: engine datagrams/s over bare-loop
+//    datagrams/s (goal >= 0.9), with the datagrams each of them lost; and the same flat out;
 //  - gigabit: 2^20 x 32-bit captures back to back at 114,000 datagrams/s for 10 s, captures
 //    lost per run (goal: none in 5 runs of 5).
 // Everything stays on 127.0.0.1; the program moves into a private network namespace first
@@ -116,7 +116,8 @@ Outcome RunBare(int b7, double rate, double seconds) {
     while (Clock::now() < give_up) {
         ssize_t n = recv(fd, buffer, sizeof buffer, 0);
         if (n < 0) {
-            if (started && sim.DatagramsSent() > 0 && Clock::now() - end > std::chrono::milliseconds(50))
+            if (started && sim.DatagramsSent() > 0 &&
+                Clock::now() - end > std::chrono::milliseconds(50))
                 break;
             continue;
         }
@@ -146,34 +147,80 @@ void Report(benchmark::State& state, const std::string& key, const Outcome& r) {
         r.published ? double(r.sentCaptures - std::min(r.sentCaptures, r.published)) : 0;
 }
 
-// The sender runs as fast as it can, so the receivers, not the pacing, set the throughput.
+// Paced runs: the rates a real analyzer sends at. A small capture is sent once per arm, and
+// the engine pauses 10 ms after every capture, so 4096-sample captures come at most about 99
+// times a second; 2^20-sample captures come back to back at gigabit rate.
+struct Paced {
+    int b7;
+    double rate;
+};
+constexpr Paced kPaced[] = {{12, 1200}, {20, 114'000}};
+constexpr double kPacedSeconds = 3;
+// Flat out: the sender as fast as it can, so the receivers set the throughput (and lose).
 constexpr double kFlatOut = 2'000'000;
-constexpr double kThroughputSeconds = 3;
+constexpr double kFlatOutSeconds = 2;
+
+std::string Key(const char* what, int b7, const char* how) {
+    return std::string(what) + std::to_string(b7) + how;
+}
 
 void BM_BareLoop(benchmark::State& state) {
-    int b7 = int(state.range(0));
+    const Paced p = kPaced[state.range(0)];
     for (auto _ : state)
-        Report(state, "bare" + std::to_string(b7), RunBare(b7, kFlatOut, kThroughputSeconds));
+        Report(state, Key("bare", p.b7, "paced"), RunBare(p.b7, p.rate, kPacedSeconds));
 }
 
 void BM_Engine(benchmark::State& state) {
-    int b7 = int(state.range(0));
+    const Paced p = kPaced[state.range(0)];
     for (auto _ : state)
-        Report(state, "engine" + std::to_string(b7), RunEngine(b7, kFlatOut, kThroughputSeconds));
+        Report(state, Key("engine", p.b7, "paced"), RunEngine(p.b7, p.rate, kPacedSeconds));
+}
+
+void BM_BareLoopFlatOut(benchmark::State& state) {
+    const int b7 = int(state.range(0));
+    for (auto _ : state)
+        Report(state, Key("bare", b7, "flat"), RunBare(b7, kFlatOut, kFlatOutSeconds));
+}
+
+void BM_EngineFlatOut(benchmark::State& state) {
+    const int b7 = int(state.range(0));
+    for (auto _ : state)
+        Report(state, Key("engine", b7, "flat"), RunEngine(b7, kFlatOut, kFlatOutSeconds));
 }
 
 constexpr double kGigabit = 114'000;
 constexpr int kGigabitRuns = 5;
+int g_gigabitRun = 0; // repetitions call the benchmark anew
 
 void BM_EngineGigabit(benchmark::State& state) {
-    int run = 0;
     for (auto _ : state)
-        Report(state, "gigabit" + std::to_string(run++), RunEngine(20, kGigabit, 10));
+        Report(state, "gigabit" + std::to_string(g_gigabitRun++), RunEngine(20, kGigabit, 10));
 }
 
-BENCHMARK(BM_BareLoop)->Arg(12)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Engine)->Arg(12)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineGigabit)->Iterations(1)->Repetitions(kGigabitRuns)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLoop)
+    ->DenseRange(0, 1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Engine)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_BareLoopFlatOut)
+    ->Arg(12)
+    ->Arg(20)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFlatOut)
+    ->Arg(12)
+    ->Arg(20)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineGigabit)
+    ->Iterations(1)
+    ->Repetitions(kGigabitRuns)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void TryPrivateNetwork() {
     if (unshare(CLONE_NEWNET) != 0) {
@@ -189,19 +236,26 @@ void TryPrivateNetwork() {
     close(fd);
 }
 
+void PrintPair(const char* how, int b7, double rate) {
+    const Outcome& bare = g_outcomes[Key("bare", b7, how)];
+    const Outcome& engine = g_outcomes[Key("engine", b7, how)];
+    if (bare.Rate() <= 0)
+        return;
+    std::printf("  2^%d x 32-bit, sent at %.0f dgram/s: engine %.0f dgram/s (%.1f captures/s), "
+                "lost %llu dgrams; bare %.0f dgram/s, lost %llu dgrams; ratio %.3f\n",
+                b7, rate, engine.Rate(), engine.seconds > 0 ? engine.published / engine.seconds : 0,
+                (unsigned long long)engine.LostDatagrams(), bare.Rate(),
+                (unsigned long long)bare.LostDatagrams(), engine.Rate() / bare.Rate());
+}
+
 void PrintSummary() {
     std::printf("\nreceive path against a bare receive loop (same sender, same run)\n");
-    for (int b7 : {12, 20}) {
-        const Outcome& bare = g_outcomes["bare" + std::to_string(b7)];
-        const Outcome& engine = g_outcomes["engine" + std::to_string(b7)];
-        if (bare.Rate() <= 0)
-            continue;
-        std::printf("  2^%d x 32-bit: engine %.0f dgram/s, %.1f captures/s, lost %llu dgrams; "
-                    "bare %.0f dgram/s, lost %llu dgrams; ratio %.3f\n",
-                    b7, engine.Rate(), engine.seconds > 0 ? engine.published / engine.seconds : 0,
-                    (unsigned long long)engine.LostDatagrams(), bare.Rate(),
-                    (unsigned long long)bare.LostDatagrams(), engine.Rate() / bare.Rate());
-    }
+    std::printf(" paced:\n");
+    for (const Paced& p : kPaced)
+        PrintPair("paced", p.b7, p.rate);
+    std::printf(" flat out (the engine pauses 10 ms after every capture by design):\n");
+    for (int b7 : {12, 20})
+        PrintPair("flat", b7, kFlatOut);
     int clean = 0;
     std::printf("2^20 x 32-bit back to back at %.0f dgram/s for 10 s:\n", kGigabit);
     for (int run = 0; run < kGigabitRuns; ++run) {
@@ -210,7 +264,6 @@ void PrintSummary() {
             continue;
         const Outcome& r = it->second;
         uint64_t lost = r.sentCaptures - std::min(r.sentCaptures, r.published);
-        // The last capture may still be on its way when the sender stops counting.
         clean += lost == 0;
         std::printf("  run %d: %llu captures sent, %llu published, %llu lost\n", run + 1,
                     (unsigned long long)r.sentCaptures, (unsigned long long)r.published,
