@@ -2,8 +2,10 @@
 // The acquisition engine: one worker thread that arms or triggers one analyzer, reassembles
 // its capture datagrams and publishes each complete capture by exchanging buffers under
 // m_lock. The user-interface thread only flips the atomic request flags and, holding m_lock,
-// reads m_published. Started at most once per process (see StartWorker in app/).
+// reads m_published (m_published.number may be polled without it). Started at most once per
+// process: the starter sets m_bRunning, then creates a thread on CaptureThreadProc.
 
+#include "link/CaptureAssembler.h"
 #include "link/CaptureBuffer.h"
 #include "platform/CriticalSection.h"
 
@@ -14,7 +16,17 @@
 
 class CCaptureLink {
 public:
+    static constexpr uint8_t kCommand = 0xE2;
+    static constexpr uint8_t kArm = 0xC2;
+    static constexpr uint8_t kTrigNow = 0xC1;
+    static constexpr int kReceiveTimeoutMs = 1000;
+    static constexpr int kPassSleepMs = 10;
+    static constexpr int kMinReceiveBuffer = 262140;
+    static constexpr int kWantedReceiveBuffer = 32 << 20;
+    static constexpr size_t kReceiveBytes = 2048;
+
     CCaptureLink();
+    // Sets m_bStop, waits 200 ms for a worker to notice, and releases both capture buffers.
     ~CCaptureLink();
     CCaptureLink(const CCaptureLink&) = delete;
     CCaptureLink& operator=(const CCaptureLink&) = delete;
@@ -22,27 +34,23 @@ public:
     // Thread entry: runs Work on the engine passed as the argument and returns 0.
     static unsigned CaptureThreadProc(void* engine);
 
-    // The worker's body; runs until m_bStop is seen.
+    // The worker's body; runs until m_bStop is seen and clears m_bRunning as its last step.
     void Work();
 
-    // Creates and configures the worker's UDP socket; fills the command destination.
+    // Creates and configures the worker's UDP socket (closing one opened before) and makes
+    // address:port the destination of commands. Worker thread only. False when the socket
+    // cannot be created or the address is not dotted-decimal IPv4.
     bool OpenSocket(const std::string& address, int port);
 
     CCriticalSection m_lock;
-    CaptureBuffer m_published;
+    CaptureBuffer m_published; // guarded by m_lock, except the atomic number
 
     std::string m_strAddress; // chosen analyzer, dotted decimal; empty = search by discovery
     int32_t m_nPort = 0;      // chosen analyzer's command port
 
     std::atomic<bool> m_bRunning{false};
 
-    struct BackBuffer {
-        uint8_t* data = nullptr;
-        int32_t size = 0;
-        int32_t bitsPerSample = 0;
-        int32_t samples = 0;
-        int32_t number = 0;
-    } m_back;
+    CaptureFill m_back; // the capture being filled; worker thread only
 
     std::atomic<bool> m_bRun{true};
     std::atomic<bool> m_bTrigNow{false};
@@ -53,17 +61,29 @@ public:
     // Written before the worker starts, like m_strAddress.
     std::vector<std::string> m_adapterFilter;
 
-    // Receive buffer the system granted the worker's socket, in bytes (0 until opened).
+    // Receive buffer the system granted the worker's socket, in bytes of datagram data
+    // (half the figure Linux reports, which includes its bookkeeping); 0 until opened.
     std::atomic<int32_t> m_rcvBufGranted{0};
 
     // Running totals for progress reports; written by the worker, read by anyone.
     std::atomic<uint64_t> m_statDatagrams{0}; // capture datagrams accepted from the analyzer
-    std::atomic<uint64_t> m_statDropped{0};   // datagrams dropped (short, foreign, bad geometry ...)
+    std::atomic<uint64_t> m_statDropped{0}; // datagrams dropped (short, foreign, bad geometry ...)
     std::atomic<uint64_t> m_statPublished{0}; // captures published
 
 private:
-    // Worker-thread state (socket, destination, assembler) lives in the .cpp.
-    struct Worker;
-    void ReceiveBurst(Worker& w);
+    void CloseSocket();
+    void CommandStep();
+    void ReceiveBurst();
     void Publish(int32_t trigger);
+    void SendCommand(uint8_t command);
+    bool Search(std::string& address, int& port);
+
+    // Worker-thread state: the socket, the analyzer's address and the command destination,
+    // and the reassembly of m_back.
+    int m_socket = -1;
+    uint32_t m_analyzerAddress = 0; // network byte order
+    uint32_t m_destAddress = 0;     // network byte order
+    uint16_t m_destPort = 0;        // host byte order
+    bool m_destValid = false;
+    CCaptureAssembler m_assembler{m_back};
 };

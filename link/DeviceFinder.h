@@ -1,7 +1,8 @@
 #pragma once
 // One discovery run: broadcasts the one-byte request from every adapter address of the host
-// and keeps one DeviceEntry per distinct (type, port, address) that answered. Short-lived,
-// used by one thread only; blocks about one second per adapter and pass.
+// (or only from the addresses it was given) and keeps one DeviceEntry per distinct
+// (type, port, address) that answered. Short-lived and used by one thread only; a pass
+// blocks that thread about one second per adapter. Holds no socket between passes.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,21 +21,36 @@ class DeviceFinder {
 public:
     static constexpr uint32_t kLogicAnalyzer = 0xFE010111;
     static constexpr uint16_t kDiscoveryPort = 4626;
+    static constexpr uint8_t kRequest = 0x56; // 'V'
+    static constexpr uint8_t kReply = 0x57;   // 'W'
+    static constexpr size_t kReplyBytes = 8;
+    static constexpr int kReceiveTimeoutMs = 500;
 
     DeviceFinder() = default;
-    // Probe only from these adapter addresses instead of every adapter of the host.
+    // Probe only from these adapter addresses instead of every adapter of the host (an empty
+    // list means every adapter). An address that is not local fails to bind and its probe
+    // ends quietly, so discovery never reaches beyond the adapters named here.
     explicit DeviceFinder(std::vector<std::string> onlyAdapters);
 
+    // One discovery pass: a probe from every adapter address, one after the other.
     void Discover();
+    // The index-th logic analyzer (0-based, in the order of first replies).
     bool GetAnalyzer(int index, int& port, std::string& address) const;
 
+    // Appends the adapters' addresses not yet listed (or the given ones, see above).
     void EnumerateAdapters();
+    // Two requests from `adapter` (empty: unbound), then collects replies until 500 ms pass
+    // without one.
     void Probe(const std::string& adapter);
+    // One received datagram: a reply of at least 8 bytes starting with 0x57 adds its
+    // (type, port, sender) unless already listed; anything else is ignored.
     void HandleReply(const sockaddr_in& from, const uint8_t* data, size_t length);
 
-    std::vector<DeviceEntry> m_entries;
-    std::vector<std::string> m_adapters;
+    std::vector<DeviceEntry> m_entries;  // only grows
+    std::vector<std::string> m_adapters; // only grows
 
 private:
+    void AddAdapter(const std::string& address);
+
     std::vector<std::string> m_onlyAdapters;
 };

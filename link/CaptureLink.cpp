@@ -1,0 +1,194 @@
+#include "link/CaptureLink.h"
+
+#include "link/DeviceFinder.h"
+#include "platform/Sleep.h"
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <utility>
+
+CCaptureLink::CCaptureLink() = default;
+
+CCaptureLink::~CCaptureLink() {
+    m_bStop = true;
+    SleepMs(200);
+    ReleaseCaptureMemory(m_back.data);
+    ReleaseCaptureMemory(m_published.data);
+}
+
+unsigned CCaptureLink::CaptureThreadProc(void* engine) {
+    static_cast<CCaptureLink*>(engine)->Work();
+    return 0;
+}
+
+void CCaptureLink::Work() {
+    // m_bStop is deliberately not cleared here: the starter sets m_bRunning before the thread
+    // exists, so an exit that comes before this line must still stop the worker (a worker is
+    // started once per process and the flag starts clear).
+    m_bRunning = true;
+
+    std::string address = m_strAddress;
+    int port = m_nPort;
+    if (m_bStop || (address.empty() && !Search(address, port))) {
+        m_bRunning = false;
+        return;
+    }
+
+    OpenSocket(address, port);
+    for (;;) {
+        if (m_nState == 0)
+            CommandStep();
+        if (m_nState == 1)
+            ReceiveBurst();
+        SleepMs(kPassSleepMs);
+        if (m_bStop)
+            break;
+    }
+    CloseSocket();
+    m_bRunning = false; // the very last step: the engine may be destroyed after it
+}
+
+bool CCaptureLink::Search(std::string& address, int& port) {
+    auto finder = m_adapterFilter.empty() ? std::make_unique<DeviceFinder>()
+                                          : std::make_unique<DeviceFinder>(m_adapterFilter);
+    for (;;) {
+        if (m_bStop)
+            return false;
+        finder->Discover();
+        for (const DeviceEntry& e : finder->m_entries) {
+            if (e.type == DeviceFinder::kLogicAnalyzer) {
+                address = e.address;
+                port = e.port;
+                return true;
+            }
+        }
+    }
+}
+
+bool CCaptureLink::OpenSocket(const std::string& address, int port) {
+    CloseSocket();
+    m_destValid = false;
+    in_addr parsed{};
+    if (inet_pton(AF_INET, address.c_str(), &parsed) == 1) {
+        m_analyzerAddress = parsed.s_addr;
+        m_destAddress = parsed.s_addr;
+        m_destPort = uint16_t(port);
+        m_destValid = true;
+    }
+
+    m_socket = socket(AF_INET, SOCK_DGRAM, 0);
+    if (m_socket < 0)
+        return false;
+
+    timeval timeout{};
+    timeout.tv_sec = kReceiveTimeoutMs / 1000;
+    timeout.tv_usec = (kReceiveTimeoutMs % 1000) * 1000;
+    if (setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
+        perror("Error");
+
+    // A capture arrives at wire speed while the worker may be blocked on the lock: ask for
+    // room for a whole large capture. SO_RCVBUFFORCE passes the system's cap where the
+    // process may do so; SO_RCVBUF is capped silently otherwise.
+    int wanted = kWantedReceiveBuffer;
+    static_assert(kWantedReceiveBuffer >= kMinReceiveBuffer);
+    if (setsockopt(m_socket, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0 &&
+        setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted) != 0)
+        perror("Error");
+    int granted = 0;
+    socklen_t length = sizeof granted;
+    if (getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0)
+        m_rcvBufGranted = granted / 2; // Linux doubles the figure for its own bookkeeping
+    return m_destValid;
+}
+
+void CCaptureLink::CloseSocket() {
+    if (m_socket >= 0)
+        close(m_socket);
+    m_socket = -1;
+}
+
+void CCaptureLink::SendCommand(uint8_t command) {
+    if (m_socket < 0 || !m_destValid)
+        return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = m_destAddress;
+    to.sin_port = htons(m_destPort);
+    const uint8_t datagram[2] = {kCommand, command};
+    // A failed send is left to the receive time-out, which brings the command back.
+    (void)sendto(m_socket, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to);
+}
+
+void CCaptureLink::CommandStep() {
+    if (m_bTrigNow.exchange(false)) {
+        SendCommand(kTrigNow);
+        m_nState = 1;
+    } else if (m_bRun) {
+        SendCommand(kArm);
+        SendCommand(kArm);
+        SendCommand(kArm);
+        m_nState = 1;
+    }
+}
+
+void CCaptureLink::ReceiveBurst() {
+    alignas(64) uint8_t buffer[kReceiveBytes];
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = recvfrom(m_socket, buffer, sizeof buffer, 0,
+                                   reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0) {
+            m_nState = 0; // time-out or error: the next pass sends the command again
+            return;
+        }
+        if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_analyzerAddress ||
+            size_t(n) < capture::kDatagramBytes) {
+            // Another host's datagram, or one too short to be a capture datagram: no effect.
+            ++m_statDropped;
+        } else {
+            m_destPort = ntohs(from.sin_port); // the analyzer speaks from its command port
+            switch (m_assembler.Accept(buffer, size_t(n))) {
+            case CCaptureAssembler::Verdict::Completed:
+                ++m_statDatagrams;
+                Publish(m_assembler.TriggerIndex());
+                m_nState = 0;
+                return;
+            case CCaptureAssembler::Verdict::Stored:
+                ++m_statDatagrams;
+                break;
+            case CCaptureAssembler::Verdict::ForeignNumber:
+                ++m_statDropped;
+                return; // state stays 1: receiving goes on after the pass's sleep
+            case CCaptureAssembler::Verdict::Dropped:
+                ++m_statDropped;
+                break;
+            }
+        }
+        // A sender that never completes a capture must not hold the worker past an exit.
+        if (m_bStop)
+            return;
+    }
+}
+
+void CCaptureLink::Publish(int32_t trigger) {
+    // Pointers and integers only: nothing is allocated or copied while readers wait.
+    m_lock.Lock();
+    std::swap(m_published.data, m_back.data);
+    std::swap(m_published.size, m_back.size);
+    std::swap(m_published.samples, m_back.samples);
+    std::swap(m_published.bitsPerSample, m_back.bitsPerSample);
+    const int32_t previous = m_published.number.load(std::memory_order_relaxed);
+    m_published.number.store(m_back.number);
+    m_back.number = previous;
+    m_published.triggerIndex = trigger;
+    m_lock.Unlock();
+    m_assembler.Reset(); // m_back now holds the previously published buffer
+    ++m_statPublished;
+}

@@ -1,0 +1,157 @@
+#include "link/DeviceFinder.h"
+
+#include "platform/Sleep.h"
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+DeviceFinder::DeviceFinder(std::vector<std::string> onlyAdapters)
+    : m_onlyAdapters(std::move(onlyAdapters)) {}
+
+void DeviceFinder::Discover() {
+    EnumerateAdapters();
+    if (m_adapters.empty()) {
+        Probe(std::string());
+        return;
+    }
+    // Index loop: the list is not touched during the pass, but stays valid if it were.
+    for (size_t i = 0; i < m_adapters.size(); ++i)
+        Probe(m_adapters[i]);
+}
+
+bool DeviceFinder::GetAnalyzer(int index, int& port, std::string& address) const {
+    int n = 0;
+    for (const DeviceEntry& e : m_entries) {
+        if (e.type != kLogicAnalyzer)
+            continue;
+        if (n == index) {
+            port = e.port;
+            address = e.address;
+            return true;
+        }
+        ++n;
+    }
+    return false;
+}
+
+void DeviceFinder::AddAdapter(const std::string& address) {
+    if (address.empty() || address == "0.0.0.0")
+        return;
+    if (std::find(m_adapters.begin(), m_adapters.end(), address) == m_adapters.end())
+        m_adapters.push_back(address);
+}
+
+void DeviceFinder::EnumerateAdapters() {
+    if (!m_onlyAdapters.empty()) {
+        for (const std::string& a : m_onlyAdapters)
+            AddAdapter(a);
+        return;
+    }
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return; // the query failed: the list stays as it was
+    // getifaddrs gives one record per address; only an interface's first IPv4 address counts.
+    std::vector<std::string> seen;
+    for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET || a->ifa_name == nullptr)
+            continue;
+        if (!(a->ifa_flags & IFF_UP))
+            continue;
+        const std::string name = a->ifa_name;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            continue;
+        seen.push_back(name);
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text) != nullptr)
+            AddAdapter(text);
+    }
+    freeifaddrs(list);
+}
+
+namespace {
+// Closes the probe's socket on every way out.
+struct SocketCloser {
+    int fd;
+    ~SocketCloser() {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+} // namespace
+
+void DeviceFinder::Probe(const std::string& adapter) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return;
+    SocketCloser closer{fd};
+
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
+        return;
+    timeval timeout{};
+    timeout.tv_usec = kReceiveTimeoutMs * 1000;
+    (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout); // failure ignored
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(kDiscoveryPort);
+    to.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+
+    if (!adapter.empty()) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_port = 0;
+        if (inet_pton(AF_INET, adapter.c_str(), &local.sin_addr) != 1)
+            return;
+        // Bound to an adapter's address, the limited broadcast leaves through that adapter.
+        if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+            return;
+    }
+
+    const uint8_t request = kRequest;
+    const auto* dest = reinterpret_cast<const sockaddr*>(&to);
+    if (sendto(fd, &request, 1, 0, dest, sizeof to) != 1)
+        return;
+    SleepMs(10);
+    if (sendto(fd, &request, 1, 0, dest, sizeof to) != 1)
+        return;
+    SleepMs(500);
+
+    uint8_t buffer[1024];
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n =
+            recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 1)
+            break; // time-out, error, or an empty datagram
+        if (from.sin_family != AF_INET)
+            continue;
+        HandleReply(from, buffer, size_t(n));
+    }
+}
+
+void DeviceFinder::HandleReply(const sockaddr_in& from, const uint8_t* data, size_t length) {
+    // A reply is 8 bytes; a shorter datagram has no type word or port to read.
+    if (data == nullptr || length < kReplyBytes || data[0] != kReply)
+        return;
+    const uint32_t type = (uint32_t(data[2]) << 24) | (uint32_t(data[3]) << 16) |
+                          (uint32_t(data[4]) << 8) | uint32_t(data[5]);
+    const uint16_t port = uint16_t((data[6] << 8) | data[7]);
+    char text[INET_ADDRSTRLEN] = {};
+    if (inet_ntop(AF_INET, &from.sin_addr, text, sizeof text) == nullptr)
+        return;
+    for (const DeviceEntry& e : m_entries) {
+        if (e.type == type && e.port == port && e.address == text)
+            return; // only confirms an analyzer already listed
+    }
+    m_entries.push_back(DeviceEntry{type, text, port});
+}
