@@ -1,5 +1,7 @@
 #include "link/CaptureAssembler.h"
 
+#include "platform/HotLoop.h"
+
 #include <cstring>
 #include <limits>
 #include <new>
@@ -43,20 +45,8 @@ Header capture::DecodeHeader(const uint8_t* d) {
 // The one copy a payload makes on its way into the capture, once per datagram at wire speed.
 // Written as a plain loop so that g++ vectorises it, with an AVX2 clone beside the baseline;
 // left to itself g++ turns a fixed 1 KiB copy into `rep movsq`, which is no vector copy.
-// clang-format off
-// The clone's resolver runs while the program is loaded, before a sanitizer runtime is set up,
-// so sanitizer builds keep the baseline loop alone.
-#if defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define KORVANE_HOT_COPY \
-    __attribute__((target_clones("avx2", "default"), optimize("no-tree-loop-distribute-patterns")))
-#elif defined(__GNUC__) && !defined(__clang__)
-#define KORVANE_HOT_COPY __attribute__((optimize("no-tree-loop-distribute-patterns")))
-#else
-#define KORVANE_HOT_COPY
-#endif
-// clang-format on
-KORVANE_HOT_COPY static void CopyChunk(uint8_t* __restrict dst, const uint8_t* __restrict src) {
+KORVANE_AVX2_CLONE KORVANE_KEEP_LOOP static void CopyChunk(uint8_t* __restrict dst,
+                                                           const uint8_t* __restrict src) {
     for (size_t i = 0; i < kChunkBytes; ++i)
         dst[i] = src[i];
 }

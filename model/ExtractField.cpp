@@ -1,18 +1,12 @@
 #include "model/ExtractField.h"
 
+#include "platform/HotLoop.h"
+
 #include <bit>
 #include <cstring>
 
 // Built at -O3 (see model/CMakeLists.txt): g++ does not vectorise these loops at -O2. The
 // AVX2 clone handles eight words per step where the processor has it.
-
-// g++ builds an AVX2 clone beside the baseline and picks one at load time. clang's clones do
-// not link into our static libraries, and the clang builds (fuzzing) do not need the speed.
-#if defined(__clang__)
-#define KORVANE_AVX2_CLONE
-#else
-#define KORVANE_AVX2_CLONE __attribute__((target_clones("avx2", "default")))
-#endif
 
 KORVANE_AVX2_CLONE void ExtractField(const uint8_t* __restrict words, uint32_t* __restrict out,
                                      int32_t n, int32_t shift, uint32_t mask) {
