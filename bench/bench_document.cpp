@@ -6,6 +6,8 @@
 #include "model/KorvaneDoc.h"
 #include "platform/Archive.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -138,39 +140,13 @@ BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond);
 
-// Passes every run to the console and keeps its CPU time per iteration (the machines are
-// shared, so wall time counts other people's work too); with repetitions, the median.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_seconds[name] = run.GetAdjustedCPUTime();
-                m_fromMedian[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
-                m_seconds[name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const char* what, const std::string& doc, const std::string& raw) const {
-        const auto d = m_seconds.find(doc);
-        const auto r = m_seconds.find(raw);
-        if (d == m_seconds.end() || r == m_seconds.end() || d->second <= 0) {
-            return;
-        }
+void PrintRatio(const RatioReporter& reporter, const char* what, const std::string& doc,
+                const std::string& raw) {
+    const double ratio = reporter.ThroughputRatio(doc, raw);
+    if (ratio >= 0)
         std::printf("%s/raw throughput ratio (%d signals x %d values, %zu bytes): %.2f\n", what,
-                    kSignals, kValues, DocumentBytes(), r->second / d->second);
-    }
-
-private:
-    std::map<std::string, double> m_seconds;
-    std::map<std::string, bool> m_fromMedian;
-};
+                    kSignals, kValues, DocumentBytes(), ratio);
+}
 
 } // namespace
 
@@ -181,8 +157,8 @@ int main(int argc, char** argv) {
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("save", "BM_SaveDocument", "BM_RawWrite");
-    reporter.PrintRatio("open", "BM_OpenDocument", "BM_RawRead");
+    PrintRatio(reporter, "save", "BM_SaveDocument", "BM_RawWrite");
+    PrintRatio(reporter, "open", "BM_OpenDocument", "BM_RawRead");
     std::filesystem::remove_all(BenchDir());
     benchmark::Shutdown();
     return 0;

@@ -5,6 +5,8 @@
 #include "link/CaptureBuffer.h"
 #include "model/Signal.h"
 
+#include "bench/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -74,45 +76,15 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Extract)->Apply(Sizes);
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
 
-// Passes every run to the console and keeps its CPU time per iteration for the ratios: the
-// machines are shared, so wall time counts other people's work too. With repetitions the
-// median of each benchmark is used.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_seconds[name] = run.GetAdjustedCPUTime();
-                m_fromMedian[name] = true;
-            } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
-                m_seconds[name] = run.GetAdjustedCPUTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        for (int64_t n : kSizes) {
-            const auto extract = m_seconds.find("BM_Extract/" + std::to_string(n));
-            const auto copy = m_seconds.find("BM_Memcpy/" + std::to_string(n));
-            if (extract == m_seconds.end() || copy == m_seconds.end() || extract->second <= 0) {
-                continue;
-            }
-            // Both move the same bytes, so the ratio of times is the ratio of throughputs.
+void PrintRatios(const RatioReporter& reporter) {
+    for (int64_t n : kSizes) {
+        const double ratio = reporter.ThroughputRatio("BM_Extract/" + std::to_string(n),
+                                                      "BM_Memcpy/" + std::to_string(n));
+        if (ratio >= 0)
             std::printf("extract/memcpy throughput ratio at %lld samples: %.2f\n",
-                        static_cast<long long>(n), copy->second / extract->second);
-        }
+                        static_cast<long long>(n), ratio);
     }
-
-private:
-    std::map<std::string, double> m_seconds;
-    std::map<std::string, bool> m_fromMedian;
-};
+}
 
 } // namespace
 
@@ -123,7 +95,7 @@ int main(int argc, char** argv) {
     }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }
