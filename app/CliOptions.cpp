@@ -39,31 +39,32 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                  "analyzers on the loopback adapter only");
     app.add_option("--analyzer", analyzer, "Use the analyzer at ADDR:PORT and skip discovery")
         ->type_name("ADDR:PORT")
-        ->check(
-            [](const std::string& s) {
-                std::string a;
-                int p = 0;
-                return ParseAddressPort(s, a, p)
-                           ? std::string()
-                           : "'" + s + "' is not ADDR:PORT with a dotted-decimal address and "
-                                       "a port from 1 to 65535";
-            },
-            "ADDR:PORT");
+        ->check([](const std::string& s) {
+            std::string a;
+            int p = 0;
+            return ParseAddressPort(s, a, p)
+                       ? std::string()
+                       : "'" + s +
+                             "' is not ADDR:PORT with a dotted-decimal address and "
+                             "a port from 1 to 65535";
+        });
     app.add_option("--adapter", o.adapters,
                    "Probe for analyzers only from this adapter address (repeatable)")
         ->type_name("ADDR")
-        ->check(
-            [](const std::string& s) {
-                return IsDottedDecimal(s) ? std::string()
-                                          : "'" + s + "' is not a dotted-decimal address";
-            },
-            "ADDR");
+        ->check([](const std::string& s) {
+            return IsDottedDecimal(s) ? std::string()
+                                      : "'" + s + "' is not a dotted-decimal address";
+        });
     app.add_flag("--trig-now", o.trigNow, "Force each capture (Trig Now) instead of arming");
     app.add_option("--captures", o.captures,
                    "Stop after N published captures (default: until Ctrl+C); 0 takes no "
                    "capture and does no discovery")
         ->type_name("N")
-        ->check(CLI::NonNegativeNumber);
+        ->check([](const std::string& s) {
+            return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos
+                       ? std::string()
+                       : "'" + s + "' is not a whole number of 0 or more";
+        });
     app.add_option("--doc", o.docIn, "Take the signal set from this document file")
         ->type_name("FILE.KRVN");
     app.add_option("--save", o.saveTo, "Save the document with its values after the last capture")

@@ -18,7 +18,9 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnInterrupt(int) {
+    g_interrupted = 1;
+}
 
 void InstallInterruptHandlers() {
     struct sigaction sa {};
@@ -71,8 +73,9 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc) {
             continue;
         }
         if (published - seen > 1 && !o.quiet)
-            std::fprintf(stderr, "korvane-cli: %llu captures were published faster than "
-                                 "they could be taken; showing the latest\n",
+            std::fprintf(stderr,
+                         "korvane-cli: %llu captures were published faster than "
+                         "they could be taken; showing the latest\n",
                          (unsigned long long)(published - seen - 1));
         seen = published;
 
@@ -199,8 +202,8 @@ int RunCliSession(const CliOptions& o) {
         ok &= Report(CTextWriter::Write(doc.m_signals, o.exportText, error), o.exportText, error,
                      o.quiet, "text export");
     if (!o.exportTestbench.empty())
-        ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error), o.exportTestbench,
-                     error, o.quiet, "testbench");
+        ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error),
+                     o.exportTestbench, error, o.quiet, "testbench");
     if (!ok)
         return 1;
     return rc;

@@ -17,7 +17,8 @@ void CConsoleChooser::AddCommandControl(int id, const std::string& caption, bool
 
 static std::string Trim(const char* s) {
     std::string t(s);
-    while (!t.empty() && (t.back() == '\n' || t.back() == '\r' || t.back() == ' ' || t.back() == '\t'))
+    while (!t.empty() &&
+           (t.back() == '\n' || t.back() == '\r' || t.back() == ' ' || t.back() == '\t'))
         t.pop_back();
     size_t b = t.find_first_not_of(" \t");
     return b == std::string::npos ? std::string() : t.substr(b);

@@ -45,8 +45,7 @@ void CKorvaneAppCore::SelectAnalyzer(IAnalyzerChooser& chooser) {
         int port = 0;
         std::string address;
         finder.GetAnalyzer(i, port, address);
-        chooser.AddCommandControl(kFirstAnalyzerId + i, address + ":" + std::to_string(port),
-                                  true);
+        chooser.AddCommandControl(kFirstAnalyzerId + i, address + ":" + std::to_string(port), true);
     }
     int id = chooser.DoModal();
     // Compared unsigned so that Cancel and every id below the first button fall outside.
