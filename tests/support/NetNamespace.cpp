@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -17,9 +18,29 @@
     std::_Exit(2);
 }
 
+static bool WriteFile(const char* path, const std::string& text) {
+    FILE* f = std::fopen(path, "w");
+    if (f == nullptr)
+        return false;
+    bool ok = std::fputs(text.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// Without the right to make a network namespace, a user namespace grants it: the process
+// becomes root inside it, which is all that bringing up its loopback device needs.
+static bool EnterAsUser() {
+    const uid_t uid = getuid();
+    const gid_t gid = getgid();
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
+        return false;
+    return WriteFile("/proc/self/setgroups", "deny") &&
+           WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
 void EnterPrivateNetwork() {
-    if (unshare(CLONE_NEWNET) != 0)
-        Fail("unshare(CLONE_NEWNET)");
+    if (unshare(CLONE_NEWNET) != 0 && !EnterAsUser())
+        Fail("unshare(CLONE_NEWNET), also inside a new user namespace");
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
         Fail("socket");
