@@ -112,8 +112,10 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc) {
 
 int Acquire(const CliOptions& o, CKorvaneDoc& doc) {
     CKorvaneAppCore app;
-    if (!app.StartSockets(stdout))
+    if (!app.StartSockets(stdout)) {
+        app.ExitInstance(); // the clean-up runs even when the start failed
         return 1;
+    }
 
     std::unique_ptr<SimAnalyzer> sim;
     if (o.simulate) {
