@@ -63,15 +63,21 @@ void CSignal::ExtractFrom(const CaptureBuffer& capture) {
         return;
     }
     Resize(n);
+    int32_t shift;
+    uint32_t mask;
+    PrepareField(shift, mask);
+    ExtractField(capture.data, m_values.get(), n, shift, mask);
+}
+
+void CSignal::PrepareField(int32_t& shift, uint32_t& mask) {
     if (m_allBits) {
         // The mask is deliberately left as it is: it follows m_numBits only when edited or read.
         m_numBits = 32;
         m_firstBit = 0;
     }
-    int32_t shift = m_firstBit;
-    uint32_t mask = m_mask;
+    shift = m_firstBit;
+    mask = m_mask;
     ClampField(shift, mask);
-    ExtractField(capture.data, m_values.get(), n, shift, mask);
 }
 
 void CSignal::Rederive() {
@@ -82,13 +88,9 @@ void CSignal::Rederive() {
     const int32_t n = source.m_count;
     // When this is the source its store already holds n values, so Resize keeps it.
     Resize(n);
-    if (m_allBits) {
-        m_numBits = 32;
-        m_firstBit = 0;
-    }
-    int32_t shift = m_firstBit;
-    uint32_t mask = m_mask;
-    ClampField(shift, mask);
+    int32_t shift;
+    uint32_t mask;
+    PrepareField(shift, mask);
     ShiftMaskValues(source.m_values.get(), m_values.get(), n, shift, mask);
 }
 

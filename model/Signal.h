@@ -80,4 +80,9 @@ public:
     int32_t m_max = 1024;
     int32_t m_graphHeight = 50;
     int32_t m_radix = RadixHex;
+
+private:
+    // Applies the whole-word setting and gives the shift and mask an extraction uses, with a
+    // field outside the word read as 0.
+    void PrepareField(int32_t& shift, uint32_t& mask);
 };
