@@ -1,6 +1,7 @@
 // Reply handling and analyzer lookup of discovery, fed directly (no socket).
 
 #include "link/DeviceFinder.h"
+#include "tests/link/Responder.h"
 #include "tests/link/UdpPeer.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,7 @@ using linktest::Endpoint;
 namespace {
 
 std::vector<uint8_t> Reply(uint32_t type, uint16_t port, uint8_t first = 0x57) {
-    return {first,
-            0x01,
-            uint8_t(type >> 24),
-            uint8_t(type >> 16),
-            uint8_t(type >> 8),
-            uint8_t(type),
-            uint8_t(port >> 8),
-            uint8_t(port)};
+    return linktest::DiscoveryReply(type, port, 8, first);
 }
 
 void Feed(DeviceFinder& f, const char* from, const std::vector<uint8_t>& bytes) {
