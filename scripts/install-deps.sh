@@ -9,7 +9,8 @@ packages=(
   clang-14 libclang-rt-14-dev
   iproute2 util-linux
   ghdl
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation
+  qt6-base-dev libgl-dev xvfb xauth imagemagick gtkwave
 )
 
 missing=()
