@@ -107,8 +107,6 @@ void CSignal::CopyFrom(const CSignal& other) {
     m_mask = other.m_mask;
     m_expanded = other.m_expanded;
     m_selected = other.m_selected;
-    m_traceRect = other.m_traceRect;
-    m_nameRect = other.m_nameRect;
     m_laneGap = other.m_laneGap;
     m_laneHeight = other.m_laneHeight;
     m_busHeight = other.m_busHeight;

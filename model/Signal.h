@@ -3,8 +3,6 @@
 // settings and its own copy of the field's values for every sample of the last capture taken.
 // User-interface thread only; Extract must be called with the engine's m_lock held.
 
-#include "model/Rect.h"
-
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -51,6 +49,21 @@ public:
     // re-derived. Returns whether it was accepted.
     bool EditProperties(ISignalEditor& editor);
 
+    // Read access for the views and the exports; the store holds Count() values.
+    int32_t Count() const { return m_count; }
+    const uint32_t* Values() const { return m_values.get(); }
+    int32_t NumBits() const { return m_numBits; }
+    int32_t FirstBit() const { return m_firstBit; }
+    bool AllBits() const { return m_allBits; }
+    uint32_t Mask() const { return m_mask; }
+    // The field and its mask change together, so the mask always matches the width.
+    void SetField(int32_t firstBit, int32_t numBits) {
+        m_firstBit = firstBit;
+        m_numBits = numBits;
+        RecomputeMask();
+    }
+    void SetAllBits(bool allBits) { m_allBits = allBits; }
+
     // The lowest numBits bits set: 0 for widths of 0 or less, all bits for 32 or more.
     static uint32_t MaskFor(int32_t numBits);
     void RecomputeMask() { m_mask = MaskFor(m_numBits); }
@@ -69,8 +82,6 @@ public:
     bool m_freeze = false;
     bool m_expanded = true;
     bool m_selected = false;
-    CRect m_traceRect;
-    CRect m_nameRect;
     int32_t m_laneGap = 2;
     int32_t m_laneHeight = 16;
     int32_t m_busHeight = 26;

@@ -271,8 +271,6 @@ TEST(SignalCopyTest, CopiesEverythingButOwnerAndFreeze) {
     a.m_freeze = true;
     a.m_expanded = false;
     a.m_selected = true;
-    a.m_traceRect = {1, 2, 3, 4};
-    a.m_nameRect = {5, 6, 7, 8};
     a.m_colorTheme = 0;
     a.m_analog = true;
     a.m_min = -7;
@@ -292,8 +290,6 @@ TEST(SignalCopyTest, CopiesEverythingButOwnerAndFreeze) {
     EXPECT_EQ(b.m_mask, 0xABCu);
     EXPECT_FALSE(b.m_expanded);
     EXPECT_TRUE(b.m_selected);
-    EXPECT_EQ(b.m_traceRect, a.m_traceRect);
-    EXPECT_EQ(b.m_nameRect, a.m_nameRect);
     EXPECT_EQ(b.m_colorTheme, 0);
     EXPECT_TRUE(b.m_analog);
     EXPECT_EQ(b.m_min, -7);
