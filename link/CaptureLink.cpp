@@ -3,6 +3,7 @@
 #include "link/DeviceFinder.h"
 #include "platform/Sleep.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
 #include <memory>
@@ -175,6 +176,22 @@ void CCaptureLink::ReceiveBurst() {
         if (m_bStop)
             return;
     }
+}
+
+void CCaptureLink::WithPublished(const std::function<void(const CaptureView&)>& reader) const {
+    CSingleLock guard(m_lock);
+    CaptureView view;
+    view.data = m_published.data;
+    view.samples = m_published.samples;
+    view.bitsPerSample = m_published.bitsPerSample;
+    view.triggerIndex = m_published.triggerIndex;
+    view.number = m_published.number.load(std::memory_order_relaxed);
+    // Readers never trust the header fields for the extent: only what was allocated.
+    const size_t need =
+        (size_t(std::max(view.samples, 0)) * size_t(std::max(view.bitsPerSample, 0)) + 7) / 8;
+    view.bytes =
+        m_published.data != nullptr ? std::min(need, size_t(std::max(m_published.size, 0))) : 0;
+    reader(view);
 }
 
 void CCaptureLink::Publish(int32_t trigger) {

@@ -7,6 +7,7 @@
 
 #include "link/CaptureAssembler.h"
 #include "link/CaptureBuffer.h"
+#include "model/CaptureView.h"
 #include "platform/CriticalSection.h"
 
 #include <atomic>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class CCaptureLink {
+class CCaptureLink : public ICaptureSource {
 public:
     static constexpr uint8_t kCommand = 0xE2;
     static constexpr uint8_t kArm = 0xC2;
@@ -27,7 +28,7 @@ public:
 
     CCaptureLink();
     // Sets m_bStop, waits 200 ms for a worker to notice, and releases both capture buffers.
-    ~CCaptureLink();
+    ~CCaptureLink() override;
     CCaptureLink(const CCaptureLink&) = delete;
     CCaptureLink& operator=(const CCaptureLink&) = delete;
 
@@ -42,7 +43,12 @@ public:
     // cannot be created or the address is not dotted-decimal IPv4.
     bool OpenSocket(const std::string& address, int port);
 
-    CCriticalSection m_lock;
+    // The published capture number, without the lock.
+    int32_t PublishedNumber() const override { return m_published.number.load(); }
+    // Hands the published capture to reader while holding m_lock for the whole call.
+    void WithPublished(const std::function<void(const CaptureView&)>& reader) const override;
+
+    mutable CCriticalSection m_lock;
     CaptureBuffer m_published; // guarded by m_lock, except the atomic number
 
     std::string m_strAddress; // chosen analyzer, dotted decimal; empty = search by discovery

@@ -9,7 +9,7 @@
 
 struct CaptureView {
     const uint8_t* data = nullptr; // the capture's bytes: little-endian sample words
-    size_t bytes = 0;              // bytes readable at data; never less than the samples need
+    size_t bytes = 0;              // bytes readable at data; readers never go past them
     int32_t samples = 0;           // number of samples in the capture
     int32_t bitsPerSample = 0;     // width of one sample in bits
     int32_t triggerIndex = 0;      // sample index of the trigger point
