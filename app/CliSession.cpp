@@ -80,13 +80,13 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc) {
         seen = published;
 
         int32_t number, samples, bits, trigger;
-        link.m_lock.Lock();
-        doc.TakeCapture(link);
-        number = link.m_published.number;
-        samples = link.m_published.samples;
-        bits = link.m_published.bitsPerSample;
-        trigger = link.m_published.triggerIndex;
-        link.m_lock.Unlock();
+        link.WithPublished([&](const CaptureView& capture) {
+            doc.TakeCapture(capture);
+            number = capture.number;
+            samples = capture.samples;
+            bits = capture.bitsPerSample;
+            trigger = capture.triggerIndex;
+        });
         ++taken;
         std::printf("capture number=%d samples=%d bits=%d trigger=%d\n", number, samples, bits,
                     trigger);

@@ -2,7 +2,7 @@
 // typical and a very large capture. Absolute times on shared machines are noise, so the figure
 // that counts is the ratio printed at the end: extraction throughput / memcpy throughput.
 
-#include "link/CaptureBuffer.h"
+#include "model/CaptureView.h"
 #include "model/Signal.h"
 
 #include "bench/RatioReporter.h"
@@ -38,18 +38,17 @@ const std::vector<uint8_t>& Words() {
 
 void BM_Extract(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
-    CaptureBuffer capture;
-    capture.data = const_cast<uint8_t*>(Words().data());
+    CaptureView capture;
+    capture.data = Words().data();
+    capture.bytes = 4 * size_t(n);
     capture.samples = n;
     capture.bitsPerSample = 32;
     SignalList list;
     CSignal signal(&list);
-    signal.m_numBits = 8;
-    signal.m_firstBit = 4;
-    signal.RecomputeMask();
-    signal.ExtractFrom(capture); // the store is grown once, then reused as between captures
+    signal.SetField(4, 8);
+    signal.Extract(capture); // the store is grown once, then reused as between captures
     for (auto _ : state) {
-        signal.ExtractFrom(capture);
+        signal.Extract(capture);
         benchmark::DoNotOptimize(signal.m_values.get());
         benchmark::ClobberMemory();
     }

@@ -1,6 +1,6 @@
 #include "model/KorvaneDoc.h"
 
-#include "link/CaptureLink.h"
+#include "model/CaptureView.h"
 #include "model/SignalEditor.h"
 
 #include <iterator>
@@ -75,13 +75,9 @@ void CKorvaneDoc::OnSignalsDuplicateSelected() {
     }
 }
 
-void CKorvaneDoc::TakeCapture(const CCaptureLink& link) {
-    TakeCaptureFrom(link.m_published);
-}
-
-void CKorvaneDoc::TakeCaptureFrom(const CaptureBuffer& capture) {
+void CKorvaneDoc::TakeCapture(const CaptureView& capture) {
     for (CSignal* s : m_signals) {
-        s->ExtractFrom(capture);
+        s->Extract(capture);
     }
     m_triggerIndex = capture.triggerIndex;
 }

@@ -24,11 +24,9 @@ public:
     void OnSignalsFreezeSelected();
     void OnSignalsDuplicateSelected();
 
-    // Takes every non-frozen signal's values out of the published capture and the trigger
-    // index, as the view's timer does. Caller holds the engine's m_lock.
-    void TakeCapture(const CCaptureLink& link);
-    // The same from one capture buffer; TakeCapture hands it the engine's published one.
-    void TakeCaptureFrom(const CaptureBuffer& capture);
+    // Takes every non-frozen signal's values out of a published capture and its trigger
+    // index, as the view's timer does.
+    void TakeCapture(const CaptureView& capture);
 
     // Destroys every signal and empties the list.
     void RemoveAllSignals();

@@ -1,6 +1,6 @@
 #include "model/Signal.h"
 
-#include "link/CaptureLink.h"
+#include "model/CaptureView.h"
 #include "model/ExtractField.h"
 #include "model/SignalEditor.h"
 
@@ -50,15 +50,13 @@ void CSignal::Resize(int32_t n) {
     m_count = n;
 }
 
-void CSignal::Extract(const CCaptureLink& link) {
-    ExtractFrom(link.m_published);
-}
-
-void CSignal::ExtractFrom(const CaptureBuffer& capture) {
+void CSignal::Extract(const CaptureView& capture) {
     if (m_freeze) {
         return;
     }
-    const int32_t n = capture.samples;
+    // Never read past the bytes the view holds, whatever its header fields say.
+    const int32_t n = static_cast<int32_t>(
+        std::min<size_t>(size_t(std::max(capture.samples, 0)), capture.bytes / 4));
     if (n <= 0 || capture.bitsPerSample != 32 || capture.data == nullptr) {
         return;
     }

@@ -1,15 +1,14 @@
 #pragma once
 // One row of the waveform display: a named bit field of the 32-bit sample word, its display
 // settings and its own copy of the field's values for every sample of the last capture taken.
-// User-interface thread only; Extract must be called with the engine's m_lock held.
+// User-interface thread only; Extract reads a capture only while its publisher hands it over.
 
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 
-class CCaptureLink;
-struct CaptureBuffer;
+struct CaptureView;
 class CArchive;
 class CSignal;
 class ISignalEditor;
@@ -31,10 +30,8 @@ public:
     CSignal(const CSignal&) = delete;
     CSignal& operator=(const CSignal&) = delete;
 
-    // Copies this signal's field out of the engine's published capture. Caller holds m_lock.
-    void Extract(const CCaptureLink& link);
-    // The same from one capture buffer; Extract hands it the engine's published one.
-    void ExtractFrom(const CaptureBuffer& capture);
+    // Copies this signal's field out of a published capture; frozen signals keep their values.
+    void Extract(const CaptureView& capture);
     // Brings the values in line with the field at once, from the first signal of the list.
     void Rederive();
     void CopyFrom(const CSignal& other);

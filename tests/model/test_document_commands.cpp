@@ -66,7 +66,7 @@ TEST(DocumentTest, NewDocumentHoldsOnlyAllBits) {
 
 TEST(DocumentTest, AddAppendsAcceptedSignalWithItsFieldAlreadyDerived) {
     CKorvaneDoc doc;
-    doc.TakeCaptureFrom(TestCapture({0x12345678, 0xABCDEF01}).buffer());
+    doc.TakeCapture(TestCapture({0x12345678, 0xABCDEF01}).buffer());
     CSignal* s = AddSignal(doc, u"nibble", 8, 4);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "nibble"}));
     EXPECT_EQ(s->m_owner, &doc.m_signals);
@@ -99,7 +99,7 @@ TEST(DocumentTest, DeleteSelectedRemovesExactlyTheSelected) {
 
 TEST(DocumentTest, DeletingEverythingThenAddStillWorks) {
     CKorvaneDoc doc;
-    doc.TakeCaptureFrom(TestCapture({1, 2, 3}).buffer());
+    doc.TakeCapture(TestCapture({1, 2, 3}).buffer());
     AddSignal(doc, u"a", 4, 0);
     for (CSignal* s : doc.m_signals) {
         s->m_selected = true;
@@ -111,13 +111,13 @@ TEST(DocumentTest, DeletingEverythingThenAddStillWorks) {
     CSignal* s = AddSignal(doc, u"late", 4, 0);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"late"}));
     EXPECT_EQ(s->m_count, 0);
-    doc.TakeCaptureFrom(TestCapture({0x21, 0x43}).buffer());
+    doc.TakeCapture(TestCapture({0x21, 0x43}).buffer());
     EXPECT_EQ(ValuesOf(*s), (std::vector<uint32_t>{0x1, 0x3}));
 }
 
 TEST(DocumentTest, FreezeSelectedThenCapture) {
     CKorvaneDoc doc;
-    doc.TakeCaptureFrom(TestCapture({0x11, 0x22}).buffer());
+    doc.TakeCapture(TestCapture({0x11, 0x22}).buffer());
     CSignal* kept = AddSignal(doc, u"kept", 8, 0);
     CSignal* live = AddSignal(doc, u"live", 8, 0);
     kept->m_selected = true;
@@ -131,7 +131,7 @@ TEST(DocumentTest, FreezeSelectedThenCapture) {
     EXPECT_TRUE(live->m_freeze);
     live->m_freeze = false;
 
-    doc.TakeCaptureFrom(TestCapture({0x33, 0x44, 0x55, 0x66}).buffer());
+    doc.TakeCapture(TestCapture({0x33, 0x44, 0x55, 0x66}).buffer());
     EXPECT_EQ(ValuesOf(*kept), (std::vector<uint32_t>{0x11, 0x22}));
     EXPECT_EQ(ValuesOf(*live), (std::vector<uint32_t>{0x33, 0x44, 0x55, 0x66}));
     EXPECT_EQ(ValuesOf(*doc.m_signals.front()), (std::vector<uint32_t>{0x33, 0x44, 0x55, 0x66}));
@@ -140,7 +140,7 @@ TEST(DocumentTest, FreezeSelectedThenCapture) {
 
 TEST(DocumentTest, DuplicateSelectedPutsEachCopyAfterItsSource) {
     CKorvaneDoc doc;
-    doc.TakeCaptureFrom(TestCapture({0xF0, 0x0F}).buffer());
+    doc.TakeCapture(TestCapture({0xF0, 0x0F}).buffer());
     CSignal* a = AddSignal(doc, u"A", 4, 4);
     CSignal* b = AddSignal(doc, u"B", 4, 0);
     a->m_selected = true;
@@ -168,7 +168,7 @@ TEST(DocumentTest, DuplicateSelectedPutsEachCopyAfterItsSource) {
     EXPECT_EQ(b2->m_firstBit, 0);
 
     // The sources keep the capture they showed; the copies follow the next one.
-    doc.TakeCaptureFrom(TestCapture({0x12}).buffer());
+    doc.TakeCapture(TestCapture({0x12}).buffer());
     EXPECT_EQ(ValuesOf(*a), (std::vector<uint32_t>{0xF, 0x0}));
     EXPECT_EQ(ValuesOf(*a2), (std::vector<uint32_t>{0x1}));
     EXPECT_EQ(ValuesOf(*b2), (std::vector<uint32_t>{0x2}));

@@ -107,7 +107,7 @@ TEST(SignalExtractTest, FieldOfEveryWordOfTheCapture) {
         s.m_firstBit = c.firstBit;
         s.m_allBits = c.allBits;
         s.m_mask = c.mask;
-        s.ExtractFrom(capture.buffer());
+        s.Extract(capture.buffer());
         EXPECT_EQ(ValuesOf(s), std::vector<uint32_t>(words.size(), c.value));
         if (c.allBits) {
             EXPECT_EQ(s.m_numBits, 32);
@@ -130,7 +130,7 @@ TEST(SignalExtractTest, EachSampleKeepsItsPlaceAtEveryLength) {
         s.m_numBits = 5;
         s.m_firstBit = 27;
         s.RecomputeMask();
-        s.ExtractFrom(capture.buffer());
+        s.Extract(capture.buffer());
         ASSERT_EQ(s.m_count, n);
         for (int32_t i = 0; i < n; ++i) {
             ASSERT_EQ(s.m_values[static_cast<size_t>(i)], words[static_cast<size_t>(i)] >> 27)
@@ -142,14 +142,14 @@ TEST(SignalExtractTest, EachSampleKeepsItsPlaceAtEveryLength) {
 TEST(SignalExtractTest, EmptyOrForeignCapturesChangeNothing) {
     SignalList list;
     CSignal s(&list);
-    s.ExtractFrom(TestCapture({1, 2, 3}).buffer());
+    s.Extract(TestCapture({1, 2, 3}).buffer());
     const uint32_t* store = s.m_values.get();
 
     const TestCapture empty({});
     const TestCapture sixteenBit({7, 7, 7, 7, 7}, 16);
     const TestCapture eightBit({7, 7, 7, 7, 7}, 8);
-    for (const CaptureBuffer* c : {&empty.buffer(), &sixteenBit.buffer(), &eightBit.buffer()}) {
-        s.ExtractFrom(*c);
+    for (const CaptureView* c : {&empty.buffer(), &sixteenBit.buffer(), &eightBit.buffer()}) {
+        s.Extract(*c);
         EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{1, 2, 3}));
         EXPECT_EQ(s.m_capacity, 3);
         EXPECT_EQ(s.m_values.get(), store);
@@ -159,10 +159,10 @@ TEST(SignalExtractTest, EmptyOrForeignCapturesChangeNothing) {
 TEST(SignalExtractTest, FrozenSignalKeepsValuesAndCountThroughCaptures) {
     SignalList list;
     CSignal s(&list);
-    s.ExtractFrom(TestCapture({0xA, 0xB, 0xC, 0xD}).buffer());
+    s.Extract(TestCapture({0xA, 0xB, 0xC, 0xD}).buffer());
     s.m_freeze = true;
-    s.ExtractFrom(TestCapture({1, 2, 3, 4, 5, 6, 7, 8}).buffer());
-    s.ExtractFrom(TestCapture({9}).buffer());
+    s.Extract(TestCapture({1, 2, 3, 4, 5, 6, 7, 8}).buffer());
+    s.Extract(TestCapture({9}).buffer());
     EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{0xA, 0xB, 0xC, 0xD}));
     EXPECT_EQ(s.m_capacity, 4);
 }
@@ -170,16 +170,16 @@ TEST(SignalExtractTest, FrozenSignalKeepsValuesAndCountThroughCaptures) {
 TEST(SignalExtractTest, StoreGrowsForLargerCapturesAndIsReusedForSmaller) {
     SignalList list;
     CSignal s(&list);
-    s.ExtractFrom(TestCapture(std::vector<uint32_t>(8, 5)).buffer());
+    s.Extract(TestCapture(std::vector<uint32_t>(8, 5)).buffer());
     EXPECT_EQ(s.m_capacity, 8);
     const uint32_t* store = s.m_values.get();
 
-    s.ExtractFrom(TestCapture({1, 2, 3, 4}).buffer());
+    s.Extract(TestCapture({1, 2, 3, 4}).buffer());
     EXPECT_EQ(s.m_values.get(), store);
     EXPECT_EQ(s.m_capacity, 8);
     EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{1, 2, 3, 4}));
 
-    s.ExtractFrom(TestCapture(std::vector<uint32_t>(16, 9)).buffer());
+    s.Extract(TestCapture(std::vector<uint32_t>(16, 9)).buffer());
     EXPECT_EQ(s.m_capacity, 16);
     EXPECT_EQ(ValuesOf(s), std::vector<uint32_t>(16, 9));
 }
@@ -189,7 +189,7 @@ class RederiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_all.m_numBits = 32;
-        m_all.ExtractFrom(TestCapture({0x12345678, 0xFFFFFFFF, 0}).buffer());
+        m_all.Extract(TestCapture({0x12345678, 0xFFFFFFFF, 0}).buffer());
         m_list.push_back(&m_all);
     }
     SignalList m_list;
@@ -235,7 +235,7 @@ TEST_F(RederiveTest, FollowsAllBitsAndGuardsTheShift) {
 
 TEST_F(RederiveTest, ShrinksToTheSourceCount) {
     CSignal s(&m_list);
-    s.ExtractFrom(TestCapture({1, 2, 3, 4, 5, 6}).buffer());
+    s.Extract(TestCapture({1, 2, 3, 4, 5, 6}).buffer());
     s.Rederive();
     EXPECT_EQ(s.m_count, 3);
     EXPECT_EQ(s.m_capacity, 6);
@@ -249,7 +249,7 @@ TEST(SignalRederiveTest, NothingChangesWithoutASource) {
     EXPECT_EQ(s.m_values, nullptr);
 
     CSignal orphan(nullptr);
-    orphan.ExtractFrom(TestCapture({4, 5}).buffer());
+    orphan.Extract(TestCapture({4, 5}).buffer());
     orphan.Rederive();
     EXPECT_EQ(ValuesOf(orphan), (std::vector<uint32_t>{4, 5}));
 
@@ -262,7 +262,7 @@ TEST(SignalRederiveTest, NothingChangesWithoutASource) {
 TEST(SignalCopyTest, CopiesEverythingButOwnerAndFreeze) {
     SignalList listA, listB;
     CSignal a(&listA);
-    a.ExtractFrom(TestCapture({3, 1, 4, 1, 5}).buffer());
+    a.Extract(TestCapture({3, 1, 4, 1, 5}).buffer());
     a.m_name = u"bus";
     a.m_numBits = 12;
     a.m_firstBit = 3;
@@ -279,7 +279,7 @@ TEST(SignalCopyTest, CopiesEverythingButOwnerAndFreeze) {
     a.m_radix = RadixSigned;
 
     CSignal b(&listB);
-    b.ExtractFrom(TestCapture({9, 9}).buffer());
+    b.Extract(TestCapture({9, 9}).buffer());
     b.CopyFrom(a);
     EXPECT_EQ(ValuesOf(b), ValuesOf(a));
     EXPECT_NE(b.m_values.get(), a.m_values.get());

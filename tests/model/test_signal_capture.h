@@ -2,7 +2,7 @@
 // A capture buffer the tests own: 32-bit words laid out little-endian as the analyzer sends
 // them, optionally at an odd address so no test leans on alignment.
 
-#include "link/CaptureBuffer.h"
+#include "model/CaptureView.h"
 #include "model/Signal.h"
 
 #include <cstdint>
@@ -20,16 +20,16 @@ public:
             }
         }
         m_buffer.data = m_bytes.data() + offset;
-        m_buffer.size = static_cast<int32_t>(4 * words.size());
+        m_buffer.bytes = 4 * words.size();
         m_buffer.samples = static_cast<int32_t>(words.size());
         m_buffer.bitsPerSample = bitsPerSample;
         m_buffer.triggerIndex = static_cast<int32_t>(words.size() / 2);
     }
-    const CaptureBuffer& buffer() const { return m_buffer; }
+    const CaptureView& buffer() const { return m_buffer; }
 
 private:
     std::vector<uint8_t> m_bytes;
-    CaptureBuffer m_buffer;
+    CaptureView m_buffer;
 };
 
 inline std::vector<uint32_t> ValuesOf(const CSignal& s) {
