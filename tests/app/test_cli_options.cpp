@@ -17,8 +17,8 @@ int Parse(std::vector<std::string> args, CliOptions& o) {
 
 TEST(CliOptions, AcceptsTheDocumentedOptions) {
     CliOptions o;
-    ASSERT_EQ(Parse({"--analyzer", "192.168.1.20:4627", "--trig-now", "--captures", "3",
-                     "--doc", "in.KRVN", "--save", "out.KRVN", "--export-text", "out.txt",
+    ASSERT_EQ(Parse({"--analyzer", "192.168.1.20:4627", "--trig-now", "--captures", "3", "--doc",
+                     "in.KRVN", "--save", "out.KRVN", "--export-text", "out.txt",
                      "--export-testbench", "tb.vhd", "-q"},
                     o),
               -1);
@@ -36,32 +36,56 @@ TEST(CliOptions, AcceptsTheDocumentedOptions) {
     ASSERT_EQ(Parse({"--adapter", "10.0.0.1", "--adapter", "10.0.1.1"}, d), -1);
     EXPECT_EQ(d.adapters, (std::vector<std::string>{"10.0.0.1", "10.0.1.1"}));
     EXPECT_EQ(d.captures, -1);
+    EXPECT_EQ(d.timeoutSeconds, 0);
     EXPECT_FALSE(d.simulate);
+}
+
+TEST(CliOptions, AcceptsTheEdgesOfEachRange) {
+    CliOptions o;
+    ASSERT_EQ(Parse({"--captures", "2147483647", "--timeout", "0.25"}, o), -1);
+    EXPECT_EQ(o.captures, kMaxCaptures);
+    EXPECT_EQ(o.timeoutSeconds, 0.25);
+
+    CliOptions c;
+    ASSERT_EQ(Parse({"--captures", "0", "--doc", "in.KRVN"}, c), -1);
+    EXPECT_EQ(c.captures, 0);
 }
 
 TEST(CliOptions, RejectsBadArgumentsWithUsageExitCode) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--analyzer", "192.168.1:4627"},      // not four parts
-        {"--analyzer", "192.168.1.300:4627"},  // part out of range
-        {"--analyzer", "host.example:4627"},   // a name, not an address
-        {"--analyzer", "10.0.0.1"},            // no port
-        {"--analyzer", "10.0.0.1:0"},          // port out of range
-        {"--analyzer", "10.0.0.1:65536"},      // port out of range
-        {"--analyzer", "10.0.0.1:12ab"},       // port not decimal
-        {"--adapter", "010.0.0.1x"},           // not dotted decimal
-        {"--captures", "-2"},                  // negative count
-        {"--captures", "many"},                // not a number
-        {"--frobnicate"},                      // unknown option
+        {"--analyzer", "192.168.1:4627"},               // not four parts
+        {"--analyzer", "192.168.1.300:4627"},           // part out of range
+        {"--analyzer", "host.example:4627"},            // a name, not an address
+        {"--analyzer", "10.0.0.1"},                     // no port
+        {"--analyzer", "10.0.0.1:0"},                   // port out of range
+        {"--analyzer", "10.0.0.1:65536"},               // port out of range
+        {"--analyzer", "10.0.0.1:12ab"},                // port not decimal
+        {"--adapter", "010.0.0.1x"},                    // not dotted decimal
+        {"--captures", "-2"},                           // negative count
+        {"--captures", "many"},                         // not a number
+        {"--frobnicate"},                               // unknown option
         {"--simulate", "--analyzer", "127.0.0.1:5000"}, // contradictory
+        {"--captures", "2147483648"},                   // beyond the range, not "for ever"
+        {"--captures", "99999999999999999999"},         // beyond any integer
+        {"--captures", "0"},                            // nothing to capture and nothing to convert
+        {"--timeout", "0"},                             // no time at all
+        {"--timeout", "-1"},
+        {"--timeout", "1e10"}, // beyond the range
+        {"--timeout", "nan"},
+        {"--timeout", "soon"},
+        {"--captures", "0", "--doc", "in.KRVN", "--timeout", "1"}, // nothing to wait for
+        {"--save", ""},                                            // an empty name is not "no file"
+        {"--doc", ""},
+        {"--export-text", ""},
+        {"--export-testbench", ""},
     };
     for (const auto& args : bad) {
         CliOptions o;
         testing::internal::CaptureStderr();
         int rc = Parse(args, o);
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(rc, -1) << args[0] << " " << (args.size() > 1 ? args[1] : "");
-        EXPECT_NE(rc, 0) << args[0];
-        EXPECT_NE(err.find("korvane-cli:"), std::string::npos) << err;
+        EXPECT_EQ(rc, kExitUsage) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_EQ(err.rfind("korvane-cli: ", 0), 0u) << err;
     }
 }
 
@@ -76,6 +100,19 @@ TEST(CliOptions, AddressPortParsing) {
     EXPECT_FALSE(ParseAddressPort(":4627", a, p));
     EXPECT_FALSE(ParseAddressPort("1.2.3.4:", a, p));
     EXPECT_FALSE(ParseAddressPort("1.2.3.4:99999999999", a, p));
+}
+
+} // namespace
+
+namespace {
+
+TEST(CliOptions, HelpNamesTheTimeOutAndTheExitCodes) {
+    CliOptions o;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Parse({"--help"}, o), 0);
+    const std::string help = testing::internal::GetCapturedStdout();
+    EXPECT_NE(help.find("--timeout SECONDS"), std::string::npos) << help;
+    EXPECT_NE(help.find("3 no capture within --timeout"), std::string::npos) << help;
 }
 
 } // namespace
