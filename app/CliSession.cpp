@@ -123,10 +123,12 @@ void TakeOne(CCaptureLink& link, CKorvaneDoc& doc, Taken& taken, int32_t& sample
 
 // Takes captures until the count is reached, the user interrupts or --timeout passes.
 // Returns kExitOk, kExitInterrupted or kExitTimedOut.
+// `before` are the engine's counts from before the worker started: a capture that completes
+// before this loop begins is still taken (with Trig Now nothing would ask for the next).
 int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
-                 const DiscoveryOutcome& discovery, Taken& taken) {
+                 const DiscoveryOutcome& discovery, const LinkCounts& before, Taken& taken) {
     CCaptureLink& link = app.m_link;
-    LinkCounts counts = ReadLinkCounts(link);
+    LinkCounts counts = before;
     uint64_t seen = counts.published;
     uint64_t tooLargeSeen = counts.tooLarge;
     bool warnedBuffer = false;
@@ -230,6 +232,7 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
         app.OnTrigNow();
     }
 
+    const LinkCounts before = ReadLinkCounts(app.m_link);
     DiscoveryOutcome discovery;
     if (!o.analyzerAddress.empty()) {
         discovery.analyzer = o.analyzerAddress + ":" + std::to_string(o.analyzerPort);
@@ -248,7 +251,7 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
         return kExitFailed;
     }
 
-    const int rc = TakeCaptures(o, app, doc, discovery, taken);
+    const int rc = TakeCaptures(o, app, doc, discovery, before, taken);
     if (rc == kExitInterrupted && !o.quiet)
         std::fprintf(stderr, "korvane-cli: interrupted; stopping the worker\n");
     app.ExitInstance();
