@@ -69,14 +69,21 @@ step "thread sanitizer on the capture pipeline"
 configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVANE_TESTS=ON -DKORVANE_BENCH=OFF -DKORVANE_GUI=OFF \
   -DKORVANE_SANITIZE=OFF -DKORVANE_TSAN=ON -DKORVANE_FUZZ=OFF
-cmake --build build/tsan -j "$jobs"
+# Only the tests that run under it are built.
+mapfile -t tsan_tests < <(ctest --test-dir build/tsan -N -L capture | sed -n 's/^ *Test *#[0-9]*: *//p')
+[ ${#tsan_tests[@]} -gt 0 ] || { echo "no capture test to run under ThreadSanitizer" >&2; exit 1; }
+cmake --build build/tsan -j "$jobs" --target "${tsan_tests[@]}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_tests build/tsan -L capture
 
 step "fuzz targets, ${fuzz_seconds}s each"
 CXX=clang++-14 configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVANE_TESTS=OFF -DKORVANE_BENCH=OFF -DKORVANE_GUI=OFF \
   -DKORVANE_SANITIZE=OFF -DKORVANE_TSAN=OFF -DKORVANE_FUZZ=ON
-cmake --build build/fuzz -j "$jobs"
+fuzz_targets=()
+for src in fuzz/fuzz_*.cpp; do
+  fuzz_targets+=("$(basename "$src" .cpp)")
+done
+cmake --build build/fuzz -j "$jobs" --target "${fuzz_targets[@]}"
 # What a target asks for beyond the defaults. The document reader must never allocate on a
 # lying length, so an allocation far above any honest input's size counts as a failure.
 declare -A fuzz_flags=(
