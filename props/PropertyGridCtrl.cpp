@@ -53,7 +53,7 @@ protected:
     }
 
     void keyPressEvent(QKeyEvent* event) override {
-        CPropertyGridProperty* prop = PropertyOfRow(currentItem());
+        CPropertyGridProperty* prop = m_grid->GetCurSel();
         if (prop != nullptr && !prop->IsGroup()) {
             const bool drop = event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down &&
                                                              event->modifiers() & Qt::AltModifier);
@@ -118,8 +118,7 @@ CPropertyGridCtrl::CPropertyGridCtrl(QWidget* parent)
     layout->addWidget(m_list, 1);
     layout->addWidget(m_descriptionArea);
 
-    connect(m_list, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* current) { ShowDescription(current); });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { ShowDescription(); });
 }
 
 CPropertyGridCtrl::~CPropertyGridCtrl() {
@@ -148,10 +147,7 @@ void CPropertyGridCtrl::MarkModifiedProperties(bool mark) {
 int CPropertyGridCtrl::AddProperty(CPropertyGridProperty* prop, bool redraw, bool adjustLayout) {
     m_props.emplace_back(prop);
     m_list->addTopLevelItem(prop->Item());
-    if (prop->IsGroup()) {
-        prop->Item()->setFirstColumnSpanned(true);
-        prop->Item()->setExpanded(true);
-    }
+    prop->ShowGroups();
     if (adjustLayout) {
         m_list->doItemsLayout();
     }
@@ -166,11 +162,17 @@ CPropertyGridProperty* CPropertyGridCtrl::GetProperty(int index) const {
 }
 
 CPropertyGridProperty* CPropertyGridCtrl::GetCurSel() const {
-    return PropertyOfRow(m_list->currentItem());
+    // The selection, not the view's current row: a list that gains the focus makes its first
+    // row current without anything being selected.
+    const QList<QTreeWidgetItem*> selected = m_list->selectedItems();
+    return selected.isEmpty() ? nullptr : PropertyOfRow(selected.first());
 }
 
 void CPropertyGridCtrl::SetCurSel(CPropertyGridProperty* prop, bool redraw) {
     // Moving away from an entry being edited commits its value, as leaving it by mouse does.
+    if (EditingProperty() != nullptr && EditingProperty() != prop) {
+        m_delegate->CommitAndClose();
+    }
     m_list->setCurrentItem(prop != nullptr ? prop->Item() : nullptr);
     if (redraw) {
         m_list->viewport()->update();
@@ -196,6 +198,8 @@ void CPropertyGridCtrl::EditItem(CPropertyGridProperty* prop, bool dropDown) {
     SetCurSel(prop);
     const QModelIndex index = m_list->IndexOf(prop, 1);
     if (EditingProperty() != prop) {
+        // The edited cell becomes current, so that moving the current row ends the edit.
+        m_list->setCurrentIndex(index);
         m_list->edit(index);
     }
     if (QWidget* editor = m_delegate->Editor()) {
@@ -227,8 +231,8 @@ void CPropertyGridCtrl::OnPropertyChanged(CPropertyGridProperty* prop) {
     emit propertyChanged(prop);
 }
 
-void CPropertyGridCtrl::ShowDescription(QTreeWidgetItem* current) {
-    const CPropertyGridProperty* prop = PropertyOfRow(current);
+void CPropertyGridCtrl::ShowDescription() {
+    const CPropertyGridProperty* prop = GetCurSel();
     m_descriptionName->setText(prop != nullptr ? prop->GetName() : QString());
     m_descriptionText->setText(prop != nullptr ? prop->GetDescription() : QString());
 }

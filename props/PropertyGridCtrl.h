@@ -49,7 +49,7 @@ signals:
     void propertyChanged(CPropertyGridProperty* prop);
 
 private:
-    void ShowDescription(QTreeWidgetItem* current);
+    void ShowDescription();
 
     std::vector<std::unique_ptr<CPropertyGridProperty>> m_props;
     CPropertyList* m_list;

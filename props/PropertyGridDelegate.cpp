@@ -100,6 +100,13 @@ QWidget* CPropertyGridDelegate::createEditor(QWidget* parent, const QStyleOption
     return editor;
 }
 
+void CPropertyGridDelegate::CommitAndClose() {
+    if (QWidget* editor = m_editor) {
+        emit commitData(editor);
+        emit closeEditor(editor);
+    }
+}
+
 void CPropertyGridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
     if (editor == m_editor) {
         m_editor.clear();

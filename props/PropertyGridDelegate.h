@@ -26,6 +26,8 @@ public:
                               const QModelIndex& index) const override;
 
     QWidget* Editor() const { return m_editor; }
+    // Ends the edit in progress, keeping what was entered.
+    void CommitAndClose();
     CPropertyGridProperty* EditingProperty() const { return m_editor ? m_editing : nullptr; }
 
     static CPropertyGridProperty* PropertyAt(const QModelIndex& index);

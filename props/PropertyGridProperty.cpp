@@ -121,6 +121,17 @@ void CPropertyGridProperty::AddSubItem(CPropertyGridProperty* sub) {
     sub->m_parent = this;
     m_subItems.emplace_back(sub);
     m_item->addChild(sub->m_item);
+    sub->ShowGroups();
+}
+
+void CPropertyGridProperty::ShowGroups() {
+    if (m_isGroup && m_item->treeWidget() != nullptr) {
+        m_item->setFirstColumnSpanned(true);
+        m_item->setExpanded(true);
+    }
+    for (const auto& sub : m_subItems) {
+        sub->ShowGroups();
+    }
 }
 
 CPropertyGridProperty* CPropertyGridProperty::GetSubItem(int index) const {

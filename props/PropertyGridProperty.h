@@ -51,6 +51,9 @@ public:
     CPropertyGridProperty* GetSubItem(int index) const;
     CPropertyGridProperty* GetParent() const { return m_parent; }
 
+    // Lays out this entry's groups, and those below it, as open rows spanning both columns;
+    // effective once the entry is in a grid.
+    void ShowGroups();
     // Shows the current value again, so a drawn value follows a change at once.
     void Redraw();
     // The row that shows this entry in the grid's list.
