@@ -32,8 +32,12 @@ void CPropertyGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     const QColor gridLine = option.palette.color(QPalette::Midlight);
     if (prop == nullptr || index.column() == 0 || prop->IsGroup()) {
         QStyleOptionViewItem opt = option;
-        if (prop != nullptr && prop->IsGroup() && !(opt.state & QStyle::State_Selected)) {
-            painter->fillRect(opt.rect, option.palette.button());
+        if (!(opt.state & QStyle::State_Selected)) {
+            // The row the list made current on gaining the focus is not a selection.
+            opt.state &= ~QStyle::State_HasFocus;
+            if (prop != nullptr && prop->IsGroup()) {
+                painter->fillRect(opt.rect, option.palette.button());
+            }
         }
         QStyledItemDelegate::paint(painter, opt, index);
     } else {
