@@ -28,9 +28,11 @@ bool ParseAddressPort(const std::string& text, std::string& address, int& port) 
 }
 
 int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
-    CLI::App app{"Korvane console front end: finds a logic analyzer on the network, takes "
-                 "captures from it and writes them as a document, text or a VHDL testbench.",
-                 "korvane-cli"};
+    CLI::App app{
+        "Korvane console front end: finds a logic analyzer on the network, takes "
+        "captures from it and writes them as a document, text, a VHDL testbench or a Value "
+        "Change Dump.",
+        "korvane-cli"};
     app.get_formatter()->column_width(34);
 
     std::string analyzer;
@@ -75,6 +77,24 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     app.add_option("--export-testbench", o.exportTestbench,
                    "Write a VHDL testbench that replays the first signal")
         ->type_name("FILE");
+    CLI::Option* vcd =
+        app.add_option("--export-vcd", o.exportVcd,
+                       "Write the signals' values as a Value Change Dump for waveform viewers")
+            ->type_name("FILE");
+    app.add_option_function<std::string>(
+           "--sample-period",
+           [&o](const std::string& s) {
+               std::string error;
+               ParseSamplePeriod(s, o.samplePeriod, error);
+           },
+           "Time of one sample in the Value Change Dump, such as 10ns or 1us (default 1ns)")
+        ->type_name("T")
+        ->needs(vcd)
+        ->check([](const std::string& s) {
+            SamplePeriod p;
+            std::string error;
+            return ParseSamplePeriod(s, p, error) ? std::string() : error;
+        });
     app.add_flag("-q,--quiet", o.quiet, "No progress on standard error");
 
     try {

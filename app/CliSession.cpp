@@ -5,6 +5,7 @@
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
+#include "model/VcdWriter.h"
 #include "platform/Sleep.h"
 #include "sim/SimAnalyzer.h"
 
@@ -206,6 +207,9 @@ int RunCliSession(const CliOptions& o) {
     if (!o.exportTestbench.empty())
         ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error),
                      o.exportTestbench, error, o.quiet, "testbench");
+    if (!o.exportVcd.empty())
+        ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error, o.samplePeriod),
+                     o.exportVcd, error, o.quiet, "value change dump");
     if (!ok)
         return 1;
     return rc;
