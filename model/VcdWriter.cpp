@@ -201,7 +201,7 @@ bool CVcdWriter::Write(const SignalList& signals, const std::string& path, std::
         lane.values = s->Values();
         lane.count = lane.values != nullptr ? std::max(s->Count(), 0) : 0;
         lane.width = s->AllBits() ? 32 : std::clamp(s->NumBits(), 1, 32);
-        lane.mask = s->Mask() & CSignal::MaskFor(lane.width);
+        lane.mask = CSignal::MaskFor(lane.width);
         AppendVcdIdentifier(lane.id, lanes.size());
         end = std::max(end, lane.count);
         lanes.push_back(std::move(lane));

@@ -10,8 +10,8 @@
 // longest goes to x after its last value, one without values stays x; a last timestamp equal
 // to the longest signal's length closes the dump. A wire is as wide as its field (32 bits for
 // the whole word; a width below 1 or above 32, as a file may hold, is written as 1 or 32), and
-// its values are the field's values as the signal shows them. Radix and the analog
-// presentation do not matter. Reference names and identifier codes: model/VcdNames.h.
+// its values are the signal's own values cut to that width. Radix and the analog presentation
+// do not matter. Reference names and identifier codes: model/VcdNames.h.
 
 #include "model/Signal.h"
 #include "model/VcdNames.h"
