@@ -28,11 +28,9 @@ bool ParseAddressPort(const std::string& text, std::string& address, int& port) 
 }
 
 int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
-    CLI::App app{
-        "Korvane console front end: finds a logic analyzer on the network, takes "
-        "captures from it and writes them as a document, text, a VHDL testbench or a Value "
-        "Change Dump.",
-        "korvane-cli"};
+    CLI::App app{"Korvane console front end: finds a logic analyzer on the network, takes "
+                 "captures from it and writes them as a document, text or a VHDL testbench.",
+                 "korvane-cli"};
     app.get_formatter()->column_width(34);
 
     std::string analyzer;

@@ -179,6 +179,9 @@ bool Report(bool ok, const std::string& path, const std::string& error, bool qui
 
 int RunCliSession(const CliOptions& o) {
     InstallInterruptHandlers();
+    // Under a file-size limit a write then fails with a message, instead of the signal ending
+    // the process and leaving its temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     CKorvaneDoc doc;
     if (!o.docIn.empty()) {
