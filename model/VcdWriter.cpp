@@ -91,7 +91,7 @@ int32_t NextChange(const Lane& lane, int32_t from, int32_t end) {
 }
 
 void PutValue(CDumpStream& out, const Lane& lane, int32_t sample) {
-    // Room for 'b', 32 digits, a blank, the code and the line end.
+    // Room for 'b', 32 digits and the blank before the code.
     char line[40];
     char* p = line;
     const bool known = sample < lane.count;
