@@ -77,7 +77,7 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
         ->type_name("FILE");
     CLI::Option* vcd =
         app.add_option("--export-vcd", o.exportVcd,
-                       "Write the signals' values as a Value Change Dump for waveform viewers")
+                       "Write the values as a Value Change Dump for waveform viewers")
             ->type_name("FILE");
     app.add_option_function<std::string>(
            "--sample-period",
@@ -85,7 +85,7 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                std::string error;
                ParseSamplePeriod(s, o.samplePeriod, error);
            },
-           "Time of one sample in the Value Change Dump, such as 10ns or 1us (default 1ns)")
+           "Time of one sample in the dump, such as 10ns or 1us (default 1ns)")
         ->type_name("T")
         ->needs(vcd)
         ->check([](const std::string& s) {
