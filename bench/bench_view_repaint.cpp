@@ -52,7 +52,7 @@ std::unique_ptr<CKorvaneDoc> MakeDocument(int64_t n) {
         auto s = std::make_unique<CSignal>(&doc->m_signals);
         s->SetField(firstBit, numBits);
         s->m_expanded = expanded;
-        doc->m_signals.push_back(s.release());
+        doc->m_signals.emplace_back(s.release());
     };
     for (int k = 0; k < 4; ++k) {
         add(4 * k, 4, true);

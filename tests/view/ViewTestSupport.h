@@ -59,7 +59,7 @@ inline CSignal& AddSignal(CKorvaneDoc& doc, int32_t numBits, const std::vector<u
         s->m_values[i] = values[i];
     }
     CSignal& ref = *s;
-    doc.m_signals.push_back(s.release());
+    doc.m_signals.emplace_back(s.release());
     return ref;
 }
 
