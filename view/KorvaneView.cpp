@@ -95,7 +95,7 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
             dc.FillSolidRect(CRect{0, y, w, y + rowHeight}, qRgb(60, 40, 30));
         }
         DrawName(dc, signal, y, TraceMedium::Screen, m_rows[&signal].nameRect);
-        y += rowHeight + kRowGap;
+        y = NextRowTop(y, rowHeight, kRowGap);
     }
 
     dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
@@ -110,7 +110,7 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
         }
         const int32_t rowHeight = DrawTrace(dc, signal, m_firstSample, m_lastSample, m_step, y,
                                             TraceMedium::Screen, m_rows[&signal].traceRect);
-        y += rowHeight + kRowGap;
+        y = NextRowTop(y, rowHeight, kRowGap);
         m_sampleCount = signal.Count();
     }
     PruneRows();

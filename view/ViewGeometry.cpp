@@ -62,3 +62,9 @@ int32_t FitStep(int64_t units, int64_t samples) {
     const int64_t perUnit = units > 0 ? (samples + units - 1) / units : samples;
     return Clamp32(-perUnit);
 }
+
+int32_t NextRowTop(int32_t top, int32_t rowHeight, int32_t gap, int32_t direction) {
+    constexpr int64_t kFar = int64_t{1} << 30;
+    const int64_t next = top + direction * (int64_t{rowHeight} + gap);
+    return static_cast<int32_t>(std::clamp<int64_t>(next, -kFar, kFar));
+}

@@ -27,3 +27,7 @@ int64_t TraceWidth(int32_t first, int32_t last, int32_t step);
 // The step that fits `samples` samples into `units` units of a page: units per sample when at
 // least one fits, otherwise -k with k the fewest samples per unit that fit.
 int32_t FitStep(int64_t units, int64_t samples);
+
+// The top of the next row: rows of a field read from a file can be taller than any surface, so
+// the position stops far beyond every surface instead of wrapping around.
+int32_t NextRowTop(int32_t top, int32_t rowHeight, int32_t gap, int32_t direction = 1);

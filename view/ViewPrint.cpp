@@ -47,7 +47,7 @@ void CKorvaneView::PrintPage(QPainter& painter) {
     int32_t y = 0;
     for (auto& s : m_doc.m_signals) {
         DrawName(dc, *s, y, TraceMedium::Print, unused);
-        y -= s->RowHeight() + kPrintRowGap;
+        y = NextRowTop(y, s->RowHeight(), kPrintRowGap, -1);
     }
 
     dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
@@ -63,7 +63,7 @@ void CKorvaneView::PrintPage(QPainter& painter) {
         const int32_t h =
             span ? DrawTrace(dc, signal, m_firstSample, last, step, y, TraceMedium::Print, unused)
                  : signal.RowHeight();
-        y -= h + kPrintRowGap;
+        y = NextRowTop(y, h, kPrintRowGap, -1);
     }
 }
 

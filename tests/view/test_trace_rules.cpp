@@ -207,4 +207,18 @@ TEST_F(TraceRules, ASignalWithoutValuesKeepsItsLastTraceRectangle) {
     EXPECT_EQ(view.TraceRect(s), drawn);
 }
 
+TEST_F(TraceRules, AFieldFarWiderThanTheWordPaintsOnlyWhatTheWindowShows) {
+    // Only a file can hold such a width; its lanes above bit 31 show as low.
+    CSignal& wide = AddSignal(doc, 1, Runs({{0xFFFFFFFF, 100}}));
+    wide.m_numBits = 1 << 30;
+    wide.m_mask = 0xFFFFFFFF;
+    AddSignal(doc, 1, Runs({{1, 100}}));
+    view.m_zoom = 1.2;
+    const QImage image = Render();
+    EXPECT_EQ(Pixel(image, 150, kTop + 28 + 13), kLine); // lane 0, bit 2^30 - 1: low
+    EXPECT_EQ(Pixel(image, 150, kTop + 28 + 3), kBlack);
+    EXPECT_TRUE(TextIn(image, QRect(20, kTop + 25, 76, 12))); // its number
+    EXPECT_EQ(Pixel(image, 150, 399 - 2), kBlack);
+}
+
 } // namespace

@@ -102,3 +102,12 @@ TEST(ViewGeometry, PageFitsItsSamples) {
         }
     }
 }
+
+TEST(ViewGeometry, RowTopsStopFarBeyondEverySurface) {
+    EXPECT_EQ(NextRowTop(55, 16, 10), 81);
+    EXPECT_EQ(NextRowTop(0, 16, 50, -1), -66);
+    const int32_t far = NextRowTop(55, std::numeric_limits<int32_t>::max(), 10);
+    EXPECT_GT(far, 1 << 29);
+    EXPECT_EQ(NextRowTop(far, std::numeric_limits<int32_t>::max(), 10), far);
+    EXPECT_EQ(NextRowTop(0, std::numeric_limits<int32_t>::max(), 50, -1), -far);
+}
