@@ -188,6 +188,11 @@ TEST(AppCoreLife, DestroyedWithTheWorkerWaitingInAReceive) {
             ASSERT_TRUE(analyzer.Receive(20000).has_value()) << "arm " << i;
         EXPECT_TRUE(app.m_link.IsRunning());
     }
+    // Whatever it sent was sent before the core was gone; after that it sends nothing, not
+    // even when its receive would have timed out.
+    while (analyzer.Receive(0))
+        ;
+    EXPECT_FALSE(analyzer.Receive(2 * LinkTimings{}.captureReceiveMs).has_value());
 }
 
 } // namespace

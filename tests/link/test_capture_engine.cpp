@@ -301,6 +301,24 @@ TEST(CaptureEngineStop, UnusableAddressKeepsTheWorkerQuietAndStoppable) {
     EXPECT_TRUE(e.Stop());
 }
 
+TEST(CaptureEngineLife, DestroyedWithTheWorkerWaitingInAReceive) {
+    // With the protocol's own waits the worker sits in a receive of a whole second for the
+    // silent analyzer while the engine goes away; the engine must wait for it.
+    UdpPeer analyzer("127.0.0.1");
+    {
+        CCaptureLink link;
+        ASSERT_TRUE(link.SetAnalyzer("127.0.0.1", analyzer.Port()));
+        ASSERT_TRUE(link.Start());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(analyzer.Receive(kGuardMs).has_value()) << "arm " << i;
+    }
+    // What it sent, it sent before the engine was gone; afterwards it sends nothing, not even
+    // when its receive would have timed out.
+    while (analyzer.Receive(0))
+        ;
+    EXPECT_FALSE(analyzer.Receive(2 * LinkTimings{}.captureReceiveMs).has_value());
+}
+
 TEST(CaptureEngineStart, RunningFromTheMomentStartReturns) {
     // Looked at right after the start, many times over: were the flag left to the worker's
     // first step, the look would come before it nearly every time. An exit that comes this
