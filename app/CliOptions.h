@@ -2,6 +2,8 @@
 // Command line of the console front end, parsed and checked before anything runs. Any
 // thread; no shared state.
 
+#include "model/VcdNames.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ struct CliOptions {
     std::string saveTo;
     std::string exportText;
     std::string exportTestbench;
+    std::string exportVcd;
+    SamplePeriod samplePeriod; // of the VCD export
     bool quiet = false;
 };
 

@@ -7,6 +7,7 @@
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
+#include "model/VcdWriter.h"
 #include "platform/Sleep.h"
 #include "sim/SimAnalyzer.h"
 
@@ -182,7 +183,7 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
         TakeOne(link, doc, taken, samples);
 
         const long long bytes = static_cast<long long>(samples) * taken.lastBits / 8;
-        const int32_t granted = link.m_rcvBufGranted;
+        const int32_t granted = link.ReceiveBufferGranted();
         if (!warnedBuffer && granted > 0 && bytes > granted) {
             std::fprintf(stderr,
                          "korvane-cli: a capture of %lld bytes is larger than the receive "
@@ -298,6 +299,9 @@ bool Report(bool ok, const std::string& path, const std::string& error, bool qui
 
 int RunCliSession(const CliOptions& o) {
     InstallInterruptHandlers();
+    // Under a file-size limit a write then fails with a message, instead of the signal ending
+    // the process and leaving its temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     CKorvaneDoc doc;
     if (!o.docIn.empty()) {
@@ -323,7 +327,8 @@ int RunCliSession(const CliOptions& o) {
     }
 
     // Files are written after an interrupt or a time-out too: what was captured is kept.
-    const bool writes = !o.saveTo.empty() || !o.exportText.empty() || !o.exportTestbench.empty();
+    const bool writes = !o.saveTo.empty() || !o.exportText.empty() || !o.exportTestbench.empty() ||
+                        !o.exportVcd.empty();
     if (writes && o.captures != 0)
         ReportHeldCapture(taken, !o.docIn.empty());
     bool ok = true;
@@ -336,6 +341,9 @@ int RunCliSession(const CliOptions& o) {
     if (!o.exportTestbench.empty())
         ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error),
                      o.exportTestbench, error, o.quiet, "testbench", taken);
+    if (!o.exportVcd.empty())
+        ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error, o.samplePeriod),
+                     o.exportVcd, error, o.quiet, "value change dump", taken);
     if (!ok)
         return kExitFailed;
     return rc;

@@ -31,9 +31,10 @@ LinkCounts LinkCounts::Since(const LinkCounts& earlier) const {
 
 LinkCounts ReadLinkCounts(const CCaptureLink& link) {
     LinkCounts c;
-    c.accepted = link.m_statDatagrams.load();
-    c.dropped = link.m_statDropped.load();
-    c.published = link.m_statPublished.load();
+    c.accepted = link.DatagramsAccepted();
+    c.dropped = link.DatagramsDropped();
+    c.published = link.CapturesPublished();
+    c.tooLarge = link.CapturesTooLarge();
     return c;
 }
 

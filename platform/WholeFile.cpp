@@ -147,6 +147,18 @@ CReplacementFile::~CReplacementFile() {
 bool CReplacementFile::Open(const std::string& path, std::string& error) {
     static std::atomic<unsigned> serial{0};
     m_path = path;
+    // A device, pipe or the like is written in place: renaming over it would put a plain file
+    // where /dev/null or a terminal was.
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            error = DescribeFileError("Cannot create", path, errno);
+            return false;
+        }
+        return true;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp =
             path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
@@ -164,8 +176,7 @@ bool CReplacementFile::Open(const std::string& path, std::string& error) {
         return false;
     }
     // A document that is saved again keeps the permissions it had.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (exists) {
         ::fchmod(m_fd, old.st_mode & 07777);
     }
     return true;
@@ -177,6 +188,9 @@ bool CReplacementFile::Commit(std::string& error) {
     if (::close(fd) != 0) {
         DescribeWriteError(errno, error);
         return false;
+    }
+    if (m_temp.empty()) {
+        return true; // written in place
     }
     if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
         DescribeWriteError(errno, error);

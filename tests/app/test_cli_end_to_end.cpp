@@ -274,7 +274,8 @@ TEST_F(CliTest, SaysWhatTheFilesHoldAndWhatWasHeard) {
          "--timeout 1",
          3,
          0,
-         {"1 capture datagram heard (0 taken into a capture, 1 dropped)", "no capture completed"},
+         {"1 capture dropped: larger than this receiver takes (at most 65536 chunks",
+          "1 capture too large to take", "no capture completed"},
          69},
     };
     for (const auto& c : cases) {

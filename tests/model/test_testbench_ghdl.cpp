@@ -89,6 +89,10 @@ class TestbenchGhdl : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TestbenchGhdl, CompilesRunsAndReplaysTheValues) {
     if (!GhdlOnPath()) {
+        // CI must never pass by skipping the one check that the testbench compiles.
+        if (std::getenv("KORVANE_REQUIRE_GHDL") != nullptr) {
+            FAIL() << "ghdl is not on PATH, and KORVANE_REQUIRE_GHDL is set";
+        }
         GTEST_SKIP() << "ghdl is not on PATH";
     }
     const Case c = GetParam();
