@@ -1,6 +1,7 @@
 #include "platform/Archive.h"
 
 #include "platform/CodePage.h"
+#include "platform/WriteAll.h"
 
 #include <algorithm>
 #include <bit>
@@ -35,26 +36,20 @@ void CArchive::Reserve(size_t bytes) {
 
 bool CArchive::Flush() {
     if (m_fd >= 0 && !m_failed && !m_out.empty()) {
-        const uint8_t* p = m_out.data();
-        size_t left = m_out.size();
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, p, left);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                m_errno = errno;
-                m_failed = true;
-                break;
-            }
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
+        WriteThrough(m_out.data(), m_out.size());
     }
     if (m_fd >= 0) {
         m_out.clear();
     }
     return !m_failed;
+}
+
+void CArchive::WriteThrough(const uint8_t* bytes, size_t n) {
+    int err = 0;
+    if (!WriteAll(m_fd, bytes, n, err)) {
+        m_errno = err;
+        m_failed = true;
+    }
 }
 
 void CArchive::Put(const uint8_t* bytes, size_t n) {
@@ -99,19 +94,7 @@ void CArchive::WriteUInt32Array(const uint32_t* values, size_t count) {
             if (m_failed) {
                 return;
             }
-            size_t done = 0;
-            while (done < bytes) {
-                const ssize_t n = ::write(m_fd, src + done, bytes - done);
-                if (n < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    m_errno = errno;
-                    m_failed = true;
-                    return;
-                }
-                done += static_cast<size_t>(n);
-            }
+            WriteThrough(src, bytes);
             return;
         }
         Put(src, bytes);

@@ -79,6 +79,8 @@ public:
 
 private:
     void Put(const uint8_t* bytes, size_t n);
+    // Writes n bytes to the file now; a failure becomes sticky.
+    void WriteThrough(const uint8_t* bytes, size_t n);
     // Takes n bytes or fails; nullptr on failure. From a file, the bytes stay valid until the
     // next read.
     const uint8_t* Take(size_t n);

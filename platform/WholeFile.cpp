@@ -1,5 +1,7 @@
 #include "platform/WholeFile.h"
 
+#include "platform/WriteAll.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,25 +14,6 @@ std::string DescribeFileError(const char* what, const std::string& path, int err
 }
 
 namespace {
-
-// Writes all of bytes, resuming after partial writes and signals.
-bool WriteAll(int fd, std::string_view bytes, int& err) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            err = errno;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 class FileDescriptor {
 public:
@@ -115,7 +98,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
         return false;
     }
     int err = 0;
-    if (!WriteAll(fd.Get(), bytes, err) || !fd.Close(err)) {
+    if (!WriteAll(fd.Get(), bytes.data(), bytes.size(), err) || !fd.Close(err)) {
         error = DescribeFileError("Cannot write", path, err);
         return false;
     }
@@ -128,7 +111,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes, std::stri
         return false;
     }
     int err = 0;
-    if (!WriteAll(file.Fd(), bytes, err)) {
+    if (!WriteAll(file.Fd(), bytes.data(), bytes.size(), err)) {
         file.DescribeWriteError(err, error);
         return false;
     }
@@ -147,6 +130,18 @@ CReplacementFile::~CReplacementFile() {
 bool CReplacementFile::Open(const std::string& path, std::string& error) {
     static std::atomic<unsigned> serial{0};
     m_path = path;
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+        // A device or a pipe cannot be replaced (and must not be: renaming over /dev/null
+        // would take the device away); it takes the output as it comes.
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            error = DescribeFileError("Cannot create", path, errno);
+            return false;
+        }
+        return true;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string temp =
             path + ".~" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
@@ -164,8 +159,7 @@ bool CReplacementFile::Open(const std::string& path, std::string& error) {
         return false;
     }
     // A document that is saved again keeps the permissions it had.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (exists && S_ISREG(old.st_mode)) {
         ::fchmod(m_fd, old.st_mode & 07777);
     }
     return true;
@@ -177,6 +171,9 @@ bool CReplacementFile::Commit(std::string& error) {
     if (::close(fd) != 0) {
         DescribeWriteError(errno, error);
         return false;
+    }
+    if (m_temp.empty()) {
+        return true; // written directly
     }
     if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
         DescribeWriteError(errno, error);
