@@ -79,14 +79,14 @@ bool CKorvaneDoc::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         // One allocation for the whole file: large documents are mostly values.
         size_t bytes = 8;
-        for (const CSignal* s : m_signals) {
+        for (const auto& s : m_signals) {
             bytes += RecordOverhead + 4 + 2 * s->m_name.size();
-            bytes += s->m_count > 0 ? 4 * static_cast<size_t>(s->m_count) : 0;
+            bytes += s->Count() > 0 ? 4 * static_cast<size_t>(s->Count()) : 0;
         }
         ar.Reserve(bytes);
         ar.WriteInt32(DocumentVersion);
         ar.WriteInt32(static_cast<int32_t>(m_signals.size()));
-        for (CSignal* s : m_signals) {
+        for (auto& s : m_signals) {
             s->Serialize(ar);
         }
         return true;
@@ -114,7 +114,7 @@ bool CKorvaneDoc::Serialize(CArchive& ar) {
             ar.SetFailed();
             return false;
         }
-        m_signals.push_back(signal.release());
+        m_signals.push_back(std::move(signal));
     }
     return true;
 }

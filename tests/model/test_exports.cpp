@@ -3,6 +3,7 @@
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,15 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 CSignal& AddSignal(CKorvaneDoc& doc, std::u16string name, int32_t numBits, int32_t firstBit,
                    int32_t radix) {
-    auto* s = new CSignal(&doc.m_signals);
-    s->m_name = std::move(name);
-    s->m_numBits = numBits;
-    s->m_firstBit = firstBit;
-    s->m_radix = radix;
-    s->RecomputeMask();
-    doc.m_signals.push_back(s);
-    return *s;
+    CSignal& s = *doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+    s.m_name = std::move(name);
+    s.SetField(firstBit, numBits);
+    s.m_radix = radix;
+    return s;
 }
 
 void SetValues(CSignal& s, const std::vector<uint32_t>& values) {
-    s.Resize(static_cast<int32_t>(values.size()));
-    std::copy(values.begin(), values.end(), s.m_values.get());
+    s.SetValues(values.data(), static_cast<int32_t>(values.size()));
 }
 
 // all_bits (32 bits, Hex) over the words 0x1234 and 0xFF00, and nib (bits 8..11).
@@ -91,19 +88,6 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
     }
     return out;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "korvane-expXXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -171,9 +155,8 @@ TEST(TestbenchExport, ValueLiteralsFitTheFirstSignalsDeclaration) {
     for (const Case& c : cases) {
         CKorvaneDoc doc;
         CSignal& first = *doc.m_signals.front();
-        first.m_numBits = c.numBits;
+        first.SetField(0, c.numBits);
         first.m_radix = c.radix;
-        first.RecomputeMask();
         SetValues(first, {c.value});
         const std::string line =
             std::string("        wait until Clk='1';    all_bits <= ") + c.literal + ";\r\n";
@@ -186,8 +169,10 @@ TEST(TestbenchExport, NamesGoThroughTheCodePage) {
     CKorvaneDoc doc;
     doc.m_signals.front()->m_name = u"b\u00e9\u4e2d";
     const std::string text = Testbench(doc);
-    EXPECT_NE(text.find("    signal b\xe9? : std_logic_vector(31 downto 0);\r\n"),
-              std::string::npos);
+    // The replacement character makes it no identifier: it is written as an extended one.
+    EXPECT_NE(text.find("    signal \\b\xe9?\\ : std_logic_vector(31 downto 0);\r\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST(TestbenchExport, AnEmptyListIsAnImproperArgumentAndWritesNoFile) {
