@@ -2,6 +2,7 @@
 
 #include "model/KorvaneDoc.h"
 #include "platform/Archive.h"
+#include "tests/support/AllocationLimit.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -260,10 +262,17 @@ TEST(DocumentFile, HostileFilesAreRejectedWithoutAllocatingOnTheirWord) {
                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
         {"no record after the count", {0x01, 0, 0, 0, 0x01, 0, 0, 0}},
     };
+    // The program refuses allocations beyond a limit, so a reader that believed the file's
+    // word would fail here instead of getting memory it never touches.
+    EXPECT_THROW(std::vector<uint8_t>(AllocationLimit + 1), std::bad_alloc);
+    const size_t refusedBefore = RefusedAllocations();
     for (const Case& c : cases) {
         CKorvaneDoc doc;
-        EXPECT_FALSE(Load(doc, c.bytes)) << c.what;
+        bool loaded = true;
+        EXPECT_NO_THROW(loaded = Load(doc, c.bytes)) << c.what << ": allocated on the file's word";
+        EXPECT_FALSE(loaded) << c.what;
     }
+    EXPECT_EQ(RefusedAllocations(), refusedBefore);
 }
 
 TEST(DocumentFile, OpenAndSaveGoThroughFilesAndReportInWords) {
