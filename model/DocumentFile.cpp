@@ -51,7 +51,7 @@ bool CSignal::Serialize(CArchive& ar) {
     }
     const int32_t count = ar.ReadInt32();
     // A count the rest of the file cannot hold is a lie: refuse it before allocating.
-    if (ar.Failed() || count < 0 || static_cast<size_t>(count) > ar.Remaining() / 4) {
+    if (ar.Failed() || count < 0 || !ar.Holds(4 * static_cast<uint64_t>(count))) {
         ar.SetFailed();
         return false;
     }
@@ -104,8 +104,7 @@ bool CKorvaneDoc::Serialize(CArchive& ar) {
     if (ar.Failed()) {
         return false;
     }
-    if (count > 0 && static_cast<size_t>(count) > ar.Remaining() / MinRecordBytes) {
-        ar.SetFailed();
+    if (count > 0 && !ar.Holds(MinRecordBytes * static_cast<uint64_t>(count))) {
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 
 #include "model/KorvaneDoc.h"
 #include "platform/Archive.h"
+#include "platform/Document.h"
 #include "tests/support/AllocationLimit.h"
 #include "tests/support/TempDir.h"
 
@@ -14,7 +15,9 @@
 #include <iterator>
 #include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -369,6 +372,66 @@ TEST(DocumentFile, AFailedSaveLeavesTheOldFileAndSaysWhy) {
     WriteFile(path, EmptyDocument);
     ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
     EXPECT_EQ(ReadFile(path), NewDocument);
+}
+
+// A pipe holding bytes, closed behind them, opened by its path as a user's shell would pass
+// it (/dev/fd/N).
+class PipedBytes {
+public:
+    explicit PipedBytes(const Bytes& bytes) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        m_fd = fds[0];
+        // A pipe holds 64 KiB without a reader: enough for these documents.
+        EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fds[1]);
+    }
+    ~PipedBytes() { ::close(m_fd); }
+    std::string Path() const { return "/dev/fd/" + std::to_string(m_fd); }
+
+private:
+    int m_fd = -1;
+};
+
+TEST(DocumentFile, PipesAndDevicesAreReadAsTheyAreParsedWithinALimit) {
+    CKorvaneDoc source;
+    FillDocument(source);
+    const Bytes bytes = Store(source);
+    std::string error;
+    {
+        // A stream gives less than the reader asks for; the document comes through whole.
+        PipedBytes pipe(bytes);
+        CKorvaneDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(pipe.Path(), error)) << error;
+        EXPECT_EQ(Store(doc), bytes);
+    }
+    {
+        PipedBytes pipe(Bytes(bytes.begin(), bytes.end() - 1));
+        CKorvaneDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(pipe.Path(), error));
+        EXPECT_EQ(error, "Unexpected file format.");
+    }
+    {
+        // Values that would take the stream past what a document may hold are refused before
+        // they are read or allocated.
+        const uint32_t count = static_cast<uint32_t>(MaxStreamedDocumentBytes / 4);
+        PipedBytes pipe(
+            Splice(NewDocument, 12,
+                   {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                    static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)},
+                   16));
+        CKorvaneDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(pipe.Path(), error));
+        EXPECT_NE(error.find(pipe.Path()), std::string::npos) << error;
+        EXPECT_NE(error.find("at most 1024 MiB"), std::string::npos) << error;
+    }
+    // An endless device: its first word is no document version, so it opens as an empty
+    // document after four bytes instead of being read for ever.
+    CKorvaneDoc zero;
+    EXPECT_TRUE(zero.OnOpenDocument("/dev/zero", error)) << error;
+    EXPECT_TRUE(zero.m_signals.empty());
 }
 
 } // namespace
