@@ -75,6 +75,24 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     app.add_option("--export-testbench", o.exportTestbench,
                    "Write a VHDL testbench that replays the first signal")
         ->type_name("FILE");
+    CLI::Option* vcd =
+        app.add_option("--export-vcd", o.exportVcd,
+                       "Write the values as a Value Change Dump for waveform viewers")
+            ->type_name("FILE");
+    app.add_option_function<std::string>(
+           "--sample-period",
+           [&o](const std::string& s) {
+               std::string error;
+               ParseSamplePeriod(s, o.samplePeriod, error);
+           },
+           "Time of one sample in the dump, such as 10ns or 1us (default 1ns)")
+        ->type_name("T")
+        ->needs(vcd)
+        ->check([](const std::string& s) {
+            SamplePeriod p;
+            std::string error;
+            return ParseSamplePeriod(s, p, error) ? std::string() : error;
+        });
     app.add_flag("-q,--quiet", o.quiet, "No progress on standard error");
 
     try {

@@ -1,6 +1,8 @@
 #pragma once
 // Command line of the console front end, parsed and checked before anything runs.
 
+#include "model/VcdNames.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@ struct CliOptions {
     std::string saveTo;
     std::string exportText;
     std::string exportTestbench;
+    std::string exportVcd;
+    SamplePeriod samplePeriod; // of the VCD export
     bool quiet = false;
 };
 

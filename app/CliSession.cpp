@@ -5,6 +5,7 @@
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
+#include "model/VcdWriter.h"
 #include "platform/Sleep.h"
 #include "sim/SimAnalyzer.h"
 
@@ -178,6 +179,9 @@ bool Report(bool ok, const std::string& path, const std::string& error, bool qui
 
 int RunCliSession(const CliOptions& o) {
     InstallInterruptHandlers();
+    // Under a file-size limit a write then fails with a message, instead of the signal ending
+    // the process and leaving its temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     CKorvaneDoc doc;
     if (!o.docIn.empty()) {
@@ -206,6 +210,9 @@ int RunCliSession(const CliOptions& o) {
     if (!o.exportTestbench.empty())
         ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error),
                      o.exportTestbench, error, o.quiet, "testbench");
+    if (!o.exportVcd.empty())
+        ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error, o.samplePeriod),
+                     o.exportVcd, error, o.quiet, "value change dump");
     if (!ok)
         return 1;
     return rc;

@@ -130,11 +130,11 @@ CReplacementFile::~CReplacementFile() {
 bool CReplacementFile::Open(const std::string& path, std::string& error) {
     static std::atomic<unsigned> serial{0};
     m_path = path;
+    // A device, pipe or the like is written in place: renaming over it would put a plain file
+    // where /dev/null or a terminal was.
     struct stat old {};
     const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-        // A device or a pipe cannot be replaced (and must not be: renaming over /dev/null
-        // would take the device away); it takes the output as it comes.
+    if (exists && !S_ISREG(old.st_mode)) {
         m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (m_fd < 0) {
             error = DescribeFileError("Cannot create", path, errno);
@@ -159,7 +159,7 @@ bool CReplacementFile::Open(const std::string& path, std::string& error) {
         return false;
     }
     // A document that is saved again keeps the permissions it had.
-    if (exists && S_ISREG(old.st_mode)) {
+    if (exists) {
         ::fchmod(m_fd, old.st_mode & 07777);
     }
     return true;
@@ -173,7 +173,7 @@ bool CReplacementFile::Commit(std::string& error) {
         return false;
     }
     if (m_temp.empty()) {
-        return true; // written directly
+        return true; // written in place
     }
     if (::rename(m_temp.c_str(), m_path.c_str()) != 0) {
         DescribeWriteError(errno, error);

@@ -23,7 +23,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes, std::stri
 
 // A temporary file beside path that takes path's place on Commit; if it is never committed,
 // it is removed again and path stays as it was. A path that names a device or a pipe is
-// written directly instead, as nothing can stand in for it.
+// written in place instead.
 class CReplacementFile {
 public:
     CReplacementFile() = default;

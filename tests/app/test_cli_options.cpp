@@ -78,4 +78,26 @@ TEST(CliOptions, AddressPortParsing) {
     EXPECT_FALSE(ParseAddressPort("1.2.3.4:99999999999", a, p));
 }
 
+TEST(CliOptions, ValueChangeDumpTakesASamplePeriod) {
+    CliOptions o;
+    ASSERT_EQ(Parse({"--export-vcd", "out.vcd"}, o), -1);
+    EXPECT_EQ(o.exportVcd, "out.vcd");
+    EXPECT_EQ(o.samplePeriod.femtoseconds, 1'000'000u);
+    ASSERT_EQ(Parse({"--export-vcd", "out.vcd", "--sample-period", "8ns"}, o), -1);
+    EXPECT_EQ(o.samplePeriod.femtoseconds, 8'000'000u);
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--sample-period", "8ns"}, "--export-vcd"}, // nothing to apply it to
+        {{"--export-vcd", "o.vcd", "--sample-period", "8"}, "\"8\""},
+        {{"--export-vcd", "o.vcd", "--sample-period", "0ns"}, "\"0ns\""},
+    };
+    for (const auto& [args, says] : bad) {
+        CliOptions b;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Parse(args, b), 2) << args.back();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(says), std::string::npos) << err;
+    }
+}
+
 } // namespace

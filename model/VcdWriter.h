@@ -1,0 +1,27 @@
+#pragma once
+// The Value Change Dump export (four-state VCD, as simulators and waveform viewers read it):
+// one wire per signal in list order under the module scope "korvane", one timestamp per
+// sample, a value written only where it changes. It streams to the file through a small
+// buffer, so its memory does not grow with the capture, and a failed export leaves no file
+// (an existing one stays as it was). User-interface thread, or any thread that owns the list.
+//
+// The dump: every signal's first value at #0 under $dumpvars; then a timestamp only where some
+// signal changes, with only the signals that changed; a signal with fewer values than the
+// longest goes to x after its last value, one without values stays x; a last timestamp equal
+// to the longest signal's length closes the dump. A wire is as wide as its field (32 bits for
+// the whole word; a width below 1 or above 32, as a file may hold, is written as 1 or 32), and
+// its values are the signal's own values cut to that width. Radix and the analog presentation
+// do not matter. Reference names and identifier codes: model/VcdNames.h.
+
+#include "model/Signal.h"
+#include "model/VcdNames.h"
+
+#include <string>
+
+class CVcdWriter {
+public:
+    // Writes the dump of signals to path with one sample lasting period; false with a message
+    // when the file cannot be created or written.
+    static bool Write(const SignalList& signals, const std::string& path, std::string& error,
+                      const SamplePeriod& period = {});
+};
