@@ -74,7 +74,8 @@ CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
                                   [this](CChildFrame& frame) { return CanCloseFrame(frame); });
     m_mdi->addSubWindow(child);
     connect(child, &QObject::destroyed, this, &CMainFrame::OnUpdateFrameMenu, Qt::QueuedConnection);
-    child->show();
+    // Tabbed frames fill the area; the tab bar switches between them.
+    child->showMaximized();
     m_mdi->setActiveSubWindow(child);
     OnUpdateFrameMenu();
     return child;
@@ -112,7 +113,6 @@ void CMainFrame::OnUpdateFrameMenu() {
           a.windowNew, a.nextPane, a.prevPane})
         action->setEnabled(hasDoc);
     a.trigRun->setChecked(m_app.IsRunChecked());
-    a.viewStatusBar->setChecked(statusBar()->isVisible());
     UpdateCaptions();
 }
 
