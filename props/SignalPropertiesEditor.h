@@ -1,0 +1,20 @@
+#pragma once
+// The Signal Properties dialog: what the windowed application hands to the document's Add
+// command and to a signal's EditProperties. User-interface thread only.
+
+#include "model/SignalEditor.h"
+
+class QWidget;
+
+class CSignalPropertiesEditor : public ISignalEditor {
+public:
+    // The dialog's parent; none means the active window.
+    explicit CSignalPropertiesEditor(QWidget* parent = nullptr) : m_parent(parent) {}
+
+    // Runs the dialog on signal; on OK writes every entry back and returns true. The caller
+    // (EditProperties) then recomputes the mask and re-derives the values.
+    bool Edit(CSignal& signal) override;
+
+private:
+    QWidget* m_parent;
+};
