@@ -1,11 +1,11 @@
 // The document's signal and export commands, printing, the about box and the acquisition
 // commands, as the main frame routes them to the active document, view and engine.
 #include "app/AboutDlg.h"
-#include "app/AcceptingEditor.h"
 #include "app/ChildFrame.h"
 #include "app/DocumentExports.h"
 #include "app/KorvaneAppCore.h"
 #include "app/MainFrameActions.h"
+#include "props/SignalPropertiesEditor.h"
 #include "view/KorvaneView.h"
 
 #include <QFileDialog>
@@ -46,7 +46,7 @@ void CMainFrame::OnSignalsAdd() {
         return;
     CKorvaneDoc& doc = child->GetDocument();
     const size_t before = doc.m_signals.size();
-    CAcceptingEditor editor;
+    CSignalPropertiesEditor editor(this);
     doc.OnSignalsAdd(editor);
     if (doc.m_signals.size() != before)
         doc.SetModifiedFlag();

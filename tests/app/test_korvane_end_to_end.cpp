@@ -16,8 +16,10 @@
 #include <fcntl.h>
 #include <map>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -76,14 +78,26 @@ struct Geometry {
 
 class KorvaneWindowTest : public testing::Test {
 protected:
+    // A /tmp of the test's own: the X server's sockets and lock files meet no other display
+    // on this host. The network namespace already made gives the right to do so.
+    static void SetUpTestSuite() {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
+            std::perror("FATAL: cannot give the test a private /tmp");
+            std::_Exit(2);
+        }
+    }
+
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        // The X server picks a free display and says which.
+        // The X server picks a free display and says which. It may write to the pipe more
+        // than once, and a write nobody can read is fatal to it: the pipe stays open.
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         std::vector<std::string> xvfb = {"Xvfb",      "-displayfd", std::to_string(fds[1]),
                                          "-screen",   "0",          "1280x800x24",
-                                         "-nolisten", "tcp"};
+                                         "-nolisten", "tcp",        "-noreset"};
         m_xvfb = SpawnKeepingFd(xvfb, fds[0]);
         close(fds[1]);
         ASSERT_GT(m_xvfb, 0) << "Xvfb cannot be started";
@@ -95,7 +109,7 @@ protected:
             if (n > 0)
                 number.assign(buf, size_t(n));
         }
-        close(fds[0]);
+        m_displayPipe = fds[0];
         while (!number.empty() && (number.back() == '\n'))
             number.pop_back();
         ASSERT_FALSE(number.empty()) << "Xvfb named no display";
@@ -114,6 +128,8 @@ protected:
             kill(m_xvfb, SIGTERM);
             WaitExit(m_xvfb, kPatienceMs);
         }
+        if (m_displayPipe >= 0)
+            close(m_displayPipe);
     }
 
     // Starts args with the pipe's write end open; closes the read end in the child.
@@ -164,6 +180,7 @@ protected:
 
     QTemporaryDir m_dir;
     std::string m_display;
+    int m_displayPipe = -1;
     pid_t m_xvfb = -1;
     pid_t m_korvane = -1;
 };
@@ -200,7 +217,9 @@ TEST_F(KorvaneWindowTest, SimulatedCapturesAppearAndFollowEachOther) {
     ASSERT_GT(m_korvane, 0);
 
     Geometry chooser;
-    ASSERT_TRUE(FindWindow("Select FPGA", chooser)) << "the chooser never showed";
+    ASSERT_TRUE(FindWindow("Select FPGA", chooser))
+        << "the chooser never showed; korvane said:\n"
+        << Output("cat " + m_dir.filePath("korvane.log").toStdString());
     // The simulated analyzer's button has the focus.
     ASSERT_EQ(RunStatus("xdotool key Return"), 0);
 

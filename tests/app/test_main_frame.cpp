@@ -81,6 +81,11 @@ protected:
                 return a;
         return nullptr;
     }
+    // Add, with the Signal Properties dialog confirmed as it opens.
+    void AddSignal() {
+        WhenModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+        Item("&Signals", "&Add...")->trigger();
+    }
     int Frames() const { return int(m_frame->MdiArea()->subWindowList().size()); }
     // Lets frames closed with deferred deletion go, and the menus follow.
     static void Settle() {
@@ -194,7 +199,7 @@ TEST_F(MainFrameTest, SecondWindowShowsTheSameDocument) {
 
     // A signal added in one window is the other window's too; closing one window of a
     // modified document asks nothing while another still shows it.
-    Item("&Signals", "&Add...")->trigger();
+    AddSignal();
     ASSERT_EQ(doc->m_signals.size(), 2u);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(second->close());
@@ -204,9 +209,25 @@ TEST_F(MainFrameTest, SecondWindowShowsTheSameDocument) {
     EXPECT_EQ(children[0]->windowTitle(), "Korvane1");
 }
 
+TEST_F(MainFrameTest, AddOpensSignalPropertiesAndCancelChangesNothing) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    QString title;
+    WhenModal([&title](QWidget* dialog) {
+        title = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Item("&Signals", "&Add...")->trigger();
+    EXPECT_EQ(title, "Signal Properties");
+    EXPECT_EQ(doc->m_signals.size(), 1u);
+    EXPECT_FALSE(doc->IsModified());
+    AddSignal();
+    EXPECT_EQ(doc->m_signals.size(), 2u);
+    EXPECT_TRUE(doc->IsModified());
+}
+
 TEST_F(MainFrameTest, SaveAndOpenRoundTripThroughTheRecentList) {
     CKorvaneDoc* doc = m_frame->OnFileNew();
-    Item("&Signals", "&Add...")->trigger();
+    AddSignal();
     doc->m_signals.back()->m_name = u"strobe";
     // Save As offers the document type and gives a bare name its extension.
     WhenModal([this](QWidget* modal) {
@@ -283,7 +304,7 @@ TEST_F(MainFrameTest, FailedSaveSaysWhyAndKeepsTheDocumentAndTheOldFile) {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    Item("&Signals", "&Add...")->trigger();
+    AddSignal();
     // Somewhere no file can be made, whatever the rights: below a plain file.
     const QString nowhere = target + "/inside.KRVN";
     QString shown;
@@ -303,7 +324,7 @@ TEST_F(MainFrameTest, FailedSaveSaysWhyAndKeepsTheDocumentAndTheOldFile) {
 
 TEST_F(MainFrameTest, ClosingAModifiedDocumentAsks) {
     m_frame->OnFileNew();
-    Item("&Signals", "&Add...")->trigger();
+    AddSignal();
     auto* child = qobject_cast<CChildFrame*>(m_frame->MdiArea()->subWindowList().constFirst());
 
     QString asked;
