@@ -38,6 +38,26 @@ QString AskExportPath(QWidget* parent, const char* suffix) {
     return dialog.selectedFiles().constFirst();
 }
 
+const QString kTextFilter = QStringLiteral("*.txt");
+const QString kVcdFilter = QStringLiteral("Value Change Dump (*.vcd)");
+
+// The data export offers the text format (the default) and the value change dump; the
+// extension added follows the format chosen. Empty when cancelled.
+QString AskDataExportPath(QWidget* parent, bool& vcd) {
+    QFileDialog dialog(parent, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({kTextFilter, kVcdFilter});
+    dialog.selectNameFilter(kTextFilter);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f == kVcdFilter ? QStringLiteral("vcd") : QStringLiteral("txt"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    vcd = dialog.selectedNameFilter() == kVcdFilter;
+    return dialog.selectedFiles().constFirst();
+}
+
 } // namespace
 
 void CMainFrame::OnSignalsAdd() {
@@ -82,11 +102,14 @@ void CMainFrame::OnExportText() {
     CChildFrame* child = ActiveChild();
     if (child == nullptr)
         return;
-    const QString path = AskExportPath(this, "txt");
+    bool vcd = false;
+    const QString path = AskDataExportPath(this, vcd);
     if (path.isEmpty())
         return;
     std::string error;
-    if (!ExportText(child->GetDocument(), path.toStdString(), error))
+    const bool written = vcd ? ExportVcd(child->GetDocument(), path.toStdString(), error)
+                             : ExportText(child->GetDocument(), path.toStdString(), error);
+    if (!written)
         QMessageBox::warning(this, QStringLiteral("Korvane"), QString::fromStdString(error));
 }
 
