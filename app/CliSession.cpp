@@ -44,14 +44,14 @@ void ReportProgress(const CCaptureLink& link, uint64_t taken, Progress& p, bool 
     double since = std::chrono::duration<double>(now - p.last).count();
     if (!force && since < 1.0)
         return;
-    uint64_t datagrams = link.m_statDatagrams;
+    uint64_t datagrams = link.DatagramsAccepted();
     double rate = since > 0 ? double(datagrams - p.lastDatagrams) / since : 0.0;
     std::fprintf(stderr,
                  "korvane-cli: %llu captures taken, %llu published, %llu datagrams "
                  "(%.0f/s), %llu dropped\n",
-                 (unsigned long long)taken, (unsigned long long)link.m_statPublished.load(),
+                 (unsigned long long)taken, (unsigned long long)link.CapturesPublished(),
                  (unsigned long long)datagrams, rate,
-                 (unsigned long long)link.m_statDropped.load());
+                 (unsigned long long)link.DatagramsDropped());
     p.last = now;
     p.lastDatagrams = datagrams;
 }
@@ -59,14 +59,14 @@ void ReportProgress(const CCaptureLink& link, uint64_t taken, Progress& p, bool 
 // Takes captures until the count is reached or the user interrupts. Returns 0 or 130.
 int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc) {
     CCaptureLink& link = app.m_link;
-    uint64_t seen = link.m_statPublished;
+    uint64_t seen = link.CapturesPublished();
     uint64_t taken = 0;
     bool warnedBuffer = false;
     Progress progress;
     while (o.captures < 0 || taken < static_cast<uint64_t>(o.captures)) {
         if (g_interrupted)
             break;
-        uint64_t published = link.m_statPublished;
+        uint64_t published = link.CapturesPublished();
         if (published == seen) {
             SleepMs(1);
             if (!o.quiet)
@@ -94,7 +94,7 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc) {
         std::fflush(stdout);
 
         long long bytes = static_cast<long long>(samples) * bits / 8;
-        int32_t granted = link.m_rcvBufGranted;
+        int32_t granted = link.ReceiveBufferGranted();
         if (!warnedBuffer && granted > 0 && bytes > granted) {
             std::fprintf(stderr,
                          "korvane-cli: a capture of %lld bytes is larger than the receive "
@@ -139,7 +139,7 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc) {
     }
 
     if (o.trigNow) {
-        app.m_link.m_bRun = false;
+        app.m_link.SetRun(false);
         app.OnTrigNow();
     }
 

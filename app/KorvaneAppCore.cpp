@@ -6,8 +6,6 @@
 #include "platform/SocketLibrary.h"
 
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 bool CKorvaneAppCore::StartSockets(std::FILE* out) {
     int rc = SocketLibraryStartup();
@@ -29,9 +27,9 @@ static int CountAnalyzers(const DeviceFinder& finder) {
 void CKorvaneAppCore::SelectAnalyzer(IAnalyzerChooser& chooser) {
     chooser.SetTexts("Select FPGA", "Select wanted FPGA/Logic Analyzer", "");
 
-    DeviceFinder finder(m_adapterFilter);
+    DeviceFinder finder(m_adapterFilter, m_link.Timings());
     finder.Discover();
-    SleepMs(10);
+    SleepMs(m_link.Timings().pacingMs);
     finder.Discover();
 
     int count = CountAnalyzers(finder);
@@ -59,32 +57,23 @@ void CKorvaneAppCore::SelectAnalyzer(IAnalyzerChooser& chooser) {
 }
 
 bool CKorvaneAppCore::UseAnalyzer(const std::string& address, int port) {
-    if (m_workerStarted)
-        return false;
-    m_link.m_strAddress = address;
-    m_link.m_nPort = port;
+    if (!m_link.SetAnalyzer(address, port))
+        return false; // the worker was started before
     return StartWorker();
 }
 
 bool CKorvaneAppCore::StartWorker() {
-    if (m_workerStarted)
-        return false;
-    m_workerStarted = true;
-    m_link.m_adapterFilter = m_adapterFilter;
-    m_link.m_bRunning = true;
-    try {
-        std::thread(&CCaptureLink::CaptureThreadProc, &m_link).detach();
-    } catch (const std::system_error&) {
-        m_link.m_bRunning = false;
-        return false;
-    }
-    return true;
+    m_link.SetAdapterFilter(m_adapterFilter);
+    return m_link.Start();
 }
 
 int CKorvaneAppCore::ExitInstance() {
-    m_link.m_bStop = true;
-    while (m_link.m_bRunning)
-        SleepMs(10);
+    if (m_exited)
+        return 0;
+    m_exited = true;
+    m_link.RequestStop();
+    while (m_link.IsRunning())
+        SleepMs(m_link.Timings().pacingMs);
     SocketLibraryCleanup();
     return 0;
 }

@@ -2,7 +2,8 @@
 // The toolkit-free part of the application: owns the acquisition engine for the whole
 // process, starts the socket library, selects an analyzer, starts the worker at most once,
 // hosts Run and Trig Now, and stops the worker in order at exit. Both front ends build on it.
-// User-interface thread only.
+// The exit sequence runs once: from ExitInstance, or from the destructor when start-up ended
+// half-way without it. User-interface thread only.
 
 #include "link/CaptureLink.h"
 
@@ -17,7 +18,8 @@ class CKorvaneAppCore {
 public:
     static constexpr int kFirstAnalyzerId = 10;
 
-    CKorvaneAppCore() = default;
+    explicit CKorvaneAppCore(LinkTimings timings = {}) : m_link(timings) {}
+    ~CKorvaneAppCore() { ExitInstance(); }
     CKorvaneAppCore(const CKorvaneAppCore&) = delete;
     CKorvaneAppCore& operator=(const CKorvaneAppCore&) = delete;
 
@@ -28,16 +30,16 @@ public:
     void SelectAnalyzer(IAnalyzerChooser& chooser);
     // Uses this analyzer without discovery and starts the worker.
     bool UseAnalyzer(const std::string& address, int port);
-    // Starts the worker unless it was started before. The running flag is set before the
-    // thread exists, so an exit right after the start waits for it.
+    // Starts the worker on the engine unless it was started before (see CCaptureLink::Start).
     bool StartWorker();
-    bool WorkerStarted() const { return m_workerStarted; }
+    bool WorkerStarted() const { return m_link.Started(); }
 
-    void OnTrigRun() { m_link.m_bRun = !m_link.m_bRun; }
-    bool IsRunChecked() const { return m_link.m_bRun; }
-    void OnTrigNow() { m_link.m_bTrigNow = true; }
+    void OnTrigRun() { m_link.SetRun(!m_link.IsRunOn()); }
+    bool IsRunChecked() const { return m_link.IsRunOn(); }
+    void OnTrigNow() { m_link.RequestTrigNow(); }
 
-    // Stop flag, wait for the worker in 10 ms steps, socket library clean-up.
+    // Stop flag, wait for the worker in pacing steps (a search ends its current discovery
+    // pass first), socket library clean-up. Only the first call does anything.
     int ExitInstance();
 
     CCaptureLink m_link;
@@ -45,5 +47,5 @@ public:
     std::vector<std::string> m_adapterFilter;
 
 private:
-    bool m_workerStarted = false;
+    bool m_exited = false;
 };

@@ -28,7 +28,6 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -64,10 +63,9 @@ Outcome RunEngine(int b7, double rate, double seconds) {
     if (!sim.Start())
         return r;
     CCaptureLink link;
-    link.m_strAddress = "127.0.0.1";
-    link.m_nPort = sim.CommandPort();
-    link.m_bRunning = true;
-    std::thread worker(&CCaptureLink::CaptureThreadProc, &link);
+    link.SetAnalyzer("127.0.0.1", sim.CommandPort());
+    if (!link.Start())
+        return r;
     // Count from the first datagram the sender put out until the engine has taken the last.
     while (sim.DatagramsSent() == 0)
         SleepMs(1);
@@ -75,16 +73,15 @@ Outcome RunEngine(int b7, double rate, double seconds) {
     SleepMs(int(seconds * 1000));
     uint64_t last = ~uint64_t{0};
     Clock::time_point end = Clock::now();
-    while (link.m_statDatagrams != last) { // drained when nothing arrives for 50 ms
-        last = link.m_statDatagrams;
+    while (link.DatagramsAccepted() != last) { // drained when nothing arrives for 50 ms
+        last = link.DatagramsAccepted();
         end = Clock::now();
         SleepMs(50);
     }
     r.seconds = std::chrono::duration<double>(end - start).count();
-    r.received = link.m_statDatagrams;
-    r.published = link.m_statPublished;
-    link.m_bStop = true;
-    worker.join();
+    r.received = link.DatagramsAccepted();
+    r.published = link.CapturesPublished();
+    link.RequestStop();
     sim.Stop();
     r.sentDatagrams = sim.DatagramsSent();
     r.sentCaptures = sim.CapturesSent();

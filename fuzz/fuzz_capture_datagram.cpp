@@ -55,7 +55,7 @@ uint16_t IndexOf(const Sent& d) {
     return uint16_t((d.bytes[4] << 8) | d.bytes[5]);
 }
 
-void CheckCompleted(const std::vector<Sent>& sent, const CaptureFill& fill, int32_t trigger) {
+void CheckCompleted(const std::vector<Sent>& sent, const CaptureBuffer& fill) {
     const size_t last = sent.size() - 1;
     // The capture was started by the latest first datagram that had a valid geometry.
     size_t start = sent.size();
@@ -75,11 +75,11 @@ void CheckCompleted(const std::vector<Sent>& sent, const CaptureFill& fill, int3
     if (uint64_t(fill.samples) != (uint64_t{1} << shape.e7) ||
         uint64_t(fill.bitsPerSample) != (uint64_t{8} << shape.e6))
         Fail("geometry is not the first datagram's", last);
-    if (trigger != fill.samples / 2)
+    if (fill.triggerIndex != fill.samples / 2)
         Fail("trigger index is not half the samples", last);
     if (uint64_t(fill.size) < shape.chunks * 1024 || fill.data == nullptr)
         Fail("buffer smaller than the capture", last);
-    if (std::memcmp(fill.data, first.bytes.data() + 8, 1024) != 0)
+    if (std::memcmp(fill.data.get(), first.bytes.data() + 8, 1024) != 0)
         Fail("chunk 0 is not the first datagram's payload", last);
     bool lastCarriedNews = start == last;
     for (uint64_t k = 1; k < shape.chunks; ++k) {
@@ -97,7 +97,7 @@ void CheckCompleted(const std::vector<Sent>& sent, const CaptureFill& fill, int3
             Fail("a chunk no datagram of the capture carried", last);
         if (from == last)
             lastCarriedNews = true;
-        if (std::memcmp(fill.data + k * 1024, sent[from].bytes.data() + 8, 1024) != 0)
+        if (std::memcmp(fill.data.get() + k * 1024, sent[from].bytes.data() + 8, 1024) != 0)
             Fail("a chunk holds other bytes than its first datagram's payload", last);
     }
     if (!lastCarriedNews)
@@ -107,7 +107,7 @@ void CheckCompleted(const std::vector<Sent>& sent, const CaptureFill& fill, int3
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
-    CaptureFill fill;
+    CaptureBuffer fill;
     CCaptureAssembler assembler(fill);
     std::vector<Sent> sent;
     for (size_t at = 0; at + kRecord <= size; at += kRecord) {
@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
         const Sent& s = sent.back();
         const CCaptureAssembler::Verdict v = assembler.Accept(s.bytes.data(), s.bytes.size());
         if (v == CCaptureAssembler::Verdict::Completed) {
-            CheckCompleted(sent, fill, assembler.TriggerIndex());
+            CheckCompleted(sent, fill);
         } else if (v == CCaptureAssembler::Verdict::ForeignNumber) {
             if (!IsFull(s) || s.bytes[0] != 0xE2)
                 Fail("foreign number reported for a datagram that is no continuation", record);
@@ -159,6 +159,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
                 Fail("stored a datagram that is short or of an unknown kind", record);
         }
     }
-    ReleaseCaptureMemory(fill.data);
     return 0;
 }

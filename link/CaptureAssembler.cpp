@@ -4,14 +4,10 @@
 
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 using namespace capture;
-
-void ReleaseCaptureMemory(uint8_t*& data) {
-    delete[] data;
-    data = nullptr;
-}
 
 Geometry capture::DecodeGeometry(uint8_t b6, uint8_t b7) {
     Geometry g;
@@ -23,9 +19,13 @@ Geometry capture::DecodeGeometry(uint8_t b6, uint8_t b7) {
     const uint64_t bytes = uint64_t{1} << log2Bytes;
     const uint64_t chunks = bytes / kChunkBytes;
     const uint64_t bits = uint64_t{8} << g.b6;
-    if (chunks == 0 || bytes > kMaxCaptureBytes || chunks > kMaxChunks ||
-        bits > uint64_t(std::numeric_limits<int32_t>::max()))
+    if (chunks == 0)
         return g;
+    if (bytes > kMaxCaptureBytes || chunks > kMaxChunks ||
+        bits > uint64_t(std::numeric_limits<int32_t>::max())) {
+        g.tooLarge = true;
+        return g;
+    }
     g.bitsPerSample = int32_t(bits);
     g.samples = int32_t(uint64_t{1} << g.b7);
     g.chunks = uint32_t(chunks);
@@ -36,8 +36,8 @@ Geometry capture::DecodeGeometry(uint8_t b6, uint8_t b7) {
 Header capture::DecodeHeader(const uint8_t* d) {
     Header h;
     h.kind = d[0];
-    h.number = uint16_t((d[2] << 8) | d[3]);
-    h.index = uint16_t((d[4] << 8) | d[5]);
+    h.number = static_cast<uint16_t>((d[2] << 8) | d[3]);
+    h.index = static_cast<uint16_t>((d[4] << 8) | d[5]);
     h.geometry = DecodeGeometry(d[6], d[7]);
     return h;
 }
@@ -71,22 +71,29 @@ CCaptureAssembler::Verdict CCaptureAssembler::Accept(const uint8_t* datagram, si
 CCaptureAssembler::Verdict CCaptureAssembler::StartCapture(const Header& h,
                                                            const uint8_t* payload) {
     const Geometry& g = h.geometry;
+    // Either way the capture in progress, if any, goes on untouched.
+    if (g.tooLarge)
+        return Verdict::TooLarge;
     if (!g.valid)
-        return Verdict::Dropped; // the capture in progress, if any, goes on untouched
+        return Verdict::Dropped;
     const uint64_t bytes = uint64_t(g.chunks) * kChunkBytes; // <= kMaxCaptureBytes
     if (bytes > uint64_t(m_fill.size)) {
         // Allocate before releasing, so that a failed allocation leaves everything as it was.
-        uint8_t* grown = new (std::nothrow) uint8_t[bytes];
-        if (grown == nullptr)
-            return Verdict::Dropped;
-        ReleaseCaptureMemory(m_fill.data);
-        m_fill.data = grown;
-        m_fill.size = int32_t(bytes);
+        // The bytes are left uninitialised: no chunk is published before it has arrived.
+        std::unique_ptr<uint8_t[]> grown;
+        try {
+            grown = std::make_unique_for_overwrite<uint8_t[]>(size_t(bytes));
+        } catch (const std::bad_alloc&) {
+            return Verdict::TooLarge;
+        }
+        m_fill.data = std::move(grown);
+        m_fill.size = static_cast<int32_t>(bytes);
         m_active = false;
     }
     m_fill.samples = g.samples;
     m_fill.number = h.number;
     m_fill.bitsPerSample = g.bitsPerSample;
+    m_fill.triggerIndex = g.samples / 2;
 
     const size_t words = (g.chunks + 63) / 64;
     if (m_have.size() < words)
@@ -99,10 +106,9 @@ CCaptureAssembler::Verdict CCaptureAssembler::StartCapture(const Header& h,
     m_active = true;
 
     // A first datagram is chunk 0, whatever its index field says.
-    CopyChunk(m_fill.data, payload);
+    CopyChunk(m_fill.data.get(), payload);
     m_have[0] |= 1;
     m_arrived = 1;
-    m_trigger = g.samples / 2;
     return m_arrived == m_chunks ? Complete() : Verdict::Stored;
 }
 
@@ -117,7 +123,7 @@ CCaptureAssembler::Verdict CCaptureAssembler::AddChunk(const Header& h, const ui
     const uint64_t bit = uint64_t{1} << (h.index % 64);
     if (word & bit)
         return Verdict::Dropped; // duplicate: the first copy of the chunk stays
-    CopyChunk(m_fill.data + size_t(h.index) * kChunkBytes, payload);
+    CopyChunk(m_fill.data.get() + size_t(h.index) * kChunkBytes, payload);
     word |= bit;
     ++m_arrived;
     return m_arrived == m_chunks ? Complete() : Verdict::Stored;

@@ -1,7 +1,7 @@
 #pragma once
 // Reassembly of one capture from the analyzer's 1032-byte datagrams, without any socket:
 // the capture worker feeds it every datagram that came from the analyzer, the tests and the
-// fuzzer feed it byte sequences. It fills a CaptureFill it does not own (the engine's back
+// fuzzer feed it byte sequences. It fills a CaptureBuffer it does not own (the engine's back
 // buffer) and says when the capture in it is complete. One thread at a time; no lock.
 //
 // A capture is complete when every one of its chunks has arrived once, counted by a bitmap
@@ -9,22 +9,11 @@
 // index beyond the capture, or a continuation before any first datagram never counts and is
 // never copied, so a complete capture holds only bytes of its own datagrams.
 
+#include "link/CaptureBuffer.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-// The capture being filled: the CaptureBuffer fields without the trigger index. The memory
-// behind `data` is allocated with new[] and only grows; whoever owns the fill releases it
-// with ReleaseCaptureMemory (the engine exchanges it with its published buffer).
-struct CaptureFill {
-    uint8_t* data = nullptr;
-    int32_t size = 0; // bytes allocated for data
-    int32_t bitsPerSample = 0;
-    int32_t samples = 0;
-    int32_t number = 0;
-};
-
-void ReleaseCaptureMemory(uint8_t*& data);
 
 namespace capture {
 constexpr size_t kHeaderBytes = 8;
@@ -39,14 +28,15 @@ constexpr uint64_t kMaxCaptureBytes = 256ull << 20;
 constexpr uint32_t kMaxChunks = 65536;
 
 // The geometry a datagram's header carries. `valid` is false when the capture would hold no
-// chunk, exceed kMaxCaptureBytes or kMaxChunks, or have a sample width that does not fit
-// bitsPerSample.
+// chunk or is too large; `tooLarge` when it would exceed kMaxCaptureBytes or kMaxChunks, or
+// have a sample width that does not fit bitsPerSample.
 struct Geometry {
     uint8_t b6 = 0, b7 = 0; // exponents, already taken modulo 32
     int32_t bitsPerSample = 0;
     int32_t samples = 0;
     uint32_t chunks = 0;
     bool valid = false;
+    bool tooLarge = false;
 };
 Geometry DecodeGeometry(uint8_t b6, uint8_t b7);
 
@@ -66,17 +56,17 @@ public:
         Stored,        // a new chunk of the current capture was copied; not complete yet
         Completed,     // the fill now holds a complete capture; see TriggerIndex()
         ForeignNumber, // a continuation of another capture number than the current one
-        Dropped,       // anything else: short, unknown kind, bad geometry, duplicate, stray
+        TooLarge,      // a first datagram of a capture larger than the receiver takes, or whose
+                       // memory could not be had; nothing changed
+        Dropped,       // anything else: short, unknown kind, no chunk, duplicate, stray
     };
 
-    explicit CCaptureAssembler(CaptureFill& fill) : m_fill(fill) {}
+    explicit CCaptureAssembler(CaptureBuffer& fill) : m_fill(fill) {}
 
     // Takes one received datagram (`length` bytes at `datagram`); bytes past the first
-    // kDatagramBytes are ignored. Never reads outside [datagram, datagram + length).
+    // kDatagramBytes are ignored. Never reads outside [datagram, datagram + length). The fill
+    // describes the capture (number, geometry, trigger index) from its first datagram on.
     Verdict Accept(const uint8_t* datagram, size_t length);
-
-    // Trigger index of the capture that the last Completed verdict finished.
-    int32_t TriggerIndex() const { return m_trigger; }
 
     // Forgets the capture in progress, e.g. after the fill's memory was exchanged for
     // another buffer. Continuations are then stray until the next first datagram.
@@ -91,12 +81,11 @@ private:
     Verdict AddChunk(const capture::Header& h, const uint8_t* payload);
     Verdict Complete();
 
-    CaptureFill& m_fill;
+    CaptureBuffer& m_fill;
     std::vector<uint64_t> m_have; // one bit per chunk of the current capture; only grows
     uint16_t m_number = 0;
     uint8_t m_b6 = 0, m_b7 = 0;
     uint32_t m_chunks = 0;
     uint32_t m_arrived = 0;
-    int32_t m_trigger = 0;
     bool m_active = false;
 };

@@ -1,11 +1,13 @@
 #include "link/CaptureLink.h"
 
 #include "link/DeviceFinder.h"
+#include "link/ReceiveTimeout.h"
 #include "platform/Sleep.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,13 +15,41 @@
 #include <unistd.h>
 #include <utility>
 
-CCaptureLink::CCaptureLink() = default;
+CCaptureLink::CCaptureLink(LinkTimings timings) : m_timings(timings) {}
 
 CCaptureLink::~CCaptureLink() {
-    m_bStop = true;
-    SleepMs(200);
-    ReleaseCaptureMemory(m_back.data);
-    ReleaseCaptureMemory(m_published.data);
+    RequestStop();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool CCaptureLink::SetAnalyzer(const std::string& address, int port) {
+    if (m_startTried)
+        return false;
+    m_strAddress = address;
+    m_nPort = port;
+    return true;
+}
+
+bool CCaptureLink::SetAdapterFilter(std::vector<std::string> adapters) {
+    if (m_startTried)
+        return false;
+    m_adapterFilter = std::move(adapters);
+    return true;
+}
+
+bool CCaptureLink::Start() {
+    if (m_startTried)
+        return false;
+    m_startTried = true;
+    m_bRunning = true;
+    try {
+        m_worker = std::thread(&CCaptureLink::CaptureThreadProc, this);
+    } catch (const std::exception&) {
+        m_bRunning = false;
+        return false;
+    }
+    return true;
 }
 
 unsigned CCaptureLink::CaptureThreadProc(void* engine) {
@@ -28,11 +58,8 @@ unsigned CCaptureLink::CaptureThreadProc(void* engine) {
 }
 
 void CCaptureLink::Work() {
-    // m_bStop is deliberately not cleared here: the starter sets m_bRunning before the thread
-    // exists, so an exit that comes before this line must still stop the worker (a worker is
-    // started once per process and the flag starts clear).
-    m_bRunning = true;
-
+    // m_bStop is deliberately not cleared here and m_bRunning was set by Start: an exit that
+    // comes before this line must still stop the worker, and must wait for it.
     std::string address = m_strAddress;
     int port = m_nPort;
     if (m_bStop || (address.empty() && !Search(address, port))) {
@@ -46,17 +73,16 @@ void CCaptureLink::Work() {
             CommandStep();
         if (m_nState == 1)
             ReceiveBurst();
-        SleepMs(kPassSleepMs);
+        SleepMs(m_timings.pacingMs);
         if (m_bStop)
             break;
     }
     CloseSocket();
-    m_bRunning = false; // the very last step: the engine may be destroyed after it
+    m_bRunning = false; // the very last step
 }
 
 bool CCaptureLink::Search(std::string& address, int& port) {
-    auto finder = m_adapterFilter.empty() ? std::make_unique<DeviceFinder>()
-                                          : std::make_unique<DeviceFinder>(m_adapterFilter);
+    auto finder = std::make_unique<DeviceFinder>(m_adapterFilter, m_timings);
     for (;;) {
         if (m_bStop)
             return false;
@@ -78,7 +104,7 @@ bool CCaptureLink::OpenSocket(const std::string& address, int port) {
     if (inet_pton(AF_INET, address.c_str(), &parsed) == 1) {
         m_analyzerAddress = parsed.s_addr;
         m_destAddress = parsed.s_addr;
-        m_destPort = uint16_t(port);
+        m_destPort = static_cast<uint16_t>(port);
         m_destValid = true;
     }
 
@@ -86,9 +112,7 @@ bool CCaptureLink::OpenSocket(const std::string& address, int port) {
     if (m_socket < 0)
         return false;
 
-    timeval timeout{};
-    timeout.tv_sec = kReceiveTimeoutMs / 1000;
-    timeout.tv_usec = (kReceiveTimeoutMs % 1000) * 1000;
+    const timeval timeout = ReceiveTimeout(m_timings.captureReceiveMs);
     if (setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
         perror("Error");
 
@@ -127,8 +151,11 @@ void CCaptureLink::SendCommand(uint8_t command) {
 }
 
 void CCaptureLink::CommandStep() {
-    if (m_bTrigNow.exchange(false)) {
+    // A trigger that brought no capture (the command or a datagram lost, the analyzer not yet
+    // listening) is asked for again after the receive time-out, as an arm is.
+    if (m_bTrigNow.exchange(false) || m_trigAwaited) {
         SendCommand(kTrigNow);
+        m_trigAwaited = true;
         m_nState = 1;
     } else if (m_bRun) {
         SendCommand(kArm);
@@ -149,16 +176,19 @@ void CCaptureLink::ReceiveBurst() {
             m_nState = 0; // time-out or error: the next pass sends the command again
             return;
         }
-        if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_analyzerAddress ||
-            size_t(n) < capture::kDatagramBytes) {
-            // Another host's datagram, or one too short to be a capture datagram: no effect.
-            ++m_statDropped;
+        if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_analyzerAddress) {
+            ++m_statDropped; // another host's datagram: no effect
         } else {
-            m_destPort = ntohs(from.sin_port); // the analyzer speaks from its command port
-            switch (m_assembler.Accept(buffer, size_t(n))) {
+            const CCaptureAssembler::Verdict verdict = m_assembler.Accept(buffer, size_t(n));
+            // Only a datagram that belongs to a capture tells where the analyzer speaks from:
+            // a damaged or stray one must not send every later command astray.
+            if (verdict == CCaptureAssembler::Verdict::Stored ||
+                verdict == CCaptureAssembler::Verdict::Completed)
+                m_destPort = ntohs(from.sin_port);
+            switch (verdict) {
             case CCaptureAssembler::Verdict::Completed:
                 ++m_statDatagrams;
-                Publish(m_assembler.TriggerIndex());
+                Publish();
                 m_nState = 0;
                 return;
             case CCaptureAssembler::Verdict::Stored:
@@ -166,7 +196,11 @@ void CCaptureLink::ReceiveBurst() {
                 break;
             case CCaptureAssembler::Verdict::ForeignNumber:
                 ++m_statDropped;
-                return; // state stays 1: receiving goes on after the pass's sleep
+                return; // state stays 1: receiving goes on after the pass's pause
+            case CCaptureAssembler::Verdict::TooLarge:
+                ++m_statTooLarge;
+                ++m_statDropped;
+                break;
             case CCaptureAssembler::Verdict::Dropped:
                 ++m_statDropped;
                 break;
@@ -179,33 +213,28 @@ void CCaptureLink::ReceiveBurst() {
 }
 
 void CCaptureLink::WithPublished(const std::function<void(const CaptureView&)>& reader) const {
-    CSingleLock guard(m_lock);
+    std::lock_guard<std::mutex> hold(m_lock);
     CaptureView view;
-    view.data = m_published.data;
+    view.data = m_published.data.get();
     view.samples = m_published.samples;
     view.bitsPerSample = m_published.bitsPerSample;
     view.triggerIndex = m_published.triggerIndex;
-    view.number = m_published.number.load(std::memory_order_relaxed);
+    view.number = m_published.number;
     // Readers never trust the header fields for the extent: only what was allocated.
     const size_t need =
         (size_t(std::max(view.samples, 0)) * size_t(std::max(view.bitsPerSample, 0)) + 7) / 8;
-    view.bytes =
-        m_published.data != nullptr ? std::min(need, size_t(std::max(m_published.size, 0))) : 0;
+    view.bytes = view.data != nullptr ? std::min(need, size_t(std::max(m_published.size, 0))) : 0;
     reader(view);
 }
 
-void CCaptureLink::Publish(int32_t trigger) {
-    // Pointers and integers only: nothing is allocated or copied while readers wait.
-    m_lock.Lock();
-    std::swap(m_published.data, m_back.data);
-    std::swap(m_published.size, m_back.size);
-    std::swap(m_published.samples, m_back.samples);
-    std::swap(m_published.bitsPerSample, m_back.bitsPerSample);
-    const int32_t previous = m_published.number.load(std::memory_order_relaxed);
-    m_published.number.store(m_back.number);
-    m_back.number = previous;
-    m_published.triggerIndex = trigger;
-    m_lock.Unlock();
+void CCaptureLink::Publish() {
+    // One exchange of owners and integers: nothing is allocated or copied while readers wait.
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::swap(m_published, m_back);
+        m_publishedNumber.store(m_published.number);
+    }
     m_assembler.Reset(); // m_back now holds the previously published buffer
+    m_trigAwaited = false;
     ++m_statPublished;
 }

@@ -1,18 +1,21 @@
 #pragma once
 // The acquisition engine: one worker thread that arms or triggers one analyzer, reassembles
-// its capture datagrams and publishes each complete capture by exchanging buffers under
-// m_lock. The user-interface thread only flips the atomic request flags and, holding m_lock,
-// reads m_published (m_published.number may be polled without it). Started at most once per
-// process: the starter sets m_bRunning, then creates a thread on CaptureThreadProc.
+// its capture datagrams and publishes each complete capture by exchanging buffers under its
+// lock. The user-interface thread sets the analyzer before the start, starts the worker at
+// most once and flips the request flags; readers poll PublishedNumber and read the capture
+// through WithPublished, which holds the lock for them. Everything public may be called from
+// any thread unless its comment says otherwise; no caller ever takes the lock itself.
 
 #include "link/CaptureAssembler.h"
 #include "link/CaptureBuffer.h"
+#include "link/LinkTimings.h"
 #include "model/CaptureView.h"
-#include "platform/CriticalSection.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CCaptureLink : public ICaptureSource {
@@ -20,76 +23,107 @@ public:
     static constexpr uint8_t kCommand = 0xE2;
     static constexpr uint8_t kArm = 0xC2;
     static constexpr uint8_t kTrigNow = 0xC1;
-    static constexpr int kReceiveTimeoutMs = 1000;
-    static constexpr int kPassSleepMs = 10;
     static constexpr int kMinReceiveBuffer = 262140;
     static constexpr int kWantedReceiveBuffer = 32 << 20;
     static constexpr size_t kReceiveBytes = 2048;
 
-    CCaptureLink();
-    // Sets m_bStop, waits 200 ms for a worker to notice, and releases both capture buffers.
+    explicit CCaptureLink(LinkTimings timings = {});
+    // Stops the worker and waits for it: a receive may wait a whole capture receive time-out
+    // and a search a whole discovery pass, and the worker writes into the engine until then.
     ~CCaptureLink() override;
     CCaptureLink(const CCaptureLink&) = delete;
     CCaptureLink& operator=(const CCaptureLink&) = delete;
 
-    // Thread entry: runs Work on the engine passed as the argument and returns 0.
-    static unsigned CaptureThreadProc(void* engine);
+    // Before the start, user-interface thread. The analyzer to use (an empty address: search
+    // by discovery) and the adapters that search may probe from (empty: every adapter).
+    // False, and nothing changes, once the worker was started.
+    bool SetAnalyzer(const std::string& address, int port);
+    bool SetAdapterFilter(std::vector<std::string> adapters);
+    // The analyzer chosen before the start; what the worker finds by itself stays its own.
+    const std::string& AnalyzerAddress() const { return m_strAddress; }
+    int AnalyzerPort() const { return m_nPort; }
 
-    // The worker's body; runs until m_bStop is seen and clears m_bRunning as its last step.
-    void Work();
+    // User-interface thread. Starts the worker, once per engine: the running flag is set
+    // before the thread exists, so an exit right after the start waits for it; a failed
+    // creation clears it again. False when started before or the thread cannot be created.
+    bool Start();
+    // Whether Start created the worker (it may have ended since).
+    bool Started() const { return m_worker.joinable(); }
+    // Asks the worker to end: it sees the request between datagrams and after every pass.
+    void RequestStop() { m_bStop = true; }
+    // The worker is alive: from Start until its very last step.
+    bool IsRunning() const { return m_bRunning; }
 
-    // Creates and configures the worker's UDP socket (closing one opened before) and makes
-    // address:port the destination of commands. Worker thread only. False when the socket
-    // cannot be created or the address is not dotted-decimal IPv4.
-    bool OpenSocket(const std::string& address, int port);
+    // Continuous run: arm the analyzer again after every capture. On at construction.
+    bool IsRunOn() const { return m_bRun; }
+    void SetRun(bool on) { m_bRun = on; }
+    // One trigger-now command at the worker's next command step; it is asked for again
+    // after every receive time-out until a capture arrives.
+    void RequestTrigNow() { m_bTrigNow = true; }
+    bool IsTrigNowRequested() const { return m_bTrigNow; }
 
-    // The published capture number, without the lock.
-    int32_t PublishedNumber() const override { return m_published.number.load(); }
-    // Hands the published capture to reader while holding m_lock for the whole call.
-    void WithPublished(const std::function<void(const CaptureView&)>& reader) const override;
-
-    mutable CCriticalSection m_lock;
-    CaptureBuffer m_published; // guarded by m_lock, except the atomic number
-
-    std::string m_strAddress; // chosen analyzer, dotted decimal; empty = search by discovery
-    int32_t m_nPort = 0;      // chosen analyzer's command port
-
-    std::atomic<bool> m_bRunning{false};
-
-    CaptureFill m_back; // the capture being filled; worker thread only
-
-    std::atomic<bool> m_bRun{true};
-    std::atomic<bool> m_bTrigNow{false};
-    std::atomic<bool> m_bStop{false};
-    int32_t m_nState = 0; // 0 = command, 1 = receive; worker thread only
-
-    // Adapter addresses the worker's own discovery may probe from; empty = every adapter.
-    // Written before the worker starts, like m_strAddress.
-    std::vector<std::string> m_adapterFilter;
-
+    // Running totals for progress reports; written by the worker.
+    uint64_t DatagramsAccepted() const { return m_statDatagrams; } // stored in a capture
+    uint64_t DatagramsDropped() const { return m_statDropped; }    // short, foreign, stray ...
+    uint64_t CapturesPublished() const { return m_statPublished; }
+    // Captures whose first datagram asked for more than the receiver takes (or for memory
+    // that could not be had); each was dropped whole.
+    uint64_t CapturesTooLarge() const { return m_statTooLarge; }
     // Receive buffer the system granted the worker's socket, in bytes of datagram data
     // (half the figure Linux reports, which includes its bookkeeping); 0 until opened.
-    std::atomic<int32_t> m_rcvBufGranted{0};
+    int32_t ReceiveBufferGranted() const { return m_rcvBufGranted; }
 
-    // Running totals for progress reports; written by the worker, read by anyone.
-    std::atomic<uint64_t> m_statDatagrams{0}; // capture datagrams accepted from the analyzer
-    std::atomic<uint64_t> m_statDropped{0}; // datagrams dropped (short, foreign, bad geometry ...)
-    std::atomic<uint64_t> m_statPublished{0}; // captures published
+    const LinkTimings& Timings() const { return m_timings; }
+
+    // The published capture number, without the lock.
+    int32_t PublishedNumber() const override { return m_publishedNumber.load(); }
+    // Hands the published capture to reader while holding the lock for the whole call.
+    void WithPublished(const std::function<void(const CaptureView&)>& reader) const override;
 
 private:
+    static unsigned CaptureThreadProc(void* engine);
+    void Work();
+    bool OpenSocket(const std::string& address, int port);
     void CloseSocket();
     void CommandStep();
     void ReceiveBurst();
-    void Publish(int32_t trigger);
+    void Publish();
     void SendCommand(uint8_t command);
     bool Search(std::string& address, int& port);
 
-    // Worker-thread state: the socket, the analyzer's address and the command destination,
-    // and the reassembly of m_back.
+    const LinkTimings m_timings;
+
+    mutable std::mutex m_lock;
+    CaptureBuffer m_published;                 // guarded by m_lock
+    std::atomic<int32_t> m_publishedNumber{0}; // m_published.number, for polling without it
+
+    // Written before the start only; read by the worker at its start.
+    std::string m_strAddress;
+    int32_t m_nPort = 0;
+    std::vector<std::string> m_adapterFilter;
+    bool m_startTried = false; // user-interface thread only
+    std::thread m_worker;
+
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<bool> m_bRun{true};
+    std::atomic<bool> m_bTrigNow{false};
+    std::atomic<bool> m_bStop{false};
+
+    std::atomic<int32_t> m_rcvBufGranted{0};
+    std::atomic<uint64_t> m_statDatagrams{0};
+    std::atomic<uint64_t> m_statDropped{0};
+    std::atomic<uint64_t> m_statPublished{0};
+    std::atomic<uint64_t> m_statTooLarge{0};
+
+    // Worker thread only: the capture being filled and its reassembly, the state of the
+    // loop, the socket, the analyzer's address and the command destination.
+    CaptureBuffer m_back;
+    CCaptureAssembler m_assembler{m_back};
+    int32_t m_nState = 0;       // 0 = command, 1 = receive
+    bool m_trigAwaited = false; // a trigger-now was sent and no capture has come since
     int m_socket = -1;
     uint32_t m_analyzerAddress = 0; // network byte order
     uint32_t m_destAddress = 0;     // network byte order
     uint16_t m_destPort = 0;        // host byte order
     bool m_destValid = false;
-    CCaptureAssembler m_assembler{m_back};
 };

@@ -1,5 +1,6 @@
 #include "link/DeviceFinder.h"
 
+#include "link/ReceiveTimeout.h"
 #include "platform/Sleep.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-DeviceFinder::DeviceFinder(std::vector<std::string> onlyAdapters)
-    : m_onlyAdapters(std::move(onlyAdapters)) {}
+DeviceFinder::DeviceFinder(std::vector<std::string> onlyAdapters, LinkTimings timings)
+    : m_onlyAdapters(std::move(onlyAdapters)), m_timings(timings) {}
 
 void DeviceFinder::Discover() {
     EnumerateAdapters();
@@ -96,8 +97,7 @@ void DeviceFinder::Probe(const std::string& adapter) {
     const int on = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)
         return;
-    timeval timeout{};
-    timeout.tv_usec = kReceiveTimeoutMs * 1000;
+    const timeval timeout = ReceiveTimeout(m_timings.discoveryReceiveMs);
     (void)setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout); // failure ignored
 
     sockaddr_in to{};
@@ -120,10 +120,10 @@ void DeviceFinder::Probe(const std::string& adapter) {
     const auto* dest = reinterpret_cast<const sockaddr*>(&to);
     if (sendto(fd, &request, 1, 0, dest, sizeof to) != 1)
         return;
-    SleepMs(10);
+    SleepMs(m_timings.pacingMs);
     if (sendto(fd, &request, 1, 0, dest, sizeof to) != 1)
         return;
-    SleepMs(500);
+    SleepMs(m_timings.discoveryReceiveMs);
 
     uint8_t buffer[1024];
     for (;;) {
@@ -145,7 +145,7 @@ void DeviceFinder::HandleReply(const sockaddr_in& from, const uint8_t* data, siz
         return;
     const uint32_t type = (uint32_t(data[2]) << 24) | (uint32_t(data[3]) << 16) |
                           (uint32_t(data[4]) << 8) | uint32_t(data[5]);
-    const uint16_t port = uint16_t((data[6] << 8) | data[7]);
+    const uint16_t port = static_cast<uint16_t>((data[6] << 8) | data[7]);
     char text[INET_ADDRSTRLEN] = {};
     if (inet_ntop(AF_INET, &from.sin_addr, text, sizeof text) == nullptr)
         return;

@@ -4,6 +4,8 @@
 // (type, port, address) that answered. Short-lived and used by one thread only; a pass
 // blocks that thread about one second per adapter. Holds no socket between passes.
 
+#include "link/LinkTimings.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,13 +26,11 @@ public:
     static constexpr uint8_t kRequest = 0x56; // 'V'
     static constexpr uint8_t kReply = 0x57;   // 'W'
     static constexpr size_t kReplyBytes = 8;
-    static constexpr int kReceiveTimeoutMs = 500;
 
-    DeviceFinder() = default;
-    // Probe only from these adapter addresses instead of every adapter of the host (an empty
-    // list means every adapter). An address that is not local fails to bind and its probe
-    // ends quietly, so discovery never reaches beyond the adapters named here.
-    explicit DeviceFinder(std::vector<std::string> onlyAdapters);
+    // Probes only from onlyAdapters instead of every adapter of the host (an empty list means
+    // every adapter). An address that is not local fails to bind and its probe ends quietly,
+    // so discovery never reaches beyond the adapters named here.
+    explicit DeviceFinder(std::vector<std::string> onlyAdapters = {}, LinkTimings timings = {});
 
     // One discovery pass: a probe from every adapter address, one after the other.
     void Discover();
@@ -39,8 +39,8 @@ public:
 
     // Appends the adapters' addresses not yet listed (or the given ones, see above).
     void EnumerateAdapters();
-    // Two requests from `adapter` (empty: unbound), then collects replies until 500 ms pass
-    // without one.
+    // Two requests from `adapter` (empty: unbound), then collects replies until the discovery
+    // receive time-out passes without one.
     void Probe(const std::string& adapter);
     // One received datagram: a reply of at least 8 bytes starting with 0x57 adds its
     // (type, port, sender) unless already listed; anything else is ignored.
@@ -53,4 +53,5 @@ private:
     void AddAdapter(const std::string& address);
 
     std::vector<std::string> m_onlyAdapters;
+    LinkTimings m_timings;
 };

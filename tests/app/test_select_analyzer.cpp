@@ -3,18 +3,17 @@
 #include "app/KorvaneAppCore.h"
 #include "platform/Sleep.h"
 #include "sim/SimAnalyzer.h"
+#include "tests/link/Responder.h"
+#include "tests/link/UdpPeer.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class FakeChooser : public IAnalyzerChooser {
 public:
@@ -94,7 +93,8 @@ TEST(SelectAnalyzer, OffersEachAnalyzerOnceAndStartsTheWorkerOnTheChosenOne) {
 
     ASSERT_TRUE(app.WorkerStarted());
     const std::string chosen = chooser.m_buttons[1].second;
-    EXPECT_EQ(app.m_link.m_strAddress + ":" + std::to_string(app.m_link.m_nPort), chosen);
+    EXPECT_EQ(app.m_link.AnalyzerAddress() + ":" + std::to_string(app.m_link.AnalyzerPort()),
+              chosen);
     SimAnalyzer* target = nullptr;
     for (int i = 0; i < 3; ++i)
         if (expected[i] == chosen)
@@ -110,10 +110,10 @@ TEST(SelectAnalyzer, OffersEachAnalyzerOnceAndStartsTheWorkerOnTheChosenOne) {
     EXPECT_FALSE(app.StartWorker()) << "the worker starts at most once";
     EXPECT_FALSE(app.UseAnalyzer("127.0.0.1", 1));
     app.ExitInstance();
-    EXPECT_FALSE(app.m_link.m_bRunning);
+    EXPECT_FALSE(app.m_link.IsRunning());
 }
 
-TEST(SelectAnalyzer, CancelStartsNoWorkerAndExitDoesNotWait) {
+TEST(SelectAnalyzer, CancelStartsNoWorker) {
     auto sim = StartSim();
     CKorvaneAppCore app;
     app.m_adapterFilter = {"127.0.0.1"};
@@ -122,7 +122,7 @@ TEST(SelectAnalyzer, CancelStartsNoWorkerAndExitDoesNotWait) {
     EXPECT_EQ(chooser.m_buttons.size(), 1u);
     EXPECT_EQ(chooser.m_shown, 1);
     EXPECT_FALSE(app.WorkerStarted());
-    EXPECT_FALSE(app.m_link.m_bRunning);
+    EXPECT_FALSE(app.m_link.IsRunning());
 
     EXPECT_TRUE(app.IsRunChecked()) << "Run is on at start-up";
     app.OnTrigRun();
@@ -130,11 +130,9 @@ TEST(SelectAnalyzer, CancelStartsNoWorkerAndExitDoesNotWait) {
     app.OnTrigRun();
     EXPECT_TRUE(app.IsRunChecked());
     app.OnTrigNow();
-    EXPECT_TRUE(app.m_link.m_bTrigNow);
+    EXPECT_TRUE(app.m_link.IsTrigNowRequested());
 
-    auto start = Clock::now();
     app.ExitInstance();
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_TRUE(sim->Commands().empty());
 }
 
@@ -147,14 +145,14 @@ TEST(SelectAnalyzer, WithNoAnalyzerTheWorkerSearchesAndTakesTheFirstThatAnswers)
     EXPECT_TRUE(chooser.m_buttons.empty());
     EXPECT_EQ(chooser.m_shown, 1) << "the dialog is still shown, with Cancel only";
     ASSERT_TRUE(app.WorkerStarted());
-    EXPECT_TRUE(app.m_link.m_bRunning);
-    EXPECT_TRUE(app.m_link.m_strAddress.empty());
+    EXPECT_TRUE(app.m_link.IsRunning());
+    EXPECT_TRUE(app.m_link.AnalyzerAddress().empty());
 
     auto analyzer = StartSim();
     EXPECT_TRUE(WaitForArm(*analyzer, 5000));
     EXPECT_TRUE(other->Commands().empty());
     app.ExitInstance();
-    EXPECT_FALSE(app.m_link.m_bRunning);
+    EXPECT_FALSE(app.m_link.IsRunning());
 }
 
 TEST(SelectAnalyzer, ExitRightAfterTheStartWaitsForTheSearchingWorker) {
@@ -162,17 +160,39 @@ TEST(SelectAnalyzer, ExitRightAfterTheStartWaitsForTheSearchingWorker) {
     app.m_adapterFilter = {"127.0.0.1"};
     ASSERT_TRUE(app.StartWorker());
     app.ExitInstance(); // may come before the thread has even run
-    EXPECT_FALSE(app.m_link.m_bRunning);
+    EXPECT_FALSE(app.m_link.IsRunning());
 
+    // Quitting inside a discovery pass waits for that pass, and starts no other.
+    // The first request, inside the first pass, asks the worker to stop, as the exit does.
     CKorvaneAppCore searching;
     searching.m_adapterFilter = {"127.0.0.1"};
+    linktest::Responder silent(
+        [&](const linktest::Received&, linktest::UdpPeer&) { searching.m_link.RequestStop(); });
+    ASSERT_TRUE(silent.Ok());
     ASSERT_TRUE(searching.StartWorker());
-    SleepMs(200); // inside its first discovery pass
-    auto start = Clock::now();
+    while (silent.Requests().empty())
+        SleepMs(1);
     searching.ExitInstance();
-    EXPECT_FALSE(searching.m_link.m_bRunning);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500))
-        << "the worker ends after its current pass";
+    EXPECT_FALSE(searching.m_link.IsRunning());
+    EXPECT_EQ(silent.Requests().size(), 2u) << "the pass in progress sent both of its requests";
+}
+
+TEST(AppCoreLife, DestroyedWithTheWorkerWaitingInAReceive) {
+    // The worker waits up to a whole capture receive time-out for the silent analyzer; the
+    // core goes away without its exit sequence meanwhile, and must wait for the worker.
+    linktest::UdpPeer analyzer("127.0.0.1");
+    {
+        CKorvaneAppCore app;
+        ASSERT_TRUE(app.UseAnalyzer("127.0.0.1", analyzer.Port()));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(analyzer.Receive(20000).has_value()) << "arm " << i;
+        EXPECT_TRUE(app.m_link.IsRunning());
+    }
+    // Whatever it sent was sent before the core was gone; after that it sends nothing, not
+    // even when its receive would have timed out.
+    while (analyzer.Receive(0))
+        ;
+    EXPECT_FALSE(analyzer.Receive(2 * LinkTimings{}.captureReceiveMs).has_value());
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // scripts it. Bound to a loopback or test-namespace address; receives with a time-out.
 
 #include <arpa/inet.h>
-#include <chrono>
 #include <cstdint>
 #include <netinet/in.h>
 #include <optional>
@@ -34,7 +33,6 @@ inline std::string AddressText(const sockaddr_in& a) {
 struct Received {
     std::vector<uint8_t> bytes;
     sockaddr_in from{};
-    std::chrono::steady_clock::time_point when;
 };
 
 class UdpPeer {
@@ -78,7 +76,6 @@ public:
         if (n < 0)
             return std::nullopt;
         r.bytes.resize(size_t(n));
-        r.when = std::chrono::steady_clock::now();
         return r;
     }
 

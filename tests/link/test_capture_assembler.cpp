@@ -29,15 +29,13 @@ struct Case {
     int32_t samples = 1024, bits = 32, trigger = 512;
 };
 
-class Fill {
-public:
-    ~Fill() { ReleaseCaptureMemory(m_fill.data); }
-    CaptureFill m_fill;
+struct Fill {
+    CaptureBuffer m_fill;
 };
 
 std::vector<Case> Cases() {
     const Verdict S = Verdict::Stored, C = Verdict::Completed, D = Verdict::Dropped,
-                  F = Verdict::ForeignNumber;
+                  F = Verdict::ForeignNumber, L = Verdict::TooLarge;
     std::vector<Case> cases;
 
     { // 4096 samples of 32 bits: one first datagram and 15 continuations.
@@ -154,10 +152,10 @@ std::vector<Case> Cases() {
     cases.push_back({"oversized_first_dropped_capture_in_progress_goes_on",
                      {{First(1), S},
                       {Cont(1, 1), S},
-                      {First(2, 2, 25), D}, // 128 MiB: more chunks than a 16-bit index reaches
-                      {First(2, 31, 31), D},
-                      {First(2, 28, 0), D},
-                      {First(2, 2, 4), D},
+                      {First(2, 2, 25), L}, // 128 MiB: more chunks than a 16-bit index reaches
+                      {First(2, 31, 31), L},
+                      {First(2, 28, 0), L},
+                      {First(2, 2, 4), D}, // no chunk: too small
                       {Cont(1, 2), S},
                       {Cont(1, 3), C}},
                      {First(1), Cont(1, 1), Cont(1, 2), Cont(1, 3)}});
@@ -205,14 +203,14 @@ TEST_P(AssemblerTable, Sequence) {
         ASSERT_FALSE(c.sources.empty()) << "step " << i;
         const std::vector<uint8_t> want = Expected(c.sources);
         ASSERT_GE(size_t(fill.m_fill.size), want.size());
-        EXPECT_EQ(0, std::memcmp(fill.m_fill.data, want.data(), want.size()));
         for (size_t k = 0; k < c.sources.size(); ++k)
-            EXPECT_EQ(0, std::memcmp(fill.m_fill.data + k * 1024, want.data() + k * 1024, 1024))
+            EXPECT_EQ(0,
+                      std::memcmp(fill.m_fill.data.get() + k * 1024, want.data() + k * 1024, 1024))
                 << "chunk " << k;
         EXPECT_EQ(fill.m_fill.number, c.sources[0].number);
         EXPECT_EQ(fill.m_fill.samples, c.samples);
         EXPECT_EQ(fill.m_fill.bitsPerSample, c.bits);
-        EXPECT_EQ(a.TriggerIndex(), c.trigger);
+        EXPECT_EQ(fill.m_fill.triggerIndex, c.trigger);
         EXPECT_EQ(int64_t(fill.m_fill.samples) * fill.m_fill.bitsPerSample / 8,
                   int64_t(want.size()));
     }
@@ -228,6 +226,7 @@ TEST(CaptureGeometry, Table) {
         bool valid;
         int32_t bits, samples;
         uint32_t chunks;
+        bool tooLarge = false;
     } rows[] = {
         {2, 12, true, 32, 4096, 16},
         {2, 8, true, 32, 256, 1},
@@ -236,19 +235,20 @@ TEST(CaptureGeometry, Table) {
         {2, 7, false, 0, 0, 0}, // 512 bytes: no chunk
         {0, 0, false, 0, 0, 0},
         {2, 24, true, 32, 1 << 24, 65536}, // 64 MiB: the largest a 16-bit index reaches
-        {2, 25, false, 0, 0, 0},
+        {2, 25, false, 0, 0, 0, true},
         {26, 0, true, 8 << 26, 1, 65536},
-        {27, 0, false, 0, 0, 0},
-        {28, 0, false, 0, 0, 0},  // its sample width would not fit 32 bits either
-        {31, 31, false, 0, 0, 0}, // 2^62 bytes: computed without overflow
-        {0, 30, false, 0, 0, 0},
+        {27, 0, false, 0, 0, 0, true},
+        {28, 0, false, 0, 0, 0, true},  // its sample width would not fit 32 bits either
+        {31, 31, false, 0, 0, 0, true}, // 2^62 bytes: computed without overflow
+        {0, 30, false, 0, 0, 0, true},
         {34, 44, true, 32, 4096, 16}, // exponents modulo 32
-        {255, 255, false, 0, 0, 0},
+        {255, 255, false, 0, 0, 0, true},
     };
     for (const Row& r : rows) {
         const capture::Geometry g = capture::DecodeGeometry(r.b6, r.b7);
         SCOPED_TRACE(testing::Message() << "b6=" << int(r.b6) << " b7=" << int(r.b7));
         EXPECT_EQ(g.valid, r.valid);
+        EXPECT_EQ(g.tooLarge, r.tooLarge);
         if (!r.valid)
             continue;
         EXPECT_EQ(g.bitsPerSample, r.bits);
@@ -271,16 +271,18 @@ TEST(CaptureAssembler, BufferOnlyGrowsAndIsReused) {
     };
     EXPECT_EQ(feed(WholeCapture(1, 2, 12)), Verdict::Completed);
     EXPECT_EQ(fill.m_fill.size, 16384);
-    const uint8_t* big = fill.m_fill.data;
+    const uint8_t* big = fill.m_fill.data.get();
     EXPECT_EQ(feed(WholeCapture(2, 2, 10)), Verdict::Completed);
-    EXPECT_EQ(fill.m_fill.data, big); // no new allocation for a smaller capture
+    EXPECT_EQ(fill.m_fill.data.get(), big); // no new allocation for a smaller capture
     EXPECT_EQ(fill.m_fill.size, 16384);
     EXPECT_EQ(fill.m_fill.samples, 1024);
     EXPECT_EQ(fill.m_fill.bitsPerSample, 32);
-    EXPECT_EQ(0, std::memcmp(fill.m_fill.data, Expected(WholeCapture(2, 2, 10)).data(), 4096));
+    EXPECT_EQ(0,
+              std::memcmp(fill.m_fill.data.get(), Expected(WholeCapture(2, 2, 10)).data(), 4096));
     EXPECT_EQ(feed(WholeCapture(3, 2, 13)), Verdict::Completed);
     EXPECT_EQ(fill.m_fill.size, 32768);
-    EXPECT_EQ(0, std::memcmp(fill.m_fill.data, Expected(WholeCapture(3, 2, 13)).data(), 32768));
+    EXPECT_EQ(0,
+              std::memcmp(fill.m_fill.data.get(), Expected(WholeCapture(3, 2, 13)).data(), 32768));
 }
 
 TEST(CaptureAssembler, OversizedFirstAllocatesNothing) {
@@ -289,7 +291,8 @@ TEST(CaptureAssembler, OversizedFirstAllocatesNothing) {
     for (uint8_t b6 = 0; b6 < 32; ++b6) {
         for (uint8_t b7 = 0; b7 < 32; ++b7) {
             if (b6 + b7 < 10 || b6 + b7 > 26) {
-                EXPECT_EQ(a.Accept(Bytes(First(1, b6, b7)).data(), 1032), Verdict::Dropped);
+                EXPECT_EQ(a.Accept(Bytes(First(1, b6, b7)).data(), 1032),
+                          b6 + b7 < 10 ? Verdict::Dropped : Verdict::TooLarge);
             }
         }
     }

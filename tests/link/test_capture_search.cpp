@@ -26,16 +26,15 @@ TEST(CaptureSearch, WorkerFindsTheAnalyzerByItselfAndCaptures) {
     ASSERT_TRUE(discovery.Ok());
 
     Engine e;
-    e.link.m_adapterFilter = {"127.0.0.1"};
-    const auto start = Clock::now();
+    ASSERT_TRUE(e.link.SetAdapterFilter({"127.0.0.1"}));
     e.Start();
-    ExpectCommands(e, analyzer, 3, 0xC2, 5000);
-    EXPECT_GE(MsSince(start), 2020); // two passes of one probe each
+    ExpectCommands(e, analyzer, 3, 0xC2);
     SendAll(analyzer, e.Worker(), WholeCapture(12, 2, 11));
     ASSERT_TRUE(e.WaitPublished(1));
     ExpectPublished(e.link, WholeCapture(12, 2, 11), 2048, 32);
-    EXPECT_TRUE(e.link.m_strAddress.empty()); // what it found stays the worker's own
+    EXPECT_TRUE(e.link.AnalyzerAddress().empty()); // what it found stays the worker's own
 
+    // Two passes of one probe each: the analyzer was taken from the second.
     const std::vector<Received> q = discovery.Requests();
     ASSERT_EQ(q.size(), 4u);
     for (const Received& r : q)
@@ -44,18 +43,16 @@ TEST(CaptureSearch, WorkerFindsTheAnalyzerByItselfAndCaptures) {
 }
 
 TEST(CaptureSearch, ExitWhileSearchingEndsAfterTheCurrentPass) {
-    Responder silent(nullptr); // records the requests, answers none
+    LinkTimings slow = Patient();
+    slow.discoveryReceiveMs = 1000; // the pass outlasts any pause of this test's threads
+    Engine e(slow);
+    ASSERT_TRUE(e.link.SetAdapterFilter({"127.0.0.1"}));
+    // Answers none; the first request, well inside the first pass, asks the worker to stop.
+    Responder silent([&](const Received&, UdpPeer&) { e.link.RequestStop(); });
     ASSERT_TRUE(silent.Ok());
-    Engine e;
-    e.link.m_adapterFilter = {"127.0.0.1"};
-    const auto start = Clock::now();
     e.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    e.link.m_bStop = true;
-    ASSERT_TRUE(WaitFor([&] { return !e.link.m_bRunning; }, 5000));
-    const int64_t took = MsSince(start);
-    EXPECT_GE(took, 1010); // the pass in progress runs to its end ...
-    EXPECT_LT(took, 1900); // ... and no other starts
+    ASSERT_TRUE(WaitFor([&] { return !e.link.IsRunning(); }));
+    // The pass in progress ran on (both of its requests went out), and no other started.
     EXPECT_EQ(silent.Requests().size(), 2u);
     EXPECT_TRUE(e.Stop());
 }

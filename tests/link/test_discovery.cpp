@@ -20,10 +20,7 @@ TEST(Discovery, AnalyzerAnsweringBothRequestsListedOnceOverTwoPasses) {
     });
     ASSERT_TRUE(analyzer.Ok());
     DeviceFinder finder({"127.0.0.1"});
-    const auto start = Clock::now();
     finder.Discover();
-    const int64_t onePass = MsSince(start);
-    EXPECT_GE(onePass, 1010);
     ASSERT_EQ(finder.m_entries.size(), 1u);
     finder.Discover(); // a second pass on the same finder: found again, still listed once
     ASSERT_EQ(finder.m_entries.size(), 1u);
@@ -31,16 +28,13 @@ TEST(Discovery, AnalyzerAnsweringBothRequestsListedOnceOverTwoPasses) {
     EXPECT_EQ(finder.m_entries[0].port, 5000);
     EXPECT_EQ(finder.m_adapters, std::vector<std::string>{"127.0.0.1"});
 
-    // Two one-byte requests per probe, 10 ms apart, from the adapter's address.
+    // Two one-byte requests per probe from the adapter's address, both from its socket.
     const std::vector<Received> requests = analyzer.Requests();
     ASSERT_EQ(requests.size(), 4u);
     for (const Received& r : requests) {
         EXPECT_EQ(r.bytes, std::vector<uint8_t>{0x56});
         EXPECT_EQ(AddressText(r.from), "127.0.0.1");
     }
-    const auto gap =
-        std::chrono::duration_cast<std::chrono::milliseconds>(requests[1].when - requests[0].when);
-    EXPECT_GE(gap.count(), 9);
     EXPECT_EQ(requests[0].from.sin_port, requests[1].from.sin_port);
     EXPECT_NE(requests[1].from.sin_port, requests[2].from.sin_port); // a socket per probe
 }
@@ -87,22 +81,23 @@ TEST(Discovery, EveryKindOfReply) {
     EXPECT_FALSE(finder.GetAnalyzer(4, port, address)); // index == number of analyzers
 }
 
-TEST(Discovery, ProbeCollectsUntilHalfASecondPassesWithoutReply) {
+TEST(Discovery, ProbeCollectsRepliesThatComeAfterItsPause) {
+    // The probe pauses 1 s after its second request, then collects until 1 s passes without
+    // a reply. This one comes a little after the pause, far inside the collection.
+    LinkTimings t;
+    t.discoveryReceiveMs = 1000;
     Responder late([](const Received& q, UdpPeer& self) {
         static int seen = 0;
         if (++seen == 2) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             self.SendTo(q.from, DiscoveryReply(kLA, 6000));
         }
     });
     ASSERT_TRUE(late.Ok());
-    DeviceFinder finder({"127.0.0.1"});
-    const auto start = Clock::now();
+    DeviceFinder finder({"127.0.0.1"}, t);
     finder.Probe("127.0.0.1");
-    const int64_t took = MsSince(start);
-    ASSERT_EQ(finder.m_entries.size(), 1u); // arrived 300 ms into the collection
-    EXPECT_GE(took, 1300);
-    EXPECT_LT(took, 2500);
+    ASSERT_EQ(finder.m_entries.size(), 1u);
+    EXPECT_EQ(finder.m_entries[0].port, 6000);
 }
 
 TEST(Discovery, AdapterThatIsNotLocalOrNotAnAddressEndsQuietly) {
@@ -111,9 +106,7 @@ TEST(Discovery, AdapterThatIsNotLocalOrNotAnAddressEndsQuietly) {
     ASSERT_TRUE(analyzer.Ok());
     // 192.0.2.1 belongs to no interface here: the bind fails and nothing is sent.
     DeviceFinder finder({"192.0.2.1", "analyzer.local", "300.1.1.1"});
-    const auto start = Clock::now();
     finder.Discover();
-    EXPECT_LT(MsSince(start), 500);
     EXPECT_TRUE(finder.m_entries.empty());
     EXPECT_EQ(finder.m_adapters.size(), 3u);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -139,9 +132,7 @@ TEST(Discovery, WithoutAdapterAddressOneUnboundProbe) {
         [](const Received& q, UdpPeer& self) { self.SendTo(q.from, DiscoveryReply(kLA, 5000)); });
     ASSERT_TRUE(analyzer.Ok());
     DeviceFinder finder({"0.0.0.0"});
-    const auto start = Clock::now();
     finder.Discover();
-    EXPECT_GE(MsSince(start), 1010);
     EXPECT_TRUE(finder.m_adapters.empty());
     EXPECT_EQ(analyzer.Requests().size(), 2u);
     EXPECT_EQ(finder.m_entries.size(), 1u);

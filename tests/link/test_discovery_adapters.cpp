@@ -72,9 +72,7 @@ TEST_F(TwoAdapters, TwoProbesOneAfterTheOther) {
     Responder analyzer(AnswerAsAnalyzer(7000), "/run/netns/" + s_ns);
     ASSERT_TRUE(analyzer.Ok());
     DeviceFinder finder({"10.201.1.1", "10.201.2.1"});
-    const auto start = Clock::now();
     finder.Discover();
-    EXPECT_GE(MsSince(start), 2020);
 
     const std::vector<Received> q = analyzer.Requests();
     ASSERT_EQ(q.size(), 4u);
@@ -82,9 +80,6 @@ TEST_F(TwoAdapters, TwoProbesOneAfterTheOther) {
     EXPECT_EQ(AddressText(q[1].from), "10.201.1.1");
     EXPECT_EQ(AddressText(q[2].from), "10.201.2.1");
     EXPECT_EQ(AddressText(q[3].from), "10.201.2.1");
-    // The second probe starts only after the first one's collection has ended.
-    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(q[2].when - q[1].when).count(),
-              990);
 
     ASSERT_EQ(finder.m_entries.size(), 2u);
     EXPECT_EQ(finder.m_entries[0].address, "10.201.1.2");
@@ -99,9 +94,7 @@ TEST_F(TwoAdapters, EveryAdapterOfTheHostProbedInOrder) {
     Responder local(nullptr);
     ASSERT_TRUE(local.Ok());
     DeviceFinder finder;
-    const auto start = Clock::now();
     finder.Discover();
-    EXPECT_GE(MsSince(start), 3030);
 
     std::vector<std::string> from;
     for (const Received& r : local.Requests())

@@ -1,0 +1,65 @@
+#pragma once
+// Shared pieces of the view tests: the application object the widgets need, a capture source
+// the tests publish into, and signals with chosen values.
+
+#include "model/CaptureView.h"
+#include "model/KorvaneDoc.h"
+#include "model/Signal.h"
+
+#include <QApplication>
+#include <QImage>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+inline void EnsureApp() {
+    static int argc = 1;
+    static char name[] = "test_view";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance() == nullptr
+                                   ? new QApplication(argc, argv)
+                                   : static_cast<QApplication*>(QApplication::instance());
+    (void)app;
+}
+
+// Publishes a capture of 32-bit words; counts how often the view polls and reads it.
+class FakeSource : public ICaptureSource {
+public:
+    int32_t PublishedNumber() const override {
+        ++polls;
+        return number;
+    }
+    void WithPublished(const std::function<void(const CaptureView&)>& reader) const override {
+        ++reads;
+        CaptureView v;
+        v.data = reinterpret_cast<const uint8_t*>(words.data());
+        v.bytes = words.size() * sizeof(uint32_t);
+        v.samples = static_cast<int32_t>(words.size());
+        v.bitsPerSample = 32;
+        v.triggerIndex = static_cast<int32_t>(words.size() / 2);
+        v.number = number;
+        reader(v);
+    }
+
+    std::vector<uint32_t> words;
+    int32_t number = 0;
+    mutable int polls = 0;
+    mutable int reads = 0;
+};
+
+// Appends a signal of the given width holding exactly these values.
+inline CSignal& AddSignal(CKorvaneDoc& doc, int32_t numBits, const std::vector<uint32_t>& values,
+                          bool expanded = true) {
+    auto s = std::make_unique<CSignal>(&doc.m_signals);
+    s->SetField(0, numBits);
+    s->m_expanded = expanded;
+    s->SetValues(values.data(), static_cast<int32_t>(values.size()));
+    CSignal& ref = *s;
+    doc.m_signals.emplace_back(std::move(s));
+    return ref;
+}
+
+inline QRgb Pixel(const QImage& image, int x, int y) {
+    return image.pixel(x, y) & 0xFFFFFF;
+}

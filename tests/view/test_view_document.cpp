@@ -1,0 +1,127 @@
+// The view and its document: the timer takes a capture only when the published number changes,
+// and several views of one document each keep their own geometry.
+
+#include "tests/view/ViewTestSupport.h"
+#include "view/KorvaneView.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class ViewDocument : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApp(); }
+
+    // Lets the view's timer run until it has polled the source `ticks` more times.
+    static void WaitForPolls(const FakeSource& source, int ticks) {
+        const int target = source.polls + ticks;
+        QTRY_VERIFY_WITH_TIMEOUT(source.polls >= target, 30000);
+    }
+
+    static std::vector<uint32_t> Values(const CSignal& s) {
+        return std::vector<uint32_t>(s.Values(), s.Values() + s.Count());
+    }
+};
+
+TEST_F(ViewDocument, TimerTakesACaptureOnlyWhenThePublishedNumberChanges) {
+    CKorvaneDoc doc;
+    CSignal& low = AddSignal(doc, 8, {});
+    CSignal& frozen = AddSignal(doc, 8, {7, 7});
+    frozen.m_freeze = true;
+    FakeSource source;
+    source.words = {0x0102, 0x0304, 0x0506, 0x0708};
+    CKorvaneView view(doc, &source);
+    QSignalSpy taken(&view, &CKorvaneView::captureTaken);
+
+    // The number starts at 0, as the view's last capture does: nothing is taken.
+    WaitForPolls(source, 5);
+    EXPECT_EQ(source.reads, 0);
+    EXPECT_EQ(low.Count(), 0);
+    EXPECT_EQ(doc.m_triggerIndex, 2048);
+
+    source.number = 9;
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 1, 30000);
+    EXPECT_EQ(source.reads, 1);
+    EXPECT_EQ(view.m_lastCapture, 9);
+    EXPECT_EQ(Values(low), (std::vector<uint32_t>{0x02, 0x04, 0x06, 0x08}));
+    EXPECT_EQ(Values(frozen), (std::vector<uint32_t>{7, 7}));
+    EXPECT_EQ(doc.m_triggerIndex, 2);
+
+    // The capture's bytes change under the same number: the signals keep what they took and
+    // the source is not read again.
+    source.words = {0xAA, 0xBB};
+    WaitForPolls(source, 5);
+    EXPECT_EQ(source.reads, 1);
+    EXPECT_EQ(taken.count(), 1);
+    EXPECT_EQ(Values(low), (std::vector<uint32_t>{0x02, 0x04, 0x06, 0x08}));
+
+    // Any other number is a new capture, a smaller one too.
+    source.number = 3;
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 2, 30000);
+    EXPECT_EQ(source.reads, 2);
+    EXPECT_EQ(Values(low), (std::vector<uint32_t>{0xAA, 0xBB}));
+    EXPECT_EQ(doc.m_triggerIndex, 1);
+}
+
+TEST_F(ViewDocument, ViewWithoutSourceShowsTheDocument) {
+    CKorvaneDoc doc;
+    CKorvaneView view(doc, nullptr);
+    EXPECT_EQ(&view.GetDocument(), &doc);
+    EXPECT_FALSE(view.accessibleName().isEmpty());
+    view.resize(300, 200);
+    const QImage image = view.grab().toImage();
+    EXPECT_EQ(Pixel(image, 150, 5), 0u);
+    // The default document's "all_bits" row: its name is written.
+    bool text = false;
+    for (int y = 57; y < 70 && !text; ++y) {
+        for (int x = 2; x < 60 && !text; ++x) {
+            text = Pixel(image, x, y) != 0;
+        }
+    }
+    EXPECT_TRUE(text);
+}
+
+TEST_F(ViewDocument, TwoViewsOfOneDocumentKeepTheirOwnRectangles) {
+    CKorvaneDoc doc;
+    doc.RemoveAllSignals();
+    std::vector<uint32_t> counter(1000);
+    for (size_t i = 0; i < counter.size(); ++i) {
+        counter[i] = static_cast<uint32_t>(i / 7);
+    }
+    CSignal& bus = AddSignal(doc, 8, counter, false);
+    CSignal& bit = AddSignal(doc, 1, counter);
+    CKorvaneView near(doc, nullptr);
+    CKorvaneView far(doc, nullptr);
+    near.resize(1000, 300);
+    far.resize(1000, 300);
+    far.m_zoom = 1.0;
+    const QImage a = near.grab().toImage();
+    const QImage b = far.grab().toImage();
+
+    EXPECT_EQ(near.TraceRect(bus), (CRect{100, 55, 100 + 46 * 20, 81}));
+    EXPECT_EQ(far.TraceRect(bus), (CRect{100, 55, 100 + 891, 81}));
+    EXPECT_EQ(near.TraceRect(bit), (CRect{100, 91, 100 + 46 * 20, 107}));
+    EXPECT_EQ(far.TraceRect(bit), (CRect{100, 91, 100 + 891, 107}));
+    EXPECT_EQ(near.NameRect(bit), far.NameRect(bit));
+
+    // The same signals in the same rows: the name columns are alike pixel for pixel.
+    EXPECT_EQ(a.copy(0, 0, 100, 300), b.copy(0, 0, 100, 300));
+    EXPECT_NE(a.copy(100, 55, 900, 60), b.copy(100, 55, 900, 60));
+
+    // A command removes a signal; both views repaint without it.
+    doc.m_signals.front()->m_selected = true;
+    doc.OnSignalsDeleteSelected();
+    near.OnUpdate();
+    far.OnUpdate();
+    near.grab();
+    far.grab();
+    EXPECT_EQ(near.TraceRect(bit), (CRect{100, 55, 100 + 46 * 20, 71}));
+    EXPECT_EQ(far.TraceRect(bit), (CRect{100, 55, 100 + 891, 71}));
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#include "view/KorvaneView.h"
+
+#include "model/CaptureView.h"
+#include "model/KorvaneDoc.h"
+#include "view/DC.h"
+#include "view/DCStateSaver.h"
+#include "view/Overlay.h"
+#include "view/TraceDraw.h"
+#include "view/ViewGeometry.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <unordered_set>
+
+namespace {
+// The capture source is polled, and the view repainted, this often.
+constexpr int kTimerMs = 10;
+// The sample grid appears once a sample is wider than this many pixels.
+constexpr int32_t kGridStep = 20;
+constexpr int32_t kRowGap = 10;
+} // namespace
+
+CKorvaneView::CKorvaneView(CKorvaneDoc& doc, const ICaptureSource* source, QWidget* parent)
+    : QWidget(parent), m_doc(doc), m_source(source) {
+    // The paint covers every pixel from its own surface: nothing to erase, nothing to flicker.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(tr("Waveforms"));
+    setAccessibleDescription(tr("Signals of the document as waveforms over the sample index"));
+    connect(&m_timer, &QTimer::timeout, this, &CKorvaneView::OnTimer);
+    m_timer.start(kTimerMs);
+}
+
+CKorvaneView::~CKorvaneView() = default;
+
+void CKorvaneView::OnUpdate() {
+    update();
+}
+
+void CKorvaneView::OnTimer() {
+    if (m_source != nullptr) {
+        const int32_t number = m_source->PublishedNumber();
+        if (number != m_lastCapture) {
+            m_lastCapture = number;
+            m_source->WithPublished([this](const CaptureView& c) { m_doc.TakeCapture(c); });
+            emit captureTaken();
+        }
+    }
+    update();
+}
+
+double CKorvaneView::SampleAtX(int32_t x) const {
+    return ::SampleAtX(x, m_firstSample, m_step, m_traceLeft, width());
+}
+
+CRect CKorvaneView::NameRect(const CSignal& signal) const {
+    const auto it = m_rows.find(&signal);
+    return it != m_rows.end() ? it->second.nameRect : CRect{};
+}
+
+CRect CKorvaneView::TraceRect(const CSignal& signal) const {
+    const auto it = m_rows.find(&signal);
+    return it != m_rows.end() ? it->second.traceRect : CRect{};
+}
+
+void CKorvaneView::paintEvent(QPaintEvent*) {
+    const int32_t w = width();
+    const int32_t h = height();
+    if (w < 2 || h < 2) {
+        return;
+    }
+    QImage surface(w, h, QImage::Format_RGB32);
+    {
+        QPainter painter(&surface);
+        CDC dc(painter);
+        OnDraw(dc, w, h);
+    }
+    QPainter window(this);
+    window.drawImage(0, 0, surface);
+}
+
+void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
+    CDCStateSaver saver(dc);
+    dc.FillSolidRect(0, 0, w, h, qRgb(0, 0, 0));
+    m_step = StepFromZoom(m_zoom);
+
+    dc.SelectObject(CFont::PointFont(100, QStringLiteral("Verdana")));
+    dc.SetTextColor(qRgb(190, 190, 190));
+    dc.SetBkMode(BkMode::Transparent);
+    int32_t y = m_headerHeight + m_scrollY;
+    for (auto& s : m_doc.m_signals) {
+        const CSignal& signal = *s;
+        const int32_t rowHeight = signal.RowHeight();
+        if (signal.m_freeze) {
+            dc.FillSolidRect(CRect{0, y, w, y + rowHeight}, qRgb(60, 40, 30));
+        }
+        DrawName(dc, signal, y, TraceMedium::Screen, m_rows[&signal].nameRect);
+        y = NextRowTop(y, rowHeight, kRowGap);
+    }
+
+    dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
+    dc.SetTextAlign(TextAlign::Center);
+    m_lastSample = VisibleLast(m_firstSample, w, m_traceLeft, m_step);
+    y = m_headerHeight + m_scrollY;
+    for (auto& s : m_doc.m_signals) {
+        const CSignal& signal = *s;
+        // A signal without values draws nothing; it must not hide the traces below it.
+        if (signal.Count() > 0 && m_lastSample >= signal.Count()) {
+            m_lastSample = signal.Count() - 1;
+        }
+        const int32_t rowHeight = DrawTrace(dc, signal, m_firstSample, m_lastSample, m_step, y,
+                                            TraceMedium::Screen, m_rows[&signal].traceRect);
+        y = NextRowTop(y, rowHeight, kRowGap);
+        m_sampleCount = signal.Count();
+    }
+    PruneRows();
+
+    DrawTimeAxis(dc, w);
+    DrawMarkerBox(dc, w - 5, m_headerHeight + 5);
+    COverlay overlay(dc.Painter());
+    if (m_step > kGridStep) {
+        DrawSampleGrid(overlay, w, h);
+    }
+    DrawFlags(overlay, h);
+}
+
+void CKorvaneView::DrawSampleGrid(COverlay& overlay, int32_t right, int32_t bottom) {
+    const OverlayPen pen{Argb(50, 255, 255, 255), 1};
+    for (int32_t x = m_traceLeft; x < right; x += m_step) {
+        overlay.DrawLine(pen, x, m_headerHeight, x, bottom);
+    }
+}
+
+// The overview bar and the time ruler of the header band.
+void CKorvaneView::DrawTimeAxis(CDC&, int32_t) {}
+
+// The readout of the markers' sample indices and their distance.
+void CKorvaneView::DrawMarkerBox(CDC&, int32_t, int32_t) {}
+
+// The trigger flag and the marker flags, over everything else.
+void CKorvaneView::DrawFlags(COverlay&, int32_t) {}
+
+void CKorvaneView::PruneRows() {
+    if (m_rows.size() <= m_doc.m_signals.size()) {
+        return;
+    }
+    std::unordered_set<const CSignal*> present;
+    for (auto& s : m_doc.m_signals) {
+        present.insert(&*s);
+    }
+    std::erase_if(m_rows, [&](const auto& row) { return !present.contains(row.first); });
+}

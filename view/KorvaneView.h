@@ -1,0 +1,94 @@
+#pragma once
+// The waveform view of one document: a row per signal with its name column and its trace, and
+// a header band above them. It polls its capture source on a 10 ms timer, lets the document
+// take each new capture, and repaints through an off-screen surface on every tick. It also
+// draws the printed page. The zoom, scroll and marker state and the rectangles that hit tests
+// use belong to each view, so two views of one document never share them.
+// User-interface thread only; the source's lock is held only while the document copies.
+
+#include "view/Rect.h"
+
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <unordered_map>
+
+class CDC;
+class CKorvaneDoc;
+class COverlay;
+class CSignal;
+class ICaptureSource;
+class QPainter;
+class QPrinter;
+
+class CKorvaneView : public QWidget {
+    Q_OBJECT
+
+public:
+    // source may be null: the view then only shows what the document holds.
+    CKorvaneView(CKorvaneDoc& doc, const ICaptureSource* source, QWidget* parent = nullptr);
+    ~CKorvaneView() override;
+
+    CKorvaneDoc& GetDocument() const { return m_doc; }
+
+    // One page, as the print path draws it.
+    void PrintPage(QPrinter& printer);
+    // The same page on any painter, sized by its device: a printer, or an image of a page.
+    void PrintPage(QPainter& painter);
+    void OnFilePrint();
+    void OnFilePrintPreview();
+    // The document changed through a command: repaint.
+    void OnUpdate();
+
+    // The sample under client x, unrounded, for the current zoom and client width.
+    double SampleAtX(int32_t x) const;
+    // Where the last paint drew a signal's name column entry and trace (all 0 before).
+    CRect NameRect(const CSignal& signal) const;
+    CRect TraceRect(const CSignal& signal) const;
+
+    int32_t m_lastCapture = 0;
+    const int32_t m_headerHeight = 55;
+    double m_zoom = 20.0;
+    int32_t m_step = 20;
+    int32_t m_firstSample = 0;
+    int32_t m_lastSample = 0;
+    int32_t m_sampleCount = 0;
+    int32_t m_marker1 = -1;
+    int32_t m_marker2 = -1;
+    const int32_t m_traceLeft = 100;
+    QPoint m_downPoint{0, 0};
+    int32_t m_downFirstSample = 0;
+    int32_t m_scrollY = 0;
+    int32_t m_downScrollY = 0;
+    QPoint m_contextPoint{0, 0};
+
+signals:
+    // The timer took a new capture into the document.
+    void captureTaken();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct RowRects {
+        CRect nameRect;
+        CRect traceRect;
+    };
+
+    void OnTimer();
+    // The whole screen paint onto a surface of width x height.
+    void OnDraw(CDC& dc, int32_t width, int32_t height);
+    void DrawTimeAxis(CDC& dc, int32_t right);
+    void DrawMarkerBox(CDC& dc, int32_t right, int32_t top);
+    void DrawSampleGrid(COverlay& overlay, int32_t right, int32_t bottom);
+    void DrawFlags(COverlay& overlay, int32_t bottom);
+    // Forgets the rectangles of signals that left the document.
+    void PruneRows();
+
+    CKorvaneDoc& m_doc;
+    const ICaptureSource* m_source;
+    QTimer m_timer;
+    std::unordered_map<const CSignal*, RowRects> m_rows;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The view's time geometry as plain functions of numbers: the integer step of a zoom factor,
+// the x of a sample, the sample under an x, the visible range and the width of a trace.
+// A step above 0 is pixels per sample; a step -k is k samples per pixel; never 0.
+
+#include <cstdint>
+
+// Integer part of (zoom + 0.5) above 1; otherwise minus the integer part of (1/zoom + 0.5).
+int32_t StepFromZoom(double zoom);
+
+// Left edge of sample i when sample `first` starts at x = left (division truncates to 0).
+int64_t SampleToX(int64_t i, int32_t first, int32_t step, int32_t left);
+
+// The sample under x, unrounded: first + ((x - left) / (right - left)) * span.
+double SampleAtX(int32_t x, int32_t first, int32_t step, int32_t left, int32_t right);
+
+// Samples drawn after the first for a client of that width: (W / step + 1) or W * k, with
+// W = clientWidth - left - 10.
+int64_t VisibleCount(int32_t clientWidth, int32_t left, int32_t step);
+
+// The last sample index a paint draws before it is lowered to each signal's count.
+int32_t VisibleLast(int32_t first, int32_t clientWidth, int32_t left, int32_t step);
+
+// Width of the trace of samples first..last.
+int64_t TraceWidth(int32_t first, int32_t last, int32_t step);
+
+// The step that fits `samples` samples into `units` units of a page: units per sample when at
+// least one fits, otherwise -k with k the fewest samples per unit that fit.
+int32_t FitStep(int64_t units, int64_t samples);
+
+// The top of the next row: rows of a field read from a file can be taller than any surface, so
+// the position stops far beyond every surface instead of wrapping around.
+int32_t NextRowTop(int32_t top, int32_t rowHeight, int32_t gap, int32_t direction = 1);

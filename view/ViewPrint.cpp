@@ -1,0 +1,84 @@
+#include "view/KorvaneView.h"
+
+#include "model/KorvaneDoc.h"
+#include "view/DC.h"
+#include "view/DCStateSaver.h"
+#include "view/TraceDraw.h"
+#include "view/ViewGeometry.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+namespace {
+// Rows on paper are this many units (0.1 mm) apart.
+constexpr int32_t kPrintRowGap = 50;
+} // namespace
+
+void CKorvaneView::PrintPage(QPrinter& printer) {
+    QPainter painter;
+    if (painter.begin(&printer)) {
+        PrintPage(painter);
+        painter.end();
+    }
+}
+
+void CKorvaneView::PrintPage(QPainter& painter) {
+    CDC dc(painter, true);
+    dc.SetMapMode(MapMode::LoMetric);
+    const QSize page = dc.DPtoLP(dc.DeviceSize());
+    const int32_t cx = page.width();
+    const int32_t cy = page.height();
+    CDCStateSaver saver(dc);
+    dc.FillSolidRect(CRect{0, 0, cx, -cy}, qRgb(150, 150, 150));
+
+    // The samples of the last screen paint, fitted into the page right of the name column: a
+    // step in whole units per sample, or whole samples per unit when they do not fit.
+    const int32_t left = TraceLeft(TraceMedium::Print);
+    const bool span = m_lastSample > m_firstSample;
+    const int32_t step = FitStep(int64_t{cx} - left, int64_t{m_lastSample} - m_firstSample + 1);
+
+    // Each name is written at the y of its own trace: the traces decide the pitch.
+    dc.SelectObject(CFont::PointFont(100, QStringLiteral("Verdana")));
+    dc.SetTextColor(qRgb(0, 0, 0));
+    dc.SetBkMode(BkMode::Transparent);
+    CRect unused;
+    int32_t y = 0;
+    for (auto& s : m_doc.m_signals) {
+        DrawName(dc, *s, y, TraceMedium::Print, unused);
+        y = NextRowTop(y, s->RowHeight(), kPrintRowGap, -1);
+    }
+
+    dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
+    dc.SetTextAlign(TextAlign::Center);
+    int32_t last = m_lastSample;
+    y = 0;
+    for (auto& s : m_doc.m_signals) {
+        const CSignal& signal = *s;
+        // The document may have taken a shorter capture since the last paint.
+        if (signal.Count() > 0 && last >= signal.Count()) {
+            last = signal.Count() - 1;
+        }
+        const int32_t h =
+            span ? DrawTrace(dc, signal, m_firstSample, last, step, y, TraceMedium::Print, unused)
+                 : signal.RowHeight();
+        y = NextRowTop(y, h, kPrintRowGap, -1);
+    }
+}
+
+void CKorvaneView::OnFilePrint() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() == QDialog::Accepted) {
+        PrintPage(printer);
+    }
+}
+
+void CKorvaneView::OnFilePrintPreview() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog dialog(&printer, this);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* p) { PrintPage(*p); });
+    dialog.exec();
+}
