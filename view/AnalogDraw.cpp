@@ -14,7 +14,7 @@
 int32_t DrawAnalog(CDC& dc, const CSignal& s, int32_t first, int32_t last, int32_t step, int32_t y0,
                    TraceMedium medium, CRect& traceRect) {
     const int32_t left = TraceLeft(medium);
-    if (s.m_numBits == 1 && first <= last) {
+    if (s.NumBits() == 1 && first <= last) {
         const ThemeColorSet& theme = ThemeColors(s.m_colorTheme);
         const QRgb line = medium == TraceMedium::Print ? theme.linePrint
                           : s.m_selected               ? theme.lineSelected

@@ -1,10 +1,10 @@
 // The files of a console run are checked before the first capture, and the check leaves the
 // file system as it found it.
 #include "app/CliOutputs.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,18 +16,13 @@ namespace fs = std::filesystem;
 
 class CliOutputs : public testing::Test {
 protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "korvane-outputs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        m_dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string P(const char* name) const { return (m_dir / name).string(); }
+    std::string P(const char* name) const { return m_tmp / name; }
     size_t Entries() const {
         return size_t(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()));
     }
 
-    fs::path m_dir;
+    TempDir m_tmp;
+    fs::path m_dir = m_tmp.Path();
 };
 
 TEST_F(CliOutputs, RefusesWhatCannotBeWrittenAndLeavesNoTrace) {
