@@ -10,7 +10,7 @@ packages=(
   iproute2 util-linux
   ghdl
   fonts-dejavu-core fonts-liberation
-  qt6-base-dev libgl-dev xvfb xauth imagemagick gtkwave
+  qt6-base-dev libgl-dev xvfb xauth imagemagick gtkwave xdotool
 )
 
 missing=()

@@ -32,10 +32,9 @@ std::string ReadFile(const fs::path& p) {
 class CliTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("korvane-cli-test-" + std::to_string(getpid()) +
-                                             "-" + testing::UnitTest::GetInstance()
-                                                       ->current_test_info()
-                                                       ->name());
+        m_dir = fs::temp_directory_path() /
+                ("korvane-cli-test-" + std::to_string(getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(m_dir);
     }
     void TearDown() override { fs::remove_all(m_dir); }
@@ -65,7 +64,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 TEST_F(CliTest, SimulatedRunReportsCapturesAndWritesAllThreeFiles) {
     CliRun r = Cli("--simulate --captures 2 --save " + P("cap.KRVN") + " --export-text " +
-                P("cap.txt") + " --export-testbench " + P("cap.vhd"));
+                   P("cap.txt") + " --export-testbench " + P("cap.vhd"));
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines = Lines(r.out);
     ASSERT_EQ(lines.size(), 2u) << r.out;
@@ -96,7 +95,7 @@ TEST_F(CliTest, GivenAnalyzerWithTrigNowSendsOnlyTriggerCommands) {
     SimAnalyzer sim(o);
     ASSERT_TRUE(sim.Start());
     CliRun r = Cli("--analyzer 127.0.0.1:" + std::to_string(sim.CommandPort()) +
-                " --trig-now --captures 3 -q");
+                   " --trig-now --captures 3 -q");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Lines(r.out).size(), 3u);
     std::vector<SimEvent> commands = sim.Commands();
@@ -107,8 +106,7 @@ TEST_F(CliTest, GivenAnalyzerWithTrigNowSendsOnlyTriggerCommands) {
 }
 
 TEST_F(CliTest, InterruptRunsTheExitSequenceAndKeepsWhatWasCaptured) {
-    CliRun r = Cli("--simulate --save " + P("int.KRVN"),
-                "timeout --preserve-status -s INT 4");
+    CliRun r = Cli("--simulate --save " + P("int.KRVN"), "timeout --preserve-status -s INT 4");
     EXPECT_EQ(r.status, 130) << r.err;
     EXPECT_FALSE(Lines(r.out).empty());
     EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;

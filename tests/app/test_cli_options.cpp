@@ -17,8 +17,8 @@ int Parse(std::vector<std::string> args, CliOptions& o) {
 
 TEST(CliOptions, AcceptsTheDocumentedOptions) {
     CliOptions o;
-    ASSERT_EQ(Parse({"--analyzer", "192.168.1.20:4627", "--trig-now", "--captures", "3",
-                     "--doc", "in.KRVN", "--save", "out.KRVN", "--export-text", "out.txt",
+    ASSERT_EQ(Parse({"--analyzer", "192.168.1.20:4627", "--trig-now", "--captures", "3", "--doc",
+                     "in.KRVN", "--save", "out.KRVN", "--export-text", "out.txt",
                      "--export-testbench", "tb.vhd", "-q"},
                     o),
               -1);
@@ -41,17 +41,17 @@ TEST(CliOptions, AcceptsTheDocumentedOptions) {
 
 TEST(CliOptions, RejectsBadArgumentsWithUsageExitCode) {
     const std::vector<std::vector<std::string>> bad = {
-        {"--analyzer", "192.168.1:4627"},      // not four parts
-        {"--analyzer", "192.168.1.300:4627"},  // part out of range
-        {"--analyzer", "host.example:4627"},   // a name, not an address
-        {"--analyzer", "10.0.0.1"},            // no port
-        {"--analyzer", "10.0.0.1:0"},          // port out of range
-        {"--analyzer", "10.0.0.1:65536"},      // port out of range
-        {"--analyzer", "10.0.0.1:12ab"},       // port not decimal
-        {"--adapter", "010.0.0.1x"},           // not dotted decimal
-        {"--captures", "-2"},                  // negative count
-        {"--captures", "many"},                // not a number
-        {"--frobnicate"},                      // unknown option
+        {"--analyzer", "192.168.1:4627"},               // not four parts
+        {"--analyzer", "192.168.1.300:4627"},           // part out of range
+        {"--analyzer", "host.example:4627"},            // a name, not an address
+        {"--analyzer", "10.0.0.1"},                     // no port
+        {"--analyzer", "10.0.0.1:0"},                   // port out of range
+        {"--analyzer", "10.0.0.1:65536"},               // port out of range
+        {"--analyzer", "10.0.0.1:12ab"},                // port not decimal
+        {"--adapter", "010.0.0.1x"},                    // not dotted decimal
+        {"--captures", "-2"},                           // negative count
+        {"--captures", "many"},                         // not a number
+        {"--frobnicate"},                               // unknown option
         {"--simulate", "--analyzer", "127.0.0.1:5000"}, // contradictory
     };
     for (const auto& args : bad) {

@@ -1,0 +1,10 @@
+#pragma once
+// The about box: the program's name and version, closed with OK. User-interface thread only.
+
+#include <QDialog>
+
+class CAboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CAboutDlg(QWidget* parent = nullptr);
+};

@@ -1,0 +1,209 @@
+#include "app/MainFrame.h"
+
+#include "app/ChildFrame.h"
+#include "app/KorvaneAppCore.h"
+#include "app/LockKeys.h"
+#include "app/MainFrameActions.h"
+#include "view/KorvaneView.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTabBar>
+
+CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
+    : QMainWindow(parent), m_app(app), m_mdi(new QMdiArea(this)) {
+    setWindowTitle(QStringLiteral("Korvane"));
+    m_mdi->setViewMode(QMdiArea::TabbedView);
+    m_mdi->setTabsClosable(true);
+    m_mdi->setTabsMovable(true);
+    m_mdi->setDocumentMode(true);
+    setCentralWidget(m_mdi);
+    setAcceptDrops(true);
+
+    m_recent.ReadList();
+    CreateActions();
+    CreateToolBar();
+    CreateMenus();
+    CreateStatusBar();
+    ConnectCommands();
+
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::OnUpdateFrameMenu);
+    // The toolkit's idle update: check marks follow the engine's flags, whoever changed them.
+    connect(&m_idle, &QTimer::timeout, this, &CMainFrame::OnUpdateFrameMenu);
+    connect(&m_idle, &QTimer::timeout, this, &CMainFrame::OnLockKeys);
+    m_idle.start(100);
+    OnUpdateFrameMenu();
+    OnLockKeys();
+    resize(1000, 700);
+}
+
+CMainFrame::~CMainFrame() {
+    // Frames go before the template whose documents they share.
+    delete m_mdi;
+}
+
+std::vector<CChildFrame*> CMainFrame::Children() const {
+    std::vector<CChildFrame*> children;
+    for (QMdiSubWindow* w : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (auto* child = qobject_cast<CChildFrame*>(w))
+            children.push_back(child);
+    return children;
+}
+
+CChildFrame* CMainFrame::ActiveChild() const {
+    // The current frame stays known while another top-level window has the focus.
+    if (auto* child = qobject_cast<CChildFrame*>(m_mdi->currentSubWindow()))
+        return child;
+    std::vector<CChildFrame*> children = Children();
+    return children.empty() ? nullptr : children.back();
+}
+
+CKorvaneView* CMainFrame::ActiveView() const {
+    CChildFrame* child = ActiveChild();
+    return child != nullptr ? child->GetActiveView() : nullptr;
+}
+
+CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
+    auto* child = new CChildFrame(doc, &m_app.m_link,
+                                  [this](CChildFrame& frame) { return CanCloseFrame(frame); });
+    m_mdi->addSubWindow(child);
+    connect(child, &QObject::destroyed, this, &CMainFrame::OnUpdateFrameMenu, Qt::QueuedConnection);
+    // Tabbed frames fill the area; the tab bar switches between them.
+    child->showMaximized();
+    m_mdi->setActiveSubWindow(child);
+    OnUpdateFrameMenu();
+    return child;
+}
+
+bool CMainFrame::CanCloseFrame(CChildFrame& frame) {
+    int views = 0;
+    for (CChildFrame* child : Children())
+        if (&child->GetDocument() == &frame.GetDocument())
+            ++views;
+    // Only the last view of a document takes its unsaved changes with it.
+    return views > 1 || SaveModified(frame.GetDocument());
+}
+
+CChildFrame* CMainFrame::OnWindowNew() {
+    CChildFrame* active = ActiveChild();
+    if (active == nullptr)
+        return nullptr;
+    return CreateChild(active->Document());
+}
+
+void CMainFrame::OnUpdateFrameMenu() {
+    Actions& a = *m_a;
+    CChildFrame* active = ActiveChild();
+    const bool hasDoc = active != nullptr;
+    if (hasDoc != m_documentMenuShown) {
+        m_documentMenuShown = hasDoc;
+        menuBar()->clear();
+        for (QMenu* menu : hasDoc ? m_menu130 : m_menu128)
+            menuBar()->addMenu(menu);
+    }
+    for (QAction* action :
+         {a.fileClose, a.fileSave, a.fileSaveAs, a.fileExport, a.filePrint, a.signalsAdd,
+          a.signalsDelete, a.signalsExportTestbench, a.signalsFreeze, a.signalsDuplicate,
+          a.windowNew, a.nextPane, a.prevPane})
+        action->setEnabled(hasDoc);
+    a.trigRun->setChecked(m_app.IsRunChecked());
+    UpdateCaptions();
+}
+
+void CMainFrame::UpdateCaptions() {
+    // Frames of one document are numbered "Title:1", "Title:2" when there are several.
+    std::vector<CChildFrame*> children = Children();
+    for (CChildFrame* child : children) {
+        int count = 0, index = 0;
+        for (CChildFrame* other : children) {
+            if (&other->GetDocument() != &child->GetDocument())
+                continue;
+            ++count;
+            if (other == child)
+                index = count;
+        }
+        QString title = QString::fromStdString(child->GetDocument().GetTitle());
+        if (count > 1)
+            title += QStringLiteral(":%1").arg(index);
+        if (child->windowTitle() != title)
+            child->setWindowTitle(title);
+    }
+    CChildFrame* active = ActiveChild();
+    const QString caption = active != nullptr ? active->windowTitle() + QStringLiteral(" - Korvane")
+                                              : QStringLiteral("Korvane");
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}
+
+void CMainFrame::UpdateWindowMenu() {
+    m_windowMenu->clear();
+    m_windowMenu->addAction(m_a->windowNew);
+    std::vector<CChildFrame*> children = Children();
+    if (children.empty())
+        return;
+    m_windowMenu->addSeparator();
+    CChildFrame* active = ActiveChild();
+    int n = 0;
+    for (CChildFrame* child : children) {
+        QAction* item =
+            m_windowMenu->addAction(QStringLiteral("&%1 %2").arg(++n).arg(child->windowTitle()),
+                                    [this, child] { m_mdi->setActiveSubWindow(child); });
+        item->setCheckable(true);
+        item->setChecked(child == active);
+    }
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+    Actions& a = *m_a;
+    const QStringList& files = m_recent.Files();
+    a.recentPlaceholder->setVisible(files.isEmpty());
+    a.recentPlaceholder->setEnabled(false);
+    for (int i = 0; i < CRecentFileList::kSize; ++i) {
+        const bool used = i < files.size();
+        a.recent[i]->setVisible(used);
+        if (used)
+            a.recent[i]->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(files[i]));
+    }
+}
+
+void CMainFrame::AddToRecentFileList(const QString& path) {
+    m_recent.Add(path);
+    UpdateRecentFileMenu();
+}
+
+void CMainFrame::OnLockKeys() {
+    std::optional<std::array<bool, 3>> states = LockKeyStates();
+    for (int i = 0; i < 3; ++i)
+        m_lockPanes[i]->setEnabled(states.has_value() && (*states)[i]);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    for (const std::shared_ptr<CKorvaneDoc>& doc : m_template.Documents()) {
+        if (!SaveModified(*doc)) {
+            event->ignore();
+            return;
+        }
+    }
+    // Every question is answered: the frames close without asking again.
+    for (CChildFrame* child : Children())
+        delete child;
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            OpenDocumentFile(url.toLocalFile());
+    event->acceptProposedAction();
+}

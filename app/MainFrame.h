@@ -1,0 +1,103 @@
+#pragma once
+// The main window: the menu bar (the short menu while no document is open, the document
+// menu while one is), the toolbar, the status bar and the tabbed area of document frames.
+// It hosts the file, window, signal and acquisition commands and keeps their menu state
+// in step with the active frame and the engine's run flag. User-interface thread only.
+
+#include "app/DocTemplate.h"
+#include "app/RecentFileList.h"
+
+#include <QMainWindow>
+#include <QPrinter>
+#include <QTimer>
+
+#include <memory>
+
+class CChildFrame;
+class CKorvaneAppCore;
+class CKorvaneView;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(CKorvaneAppCore& app, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // File commands. Each says why when it cannot do its work and then changes nothing.
+    CKorvaneDoc* OnFileNew();
+    void OnFileOpen();
+    // Opens path, or shows its window when it is already open; null when it cannot be read.
+    CKorvaneDoc* OpenDocumentFile(const QString& path);
+    // Saves doc under path; an empty path asks for one. False when cancelled or failed.
+    bool DoSave(CKorvaneDoc& doc, const QString& path);
+    bool DoFileSave(CKorvaneDoc& doc);
+    // Asks whether to save a modified document; false when the user cancels.
+    bool SaveModified(CKorvaneDoc& doc);
+    // Closes every frame of the document, after asking about unsaved changes.
+    bool CloseDocument(CKorvaneDoc& doc);
+    // A second frame on the document of the active frame.
+    CChildFrame* OnWindowNew();
+
+    CChildFrame* ActiveChild() const;
+    CKorvaneView* ActiveView() const;
+    QMdiArea* MdiArea() const { return m_mdi; }
+    CMultiDocTemplate& DocTemplate() { return m_template; }
+
+public slots:
+    // Brings menus, enabled states, check marks and captions in line with the active frame.
+    void OnUpdateFrameMenu();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    struct Actions;
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void ConnectCommands();
+    QAction* NewAction(const char* text, int id, const QKeySequence& key = {});
+
+    CChildFrame* CreateChild(const std::shared_ptr<CKorvaneDoc>& doc);
+    bool CanCloseFrame(CChildFrame& frame);
+    void AddToRecentFileList(const QString& path);
+    void UpdateRecentFileMenu();
+    void UpdateWindowMenu();
+    void UpdateCaptions();
+    std::vector<CChildFrame*> Children() const;
+
+    // Document commands on the active frame's document.
+    void OnSignalsAdd();
+    void OnSignalsCommand(void (CKorvaneDoc::*command)());
+    void OnExportTestbench();
+    void OnExportText();
+    void OnFilePrint();
+    void OnFilePrintSetup();
+    void OnAppAbout();
+    void OnTrigRun();
+    void OnTrigNow();
+    void OnLockKeys();
+
+    CKorvaneAppCore& m_app;
+    CMultiDocTemplate m_template;
+    CRecentFileList m_recent;
+    QPrinter m_printer;
+    QMdiArea* m_mdi;
+    QToolBar* m_toolBar = nullptr;
+    std::unique_ptr<Actions> m_a;
+    QMenu* m_windowMenu = nullptr;
+    QList<QMenu*> m_menu128;
+    QList<QMenu*> m_menu130;
+    bool m_documentMenuShown = false;
+    QLabel* m_lockPanes[3] = {};
+    QTimer m_idle;
+};

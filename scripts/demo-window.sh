@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs, builds and opens the windowed program on an analyzer simulated inside the
+# process on 127.0.0.1 (discovery on the loopback adapter only). Needs a display.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF \
+  -DKORVANE_BENCH=OFF >/dev/null
+cmake --build build/demo --target korvane
+echo "Opening korvane: choose 127.0.0.1:PORT in \"Select FPGA\" to see live captures." >&2
+exec build/demo/app/korvane --simulate "$@"

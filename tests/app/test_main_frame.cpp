@@ -1,0 +1,433 @@
+// The main frame as a user meets it: both menu sets, the toolbar, Run's check mark, document
+// windows, saving and opening, and the questions and messages around closing and failing.
+#include "app/ChildFrame.h"
+#include "app/KorvaneAppCore.h"
+#include "app/MainFrame.h"
+#include "model/KorvaneDoc.h"
+#include "tests/app/GuiTest.h"
+#include "view/KorvaneView.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A menu as the user reads it: texts with their shortcuts, "-" for separators, "(off)" for
+// disabled items, "{...}" for a sub-menu's items.
+QStringList Describe(const QMenu* menu) {
+    QStringList items;
+    for (QAction* a : menu->actions()) {
+        if (!a->isVisible())
+            continue;
+        if (a->isSeparator()) {
+            items << "-";
+            continue;
+        }
+        QString item = a->text();
+        if (!a->shortcut().isEmpty())
+            item += "\t" + a->shortcut().toString();
+        if (a->menu() != nullptr)
+            item += " {" + Describe(a->menu()).join(", ") + "}";
+        if (!a->isEnabled())
+            item += " (off)";
+        items << item;
+    }
+    return items;
+}
+
+class MainFrameTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureGuiApplication(); }
+
+    void SetUp() override {
+        QSettings().clear();
+        m_frame = std::make_unique<CMainFrame>(m_core);
+        m_frame->show();
+    }
+    void TearDown() override {
+        m_frame.reset();
+        QSettings().clear();
+    }
+
+    QStringList MenuTitles() const {
+        QStringList titles;
+        for (QAction* a : m_frame->menuBar()->actions())
+            titles << a->text();
+        return titles;
+    }
+    QMenu* Menu(const QString& title) const {
+        for (QAction* a : m_frame->menuBar()->actions())
+            if (a->text() == title)
+                return a->menu();
+        return nullptr;
+    }
+    QAction* Item(const QString& menu, const QString& text) const {
+        for (QAction* a : Menu(menu)->actions())
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    }
+    // Add, with the Signal Properties dialog confirmed as it opens.
+    void AddSignal() {
+        WhenModal([](QWidget* dialog) { static_cast<QDialog*>(dialog)->accept(); });
+        Item("&Signals", "&Add...")->trigger();
+    }
+    int Frames() const { return int(m_frame->MdiArea()->subWindowList().size()); }
+    // Lets frames closed with deferred deletion go, and the menus follow.
+    static void Settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    CKorvaneAppCore m_core;
+    std::unique_ptr<CMainFrame> m_frame;
+    QTemporaryDir m_dir;
+};
+
+const QString kView = "&Toolbars and Docking Windows {Standard}";
+
+TEST_F(MainFrameTest, WithoutDocumentTheShortMenuIsShown) {
+    EXPECT_EQ(MenuTitles(), (QStringList{"&File", "&View", "&Help"}));
+    EXPECT_EQ(Describe(Menu("&File")),
+              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close (off)", "-",
+                           "P&rint Setup...", "-", "E&xit"}));
+    EXPECT_EQ(Describe(Menu("&View")), (QStringList{kView, "&Status Bar"}));
+    EXPECT_EQ(Describe(Menu("&Help")), (QStringList{"&About Korvane..."}));
+    EXPECT_EQ(m_frame->windowTitle(), "Korvane");
+}
+
+TEST_F(MainFrameTest, WithDocumentTheDocumentMenuIsShownAndGoesWithIt) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(MenuTitles(),
+              (QStringList{"&File", "&Edit", "&View", "&Trig", "&Signals", "&Window", "&Help"}));
+    EXPECT_EQ(
+        Describe(Menu("&File")),
+        (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...",
+                     "-", "&Export...", "-", "Recent File (off)", "-", "E&xit"}));
+    EXPECT_EQ(Describe(Menu("&Edit")),
+              (QStringList{"&Undo\tCtrl+Z (off)", "-", "Cu&t\tCtrl+X (off)", "&Copy\tCtrl+C (off)",
+                           "&Paste\tCtrl+V (off)"}));
+    EXPECT_EQ(Describe(Menu("&View")), (QStringList{kView, "&Status Bar"}));
+    EXPECT_EQ(Describe(Menu("&Trig")), (QStringList{"&Run", "Trig &Now"}));
+    EXPECT_EQ(Describe(Menu("&Signals")),
+              (QStringList{"&Add...", "&Delete Selected", "&Export Testbench...",
+                           "&Freeze Selected", "D&uplicate Selected"}));
+    emit Menu("&Window")->aboutToShow();
+    EXPECT_EQ(Describe(Menu("&Window")), (QStringList{"&New Window", "-", "&1 Korvane1"}));
+    EXPECT_EQ(Describe(Menu("&Help")), (QStringList{"&About Korvane..."}));
+    EXPECT_EQ(m_frame->windowTitle(), "Korvane1 - Korvane");
+
+    ASSERT_TRUE(m_frame->CloseDocument(*doc));
+    Settle();
+    EXPECT_EQ(MenuTitles(), (QStringList{"&File", "&View", "&Help"}));
+}
+
+TEST_F(MainFrameTest, ToolbarHoldsTheCommandsInOrderWithEditingDisabled) {
+    QToolBar* bar = m_frame->findChild<QToolBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->windowTitle(), "Standard");
+    QStringList buttons;
+    for (QAction* a : bar->actions())
+        buttons << (a->isSeparator() ? QString("-")
+                                     : a->toolTip() + (a->isEnabled() ? "" : " (off)"));
+    EXPECT_EQ(buttons, (QStringList{"New", "Open", "Save (off)", "-", "Cut (off)", "Copy (off)",
+                                    "Paste (off)", "-", "Run", "Trig Now", "-", "About"}));
+}
+
+TEST_F(MainFrameTest, StatusBarShowsReadyAndTheLockIndicators) {
+    QStringList panes;
+    for (const QLabel* label : m_frame->statusBar()->findChildren<QLabel*>())
+        panes << label->text();
+    EXPECT_EQ(panes, (QStringList{"Ready", "CAP", "NUM", "SCRL"}));
+}
+
+TEST_F(MainFrameTest, RunCheckMarkFollowsTheEngineInMenuAndToolbar) {
+    m_frame->OnFileNew();
+    QAction* run = Item("&Trig", "&Run");
+    ASSERT_NE(run, nullptr);
+    auto* button =
+        qobject_cast<QToolButton*>(m_frame->findChild<QToolBar*>()->widgetForAction(run));
+    ASSERT_NE(button, nullptr);
+    // The engine starts with its run flag set.
+    EXPECT_TRUE(m_core.IsRunChecked());
+    EXPECT_TRUE(run->isChecked());
+    EXPECT_TRUE(button->isChecked());
+
+    m_core.OnTrigRun(); // changed outside the frame: the next update shows it
+    m_frame->OnUpdateFrameMenu();
+    EXPECT_FALSE(run->isChecked());
+    EXPECT_FALSE(button->isChecked());
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(m_core.IsRunChecked());
+    EXPECT_TRUE(run->isChecked());
+    EXPECT_TRUE(button->isChecked());
+
+    run->trigger(); // the menu item
+    EXPECT_FALSE(m_core.IsRunChecked());
+    EXPECT_FALSE(button->isChecked());
+}
+
+TEST_F(MainFrameTest, SecondWindowShowsTheSameDocument) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    CChildFrame* second = m_frame->OnWindowNew();
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(Frames(), 2);
+    std::vector<CChildFrame*> children;
+    for (QMdiSubWindow* w : m_frame->MdiArea()->subWindowList(QMdiArea::CreationOrder))
+        children.push_back(qobject_cast<CChildFrame*>(w));
+    EXPECT_EQ(&children[0]->GetActiveView()->GetDocument(), doc);
+    EXPECT_EQ(&children[1]->GetActiveView()->GetDocument(), doc);
+    EXPECT_EQ(children[0]->windowTitle(), "Korvane1:1");
+    EXPECT_EQ(children[1]->windowTitle(), "Korvane1:2");
+
+    // A signal added in one window is the other window's too; closing one window of a
+    // modified document asks nothing while another still shows it.
+    AddSignal();
+    ASSERT_EQ(doc->m_signals.size(), 2u);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_TRUE(second->close());
+    Settle();
+    ASSERT_EQ(Frames(), 1);
+    EXPECT_EQ(children[0]->GetDocument().m_signals.size(), 2u);
+    EXPECT_EQ(children[0]->windowTitle(), "Korvane1");
+}
+
+TEST_F(MainFrameTest, AddOpensSignalPropertiesAndCancelChangesNothing) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    QString title;
+    WhenModal([&title](QWidget* dialog) {
+        title = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Item("&Signals", "&Add...")->trigger();
+    EXPECT_EQ(title, "Signal Properties");
+    EXPECT_EQ(doc->m_signals.size(), 1u);
+    EXPECT_FALSE(doc->IsModified());
+    AddSignal();
+    EXPECT_EQ(doc->m_signals.size(), 2u);
+    EXPECT_TRUE(doc->IsModified());
+}
+
+TEST_F(MainFrameTest, SaveAndOpenRoundTripThroughTheRecentList) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    AddSignal();
+    doc->m_signals.back()->m_name = u"strobe";
+    // Save As offers the document type and gives a bare name its extension.
+    WhenModal([this](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->nameFilters(), QStringList{"Korvane Files (*.KRVN)"});
+        EXPECT_EQ(dialog->defaultSuffix(), "KRVN");
+        dialog->setDirectory(m_dir.path());
+        dialog->findChild<QLineEdit*>()->setText("saved");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Item("&File", "Save &As...")->trigger();
+    const QString saved = Path("saved.KRVN");
+    ASSERT_TRUE(QFile::exists(saved));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(QString::fromStdString(doc->GetPathName()), saved);
+    EXPECT_EQ(m_frame->windowTitle(), "saved.KRVN - Korvane");
+    EXPECT_EQ(Describe(Menu("&File"))[8], "&1 " + saved);
+
+    ASSERT_TRUE(m_frame->CloseDocument(*doc));
+    Settle();
+    ASSERT_EQ(Frames(), 0);
+
+    // The recent list survives in the settings and reopens the file.
+    CMainFrame again(m_core);
+    again.OnFileNew();
+    QAction* recent = nullptr;
+    for (QAction* a : again.menuBar()->actions().constFirst()->menu()->actions())
+        if (a->text() == "&1 " + saved)
+            recent = a;
+    ASSERT_NE(recent, nullptr);
+    recent->trigger();
+    ASSERT_EQ(again.MdiArea()->subWindowList().size(), 2);
+    CKorvaneDoc& reopened =
+        qobject_cast<CChildFrame*>(again.MdiArea()->currentSubWindow())->GetDocument();
+    ASSERT_EQ(reopened.m_signals.size(), 2u);
+    EXPECT_EQ(reopened.m_signals.front()->m_name, u"all_bits");
+    EXPECT_EQ(reopened.m_signals.back()->m_name, u"strobe");
+
+    // A file already open is found by its canonical path, however it is named.
+    EXPECT_EQ(again.OpenDocumentFile(m_dir.path() + "/./saved.KRVN"), &reopened);
+    EXPECT_EQ(again.MdiArea()->subWindowList().size(), 2);
+}
+
+TEST_F(MainFrameTest, FileThatCannotBeOpenedSaysWhyAndOpensNothing) {
+    QFile bad(Path("short.KRVN"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\x01\x00\x00\x00\x05", 5); // a signal count and nothing behind it
+    bad.close();
+    m_frame->OnFileNew();
+    const std::pair<const char*, const char*> cases[] = {{"short.KRVN", "Unexpected file format."},
+                                                         {"missing.KRVN", "No such file"}};
+    for (const auto& [name, why] : cases) {
+        QString shown;
+        WhenModal([&shown](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            box->accept();
+        });
+        EXPECT_EQ(m_frame->OpenDocumentFile(Path(name)), nullptr);
+        EXPECT_TRUE(shown.contains(Path(name))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(why)) << shown.toStdString();
+        EXPECT_EQ(Frames(), 1);
+    }
+}
+
+TEST_F(MainFrameTest, FailedSaveSaysWhyAndKeepsTheDocumentAndTheOldFile) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    const QString target = Path("kept.KRVN");
+    ASSERT_TRUE(m_frame->DoSave(*doc, target));
+    const QByteArray before = [&] {
+        QFile f(target);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    AddSignal();
+    // Somewhere no file can be made, whatever the rights: below a plain file.
+    const QString nowhere = target + "/inside.KRVN";
+    QString shown;
+    WhenModal([&shown](QWidget* modal) {
+        shown = qobject_cast<QMessageBox*>(modal)->text();
+        modal->close();
+    });
+    EXPECT_FALSE(m_frame->DoSave(*doc, nowhere));
+    EXPECT_TRUE(shown.contains(nowhere)) << shown.toStdString();
+    EXPECT_EQ(QString::fromStdString(doc->GetPathName()), target);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->m_signals.size(), 2u);
+    QFile after(target);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(MainFrameTest, ClosingAModifiedDocumentAsks) {
+    m_frame->OnFileNew();
+    AddSignal();
+    auto* child = qobject_cast<CChildFrame*>(m_frame->MdiArea()->subWindowList().constFirst());
+
+    QString asked;
+    WhenModal([&asked](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        asked = box->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_FALSE(child->close());
+    Settle();
+    EXPECT_EQ(asked, "Save changes to Korvane1?");
+    ASSERT_EQ(Frames(), 1);
+
+    // Yes saves before closing; with no name yet the name is asked for.
+    WhenModal([this](QWidget* modal) {
+        qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Yes)->click();
+        WhenModal([this](QWidget* dialog) {
+            auto* files = qobject_cast<QFileDialog*>(dialog);
+            ASSERT_NE(files, nullptr) << dialog->metaObject()->className();
+            files->setDirectory(m_dir.path());
+            files->findChild<QLineEdit*>()->setText("closing");
+            static_cast<QDialog*>(files)->accept();
+        });
+    });
+    EXPECT_TRUE(child->close());
+    Settle();
+    EXPECT_EQ(Frames(), 0);
+    EXPECT_TRUE(QFile::exists(Path("closing.KRVN")));
+
+    // An unmodified document closes without a question.
+    m_frame->OnFileNew();
+    EXPECT_TRUE(m_frame->MdiArea()->subWindowList().constFirst()->close());
+}
+
+TEST_F(MainFrameTest, ExportsThatFailSaySo) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    struct Case {
+        const char* item;
+        const char* menu;
+        const char* suffix;
+        bool emptyList;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"&Export...", "&File", "txt", false, "missing/out.txt"},
+        {"&Export Testbench...", "&Signals", "vhd", false, "missing/out.vhd"},
+        {"&Export Testbench...", "&Signals", "vhd", true, "Encountered an improper argument."},
+    };
+    for (const Case& c : cases) {
+        if (c.emptyList) {
+            for (CSignal* s : doc->m_signals)
+                s->m_selected = true;
+            Item("&Signals", "&Delete Selected")->trigger();
+            ASSERT_TRUE(doc->m_signals.empty());
+        }
+        const QString target = c.emptyList ? Path("empty.vhd") : Path("missing/out");
+        QString shown;
+        WhenModal([&, c](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->defaultSuffix(), c.suffix);
+            dialog->selectFile(target);
+            WhenModal([&shown](QWidget* box) {
+                shown = qobject_cast<QMessageBox*>(box)->text();
+                box->close();
+            });
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Item(c.menu, c.item)->trigger();
+        EXPECT_TRUE(shown.contains(c.says)) << c.item << ": " << shown.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Path("empty.vhd")));
+}
+
+TEST_F(MainFrameTest, ExportOffersTheValueChangeDump) {
+    m_frame->OnFileNew();
+    struct Case {
+        const char* filter; // empty: leave the dialog's choice alone
+        const char* suffix;
+        const char* startsWith;
+    };
+    const Case cases[] = {
+        {"", "txt", "all_bits"},
+        {"Value Change Dump (*.vcd)", "vcd", "$date"},
+    };
+    for (const Case& c : cases) {
+        WhenModal([&, c](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->selectedNameFilter(), "*.txt");
+            if (*c.filter != 0) {
+                dialog->selectNameFilter(c.filter);
+                emit dialog->filterSelected(c.filter);
+            }
+            EXPECT_EQ(dialog->defaultSuffix(), c.suffix);
+            dialog->selectFile(Path("capture"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Item("&File", "&Export...")->trigger();
+        QFile written(m_dir.filePath(QStringLiteral("capture.%1").arg(c.suffix)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.suffix;
+        EXPECT_TRUE(written.readAll().startsWith(c.startsWith)) << c.suffix;
+    }
+}
+
+} // namespace
