@@ -134,6 +134,23 @@ TEST_F(ViewMouse, WheelZoomsAboutThePointer) {
     EXPECT_EQ(view.m_lastSample, 7 + 890 / 30 + 1);
 }
 
+TEST_F(ViewMouse, WheelKeepsThePointerOverItsSampleWhenTheCaptureEndsInside) {
+    // 4096 samples at 4 per pixel end at x = 1124, well inside a client 1200 wide.
+    view.resize(1200, 400);
+    AddSignal(doc, 1, std::vector<uint32_t>(4096, 0));
+    view.m_zoom = 0.25;
+    Paint();
+    ASSERT_EQ(view.m_lastSample, 4095);
+    // Under x = 612 lies sample 2048; the area holds 1090 * 4 samples from 0.
+    Wheel(QPoint(612, 200), 120);
+    EXPECT_EQ(view.m_step, -3);
+    const double anchor = 4360.0 * 512 / 1100;
+    EXPECT_EQ(view.m_firstSample, static_cast<int32_t>(anchor - 512.0 / 1100 * 3300 + 0.5));
+    // The pointer stays within 1% of the span of its sample (the paint's 10-pixel margin); the
+    // capture's end taken as the area's would have moved it by 142 samples.
+    EXPECT_NEAR(view.SampleAtX(612), 2048, 20);
+}
+
 TEST_F(ViewMouse, WheelOutStopsWhenTheCaptureFits) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
     Paint();
