@@ -17,8 +17,8 @@ int32_t Trunc32(double v) {
 }
 } // namespace
 
-ZoomState ZoomAt(const ZoomState& now, int32_t x, bool zoomIn, int32_t lastSample,
-                 int32_t sampleCount, int32_t left, int32_t right, int32_t clientWidth) {
+ZoomState ZoomAt(const ZoomState& now, int32_t x, bool zoomIn, int32_t sampleCount, int32_t left,
+                 int32_t right, int32_t clientWidth) {
     const int64_t dx = int64_t{x} - left;
     if (dx <= 0) {
         return now;
@@ -26,8 +26,11 @@ ZoomState ZoomAt(const ZoomState& now, int32_t x, bool zoomIn, int32_t lastSampl
     const int64_t width = int64_t{right} - left;
     const double w = static_cast<double>(width);
     const double frac = static_cast<double>(dx) / w;
-    const double anchor =
-        (static_cast<double>(lastSample) - now.firstSample) * frac + now.firstSample;
+    // The sample under the pointer by the view's own mapping. Spreading the last paint's
+    // first..last over the area instead misses it by the visible range's 10-pixel margin, 1% of
+    // the span at every notch, and by far more when the capture ends inside the area: zooming
+    // in on a point would slide it away.
+    const double anchor = SampleAtX(x, now.firstSample, now.step, left, right);
 
     ZoomState next = now;
     if (zoomIn) {

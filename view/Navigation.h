@@ -15,11 +15,11 @@ struct ZoomState {
 // The most pixels a sample may take.
 constexpr double kMaxZoom = 160.0;
 
-// Zooms in (by 1.5) or out about the sample under x, the anchor taken from the last paint's
-// first..last over the trace area left..right. Out stops once the whole capture fits the
-// client width; over the name column (x <= left) nothing changes.
-ZoomState ZoomAt(const ZoomState& now, int32_t x, bool zoomIn, int32_t lastSample,
-                 int32_t sampleCount, int32_t left, int32_t right, int32_t clientWidth);
+// Zooms in (by 1.5) or out about the sample under x over the trace area left..right, which
+// keeps that sample under x. Out stops once the whole capture fits the client width; over the
+// name column (x <= left) nothing changes.
+ZoomState ZoomAt(const ZoomState& now, int32_t x, bool zoomIn, int32_t sampleCount, int32_t left,
+                 int32_t right, int32_t clientWidth);
 
 // Whether a drag may move the time axis to later samples: always when zoomed in, otherwise only
 // when the capture is wider than the trace area.

@@ -7,7 +7,6 @@
 #include "model/Signal.h"
 #include "view/AnalogScale.h"
 #include "view/Navigation.h"
-#include "view/ViewGeometry.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -174,11 +173,7 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
 }
 
 void CKorvaneView::ZoomAt(QPoint p, bool zoomIn) {
-    // The anchor spreads first..last over the trace area. The paint lowers the last sample to
-    // the capture's end, which then lies inside the area: zoomed out over a short capture the
-    // anchor would land far from the pointer. The last sample the area holds keeps it there.
-    const int32_t last = VisibleLast(m_firstSample, width(), m_traceLeft, m_step);
-    const ZoomState next = ::ZoomAt(ZoomState{m_zoom, m_step, m_firstSample}, p.x(), zoomIn, last,
+    const ZoomState next = ::ZoomAt(ZoomState{m_zoom, m_step, m_firstSample}, p.x(), zoomIn,
                                     m_sampleCount, m_traceLeft, width(), width());
     m_zoom = next.zoom;
     m_step = next.step;

@@ -3,6 +3,7 @@
 
 #include "view/AnalogScale.h"
 #include "view/Navigation.h"
+#include "view/ViewGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -15,35 +16,48 @@ namespace {
 constexpr int32_t kLeft = 100;
 constexpr int32_t kRight = 1000;
 
-ZoomState Zoom(const ZoomState& now, int32_t x, bool in, int32_t last, int32_t count) {
-    return ZoomAt(now, x, in, last, count, kLeft, kRight, kRight);
+ZoomState Zoom(const ZoomState& now, int32_t x, bool in, int32_t count) {
+    return ZoomAt(now, x, in, count, kLeft, kRight, kRight);
 }
 
 TEST(ZoomAt, KeepsTheSampleUnderThePointer) {
     // 0..45 visible, the pointer halfway: anchor 22.5, 31 samples visible after.
-    const ZoomState in = Zoom({20.0, 20, 0}, 550, true, 45, 1000);
+    const ZoomState in = Zoom({20.0, 20, 0}, 550, true, 1000);
     EXPECT_DOUBLE_EQ(in.zoom, 30.0);
     EXPECT_EQ(in.step, 30);
     EXPECT_EQ(in.firstSample, 7);
 
     // Out: 70 visible about 22.5 would start before 0.
-    const ZoomState out = Zoom({20.0, 20, 0}, 550, false, 45, 1000);
+    const ZoomState out = Zoom({20.0, 20, 0}, 550, false, 1000);
     EXPECT_DOUBLE_EQ(out.zoom, 20.0 / 1.5);
     EXPECT_EQ(out.step, 13);
     EXPECT_EQ(out.firstSample, 0);
 
-    // Zoomed out far, a step -k shows k samples per pixel.
-    const ZoomState packed = Zoom({0.25, -4, 1000}, 550, false, 4600, 100000);
+    // Zoomed out far, a step -k shows k samples per pixel: 2800 lies under the pointer.
+    const ZoomState packed = Zoom({0.25, -4, 1000}, 550, false, 100000);
     EXPECT_DOUBLE_EQ(packed.zoom, 0.25 / 1.5);
     EXPECT_EQ(packed.step, -6);
     EXPECT_EQ(packed.firstSample, static_cast<int32_t>(2800 - 0.5 * 5400 + 0.5));
+}
+
+TEST(ZoomAt, RepeatedNotchesKeepThePointersSample) {
+    // Zoomed out over 4096 samples, the pointer on sample 2048; in, notch after notch.
+    ZoomState z{0.25, -4, 0};
+    for (int i = 0; i < 12; ++i) {
+        z = Zoom(z, 612, true, 4096);
+        // Each notch rounds the first sample and, zoomed in, counts one sample more than the
+        // area holds: at most half a sample each. The paint's first..last spread over the area
+        // would have moved it by over a hundred.
+        EXPECT_NEAR(SampleAtX(612, z.firstSample, z.step, kLeft, kRight), 2048, 0.5 * (i + 1))
+            << "notch " << i << " step " << z.step;
+    }
 }
 
 TEST(ZoomAt, InStopsAt160) {
     ZoomState z{20.0, 20, 0};
     std::vector<double> zooms;
     for (int i = 0; i < 7; ++i) {
-        z = Zoom(z, 550, true, z.firstSample + 45, 1000);
+        z = Zoom(z, 550, true, 1000);
         zooms.push_back(z.zoom);
     }
     const std::vector<double> expected{30, 45, 67.5, 101.25, 151.875, 160, 160};
@@ -59,7 +73,7 @@ TEST(ZoomAt, OutStopsOnceTheCaptureFitsTheClient) {
     ZoomState z{20.0, 20, 0};
     std::vector<double> zooms;
     for (int i = 0; i < 10; ++i) {
-        z = Zoom(z, 550, false, 45, 1000);
+        z = Zoom(z, 550, false, 1000);
         zooms.push_back(z.zoom);
     }
     const double last = zooms.back();
@@ -68,14 +82,14 @@ TEST(ZoomAt, OutStopsOnceTheCaptureFitsTheClient) {
     EXPECT_DOUBLE_EQ(zooms[zooms.size() - 2], last);
 
     // Without a capture the limit is infinite: out does nothing.
-    const ZoomState none = Zoom({20.0, 20, 5}, 550, false, 50, 0);
+    const ZoomState none = Zoom({20.0, 20, 5}, 550, false, 0);
     EXPECT_DOUBLE_EQ(none.zoom, 20.0);
     EXPECT_EQ(none.firstSample, 5);
 }
 
 TEST(ZoomAt, NothingOverTheNameColumn) {
     for (const int32_t x : {100, 40, -5}) {
-        const ZoomState z = Zoom({20.0, 20, 30}, x, true, 75, 1000);
+        const ZoomState z = Zoom({20.0, 20, 30}, x, true, 1000);
         EXPECT_DOUBLE_EQ(z.zoom, 20.0) << x;
         EXPECT_EQ(z.step, 20) << x;
         EXPECT_EQ(z.firstSample, 30) << x;

@@ -141,14 +141,11 @@ TEST_F(ViewMouse, WheelKeepsThePointerOverItsSampleWhenTheCaptureEndsInside) {
     view.m_zoom = 0.25;
     Paint();
     ASSERT_EQ(view.m_lastSample, 4095);
-    // Under x = 612 lies sample 2048; the area holds 1090 * 4 samples from 0.
+    // Under x = 612 lies sample 2048, and stays there.
     Wheel(QPoint(612, 200), 120);
     EXPECT_EQ(view.m_step, -3);
-    const double anchor = 4360.0 * 512 / 1100;
-    EXPECT_EQ(view.m_firstSample, static_cast<int32_t>(anchor - 512.0 / 1100 * 3300 + 0.5));
-    // The pointer stays within 1% of the span of its sample (the paint's 10-pixel margin); the
-    // capture's end taken as the area's would have moved it by 142 samples.
-    EXPECT_NEAR(view.SampleAtX(612), 2048, 20);
+    EXPECT_EQ(view.m_firstSample, 512);
+    EXPECT_DOUBLE_EQ(view.SampleAtX(612), 2048);
 }
 
 TEST_F(ViewMouse, WheelOutStopsWhenTheCaptureFits) {
