@@ -4,8 +4,9 @@
 // the markers' readout. It polls its capture source on a 10 ms timer, lets the document take
 // each new capture, and repaints through an off-screen surface on every tick. The mouse
 // selects, pans, scrolls and zooms; the right button opens the context menu with the marker
-// commands and "Edit...". It also draws the printed page. The zoom, scroll and marker state and the
-// rectangles that hit tests use belong to each view, so two views of one document never share them.
+// commands and "Edit...". It also draws the printed page. The zoom, scroll and marker state
+// and the rectangles that hit tests use belong to each view, so two views of one document
+// never share them.
 // User-interface thread only; the source's lock is held only while the document copies.
 
 #include "view/Rect.h"
