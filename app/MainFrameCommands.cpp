@@ -22,8 +22,8 @@ namespace {
 // of them are frozen.
 std::vector<std::pair<const CSignal*, bool>> Shape(const CKorvaneDoc& doc) {
     std::vector<std::pair<const CSignal*, bool>> shape;
-    for (const CSignal* s : doc.m_signals)
-        shape.emplace_back(s, s->m_freeze);
+    for (const auto& s : doc.m_signals)
+        shape.emplace_back(s.get(), s->m_freeze);
     return shape;
 }
 

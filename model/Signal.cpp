@@ -50,6 +50,13 @@ void CSignal::Resize(int32_t n) {
     m_count = n;
 }
 
+void CSignal::SetValues(const uint32_t* values, int32_t count) {
+    Resize(count);
+    if (m_count > 0) {
+        std::copy_n(values, m_count, m_values.get());
+    }
+}
+
 void CSignal::Extract(const CaptureView& capture) {
     if (m_freeze) {
         return;
@@ -69,9 +76,9 @@ void CSignal::Extract(const CaptureView& capture) {
 
 void CSignal::PrepareField(int32_t& shift, uint32_t& mask) {
     if (m_allBits) {
-        // The mask is deliberately left as it is: it follows m_numBits only when edited or read.
-        m_numBits = 32;
-        m_firstBit = 0;
+        // The whole word, and the mask with it: a width of 32 under a narrower mask would
+        // show a field the signal no longer claims to have.
+        SetField(0, 32);
     }
     shift = m_firstBit;
     mask = m_mask;

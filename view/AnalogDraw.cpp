@@ -37,7 +37,7 @@ int32_t DrawAnalog(CDC& dc, const CSignal& s, int32_t first, int32_t last, int32
                        : s.m_selected ? theme.lineSelected
                                       : theme.lineUnselected;
     const CPen previous = dc.SelectObject(CPen{curve, s.m_selected ? 2 : 1});
-    if (s.m_numBits == 1) {
+    if (s.NumBits() == 1) {
         DrawLane(dc, s, first, last, left, step, y0, 1,
                  s.m_selected ? theme.fillSelected : theme.fillUnselected,
                  s.m_selected ? theme.lineSelected : theme.lineUnselected);

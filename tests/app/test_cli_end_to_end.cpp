@@ -1,6 +1,7 @@
 // The console front end as a user runs it, inside a private network namespace.
 #include "sim/SimAnalyzer.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,6 @@ std::string ReadFile(const fs::path& p) {
 
 class CliTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("korvane-cli-test-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     CliRun Cli(const std::string& args, const std::string& prefix = "") {
         CliRun r;
         fs::path out = m_dir / "stdout", err = m_dir / "stderr";
@@ -51,7 +44,8 @@ protected:
     }
     std::string P(const char* name) const { return (m_dir / name).string(); }
 
-    fs::path m_dir;
+    TempDir m_tmp;
+    fs::path m_dir = m_tmp.Path();
 };
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -375,7 +375,7 @@ TEST_F(MainFrameTest, ExportsThatFailSaySo) {
     };
     for (const Case& c : cases) {
         if (c.emptyList) {
-            for (CSignal* s : doc->m_signals)
+            for (auto& s : doc->m_signals)
                 s->m_selected = true;
             Item("&Signals", "&Delete Selected")->trigger();
             ASSERT_TRUE(doc->m_signals.empty());

@@ -201,7 +201,7 @@ TEST_F(TraceRules, ASignalWithoutValuesKeepsItsLastTraceRectangle) {
     Render();
     const CRect drawn = view.TraceRect(s);
     EXPECT_EQ(drawn, (CRect{100, kTop, 200, kTop + 16}));
-    s.Resize(0);
+    s.SetValues(nullptr, 0);
     view.m_firstSample = 5;
     Render();
     EXPECT_EQ(view.TraceRect(s), drawn);
@@ -210,8 +210,7 @@ TEST_F(TraceRules, ASignalWithoutValuesKeepsItsLastTraceRectangle) {
 TEST_F(TraceRules, AFieldFarWiderThanTheWordPaintsOnlyWhatTheWindowShows) {
     // Only a file can hold such a width; its lanes above bit 31 show as low.
     CSignal& wide = AddSignal(doc, 1, Runs({{0xFFFFFFFF, 100}}));
-    wide.m_numBits = 1 << 30;
-    wide.m_mask = 0xFFFFFFFF;
+    wide.SetField(0, 1 << 30);
     AddSignal(doc, 1, Runs({{1, 100}}));
     view.m_zoom = 1.2;
     const QImage image = Render();
