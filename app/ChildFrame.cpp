@@ -1,8 +1,31 @@
 #include "app/ChildFrame.h"
 
+#include "model/KorvaneDoc.h"
+#include "props/SignalPropertiesEditor.h"
 #include "view/KorvaneView.h"
 
 #include <QCloseEvent>
+
+namespace {
+
+// The Signal Properties dialog of the view's commands; an accepted edit changes what the
+// document would save, so closing it unsaved is worth a question.
+class CDocumentSignalEditor : public ISignalEditor {
+public:
+    CDocumentSignalEditor(CKorvaneDoc& doc, QWidget* parent) : m_doc(doc), m_dialog(parent) {}
+    bool Edit(CSignal& signal) override {
+        const bool accepted = m_dialog.Edit(signal);
+        if (accepted)
+            m_doc.SetModifiedFlag();
+        return accepted;
+    }
+
+private:
+    CKorvaneDoc& m_doc;
+    CSignalPropertiesEditor m_dialog;
+};
+
+} // namespace
 
 CChildFrame::CChildFrame(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource* source,
                          CloseQuery canClose, QWidget* parent)
@@ -10,6 +33,8 @@ CChildFrame::CChildFrame(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource*
       m_canClose(std::move(canClose)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_view);
+    m_editor = std::make_unique<CDocumentSignalEditor>(*m_doc, this);
+    m_view->SetSignalEditor(m_editor.get());
 }
 
 CChildFrame::~CChildFrame() {

@@ -11,6 +11,7 @@
 class CKorvaneDoc;
 class CKorvaneView;
 class ICaptureSource;
+class ISignalEditor;
 
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
@@ -33,4 +34,6 @@ private:
     std::shared_ptr<CKorvaneDoc> m_doc;
     CKorvaneView* m_view;
     CloseQuery m_canClose;
+    // What a double-click on a name and "Edit..." open; outlives the view (deleted first).
+    std::unique_ptr<ISignalEditor> m_editor;
 };

@@ -430,4 +430,29 @@ TEST_F(MainFrameTest, ExportOffersTheValueChangeDump) {
     }
 }
 
+TEST_F(MainFrameTest, DoubleClickOnANameOpensItsPropertiesAndAnAcceptedEditCounts) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    auto* child = qobject_cast<CChildFrame*>(m_frame->MdiArea()->subWindowList().constFirst());
+    CKorvaneView* view = child->GetActiveView();
+    view->resize(800, 400);
+    view->grab(); // a paint lays out the rows the hit tests use
+    const CRect name = view->NameRect(*doc->m_signals.front());
+    ASSERT_GT(name.Height(), 0);
+    const QPoint inside(name.left + name.Width() / 2, name.top + name.Height() / 2);
+
+    for (const bool accept : {false, true}) {
+        QString title;
+        WhenModal([&title, accept](QWidget* dialog) {
+            title = dialog->windowTitle();
+            if (accept)
+                static_cast<QDialog*>(dialog)->accept();
+            else
+                static_cast<QDialog*>(dialog)->reject();
+        });
+        QTest::mouseDClick(view, Qt::LeftButton, {}, inside);
+        EXPECT_FALSE(title.isEmpty()) << "no dialog opened";
+        EXPECT_EQ(doc->IsModified(), accept);
+    }
+}
+
 } // namespace
