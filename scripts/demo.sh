@@ -4,6 +4,10 @@
 # exports written from the last capture into out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# With a display the window is the demo; without one, the console shows the same captures.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${KORVANE_DEMO_CONSOLE:-}" != 1 ]; then
+  exec scripts/demo-window.sh "$@"
+fi
 scripts/install-deps.sh
 # Its own build directory, so that the test run never inherits the demo's options.
 launcher=()
