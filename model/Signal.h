@@ -3,6 +3,8 @@
 // settings and its own copy of the field's values for every sample of the last capture taken.
 // User-interface thread only; Extract reads a capture only while its publisher hands it over.
 
+#include "model/ChangeIndex.h"
+
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -53,6 +55,8 @@ public:
     int32_t FirstBit() const { return m_firstBit; }
     bool AllBits() const { return m_allBits; }
     uint32_t Mask() const { return m_mask; }
+    // Where the values change, rebuilt whenever they are written.
+    const CChangeIndex& Changes() const { return m_changes; }
     // The field and its mask change together, so the mask always matches the width.
     void SetField(int32_t firstBit, int32_t numBits) {
         m_firstBit = firstBit;
@@ -66,6 +70,8 @@ public:
     void RecomputeMask() { m_mask = MaskFor(m_numBits); }
     // Makes room for n values (old values are not carried over) and sets m_count to n.
     void Resize(int32_t n);
+    // Replaces the values by count values from values (a count below 0 counts as 0).
+    void SetValues(const uint32_t* values, int32_t count);
 
     std::unique_ptr<uint32_t[]> m_values;
     int32_t m_capacity = 0;
@@ -93,4 +99,8 @@ private:
     // Applies the whole-word setting and gives the shift and mask an extraction uses, with a
     // field outside the word read as 0.
     void PrepareField(int32_t& shift, uint32_t& mask);
+    // Every write of the values ends here.
+    void ValuesChanged() { m_changes.Build(m_values.get(), m_count); }
+
+    CChangeIndex m_changes;
 };

@@ -54,10 +54,7 @@ inline CSignal& AddSignal(CKorvaneDoc& doc, int32_t numBits, const std::vector<u
     auto s = std::make_unique<CSignal>(&doc.m_signals);
     s->SetField(0, numBits);
     s->m_expanded = expanded;
-    s->Resize(static_cast<int32_t>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) {
-        s->m_values[i] = values[i];
-    }
+    s->SetValues(values.data(), static_cast<int32_t>(values.size()));
     CSignal& ref = *s;
     doc.m_signals.emplace_back(s.release());
     return ref;

@@ -201,7 +201,7 @@ TEST_F(TraceRules, ASignalWithoutValuesKeepsItsLastTraceRectangle) {
     Render();
     const CRect drawn = view.TraceRect(s);
     EXPECT_EQ(drawn, (CRect{100, kTop, 200, kTop + 16}));
-    s.Resize(0);
+    s.SetValues(nullptr, 0);
     view.m_firstSample = 5;
     Render();
     EXPECT_EQ(view.TraceRect(s), drawn);

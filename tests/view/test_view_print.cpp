@@ -119,12 +119,13 @@ TEST_F(ViewPrint, WithoutASpanThePageHoldsTheNamesAndAnEmptyTraceArea) {
     check("scrolled to the last sample");
     EXPECT_EQ(view.m_lastSample, 999);
     view.m_firstSample = 0;
+    const uint32_t zero = 0;
     for (auto& s : doc.m_signals) {
-        s->Resize(1);
+        s->SetValues(&zero, 1);
     }
     check("a one-sample capture");
     for (auto& s : doc.m_signals) {
-        s->Resize(0);
+        s->SetValues(nullptr, 0);
     }
     check("no capture");
 }
