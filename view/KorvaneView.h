@@ -1,12 +1,14 @@
 #pragma once
 // The waveform view of one document: a row per signal with its name column and its trace, and
 // a header band above them. It polls its capture source on a 10 ms timer, lets the document
-// take each new capture, and repaints through an off-screen surface on every tick. It also
+// take each new capture, and repaints through an off-screen surface whenever something it
+// shows has changed since its last paint (an idle window costs nothing to keep). It also
 // draws the printed page. The zoom, scroll and marker state and the rectangles that hit tests
 // use belong to each view, so two views of one document never share them.
 // User-interface thread only; the source's lock is held only while the document copies.
 
 #include "view/Rect.h"
+#include "view/ViewLook.h"
 
 #include <QPoint>
 #include <QTimer>
@@ -91,4 +93,8 @@ private:
     const ICaptureSource* m_source;
     QTimer m_timer;
     std::unordered_map<const CSignal*, RowRects> m_rows;
+    // What the window was last asked to show, and what it would show now (kept to reuse its
+    // storage).
+    ViewLook m_shown;
+    ViewLook m_now;
 };
