@@ -1,7 +1,11 @@
 #include "app/CliOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 bool IsDottedDecimal(const std::string& text) {
     // inet_pton alone accepts exactly four decimal parts, which is what we want; it rejects
@@ -26,6 +30,36 @@ bool ParseAddressPort(const std::string& text, std::string& address, int& port) 
     port = p;
     return true;
 }
+
+namespace {
+
+std::string CheckCaptureCount(const std::string& s) {
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos)
+        return "'" + s + "' is not a whole number of 0 or more";
+    const size_t digits = s.size() - std::min(s.find_first_not_of('0'), s.size());
+    if (digits > 10 || (digits > 0 && std::stoll(s) > kMaxCaptures))
+        return "'" + s + "' is more than the most captures a run takes, " +
+               std::to_string(kMaxCaptures);
+    return {};
+}
+
+std::string CheckTimeout(const std::string& s) {
+    char* end = nullptr;
+    const double seconds = std::strtod(s.c_str(), &end);
+    // Written so that NaN fails the comparisons and is refused too.
+    if (s.empty() || end == nullptr || *end != '\0' ||
+        !(seconds > 0 && seconds <= kMaxTimeoutSeconds))
+        return "'" + s + "' is not a number of seconds above 0 and at most 10000000";
+    return {};
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "korvane-cli: %s\nRun 'korvane-cli --help' for the options.\n",
+                 message.c_str());
+    return kExitUsage;
+}
+
+} // namespace
 
 int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     CLI::App app{"Korvane console front end: finds a logic analyzer on the network, takes "
@@ -57,14 +91,15 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
         });
     app.add_flag("--trig-now", o.trigNow, "Force each capture (Trig Now) instead of arming");
     app.add_option("--captures", o.captures,
-                   "Stop after N published captures (default: until Ctrl+C); 0 takes no "
-                   "capture and does no discovery")
+                   "Stop after N published captures, 1 to 2147483647 (default: until Ctrl+C); "
+                   "0 takes no capture and only converts the --doc document")
         ->type_name("N")
-        ->check([](const std::string& s) {
-            return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos
-                       ? std::string()
-                       : "'" + s + "' is not a whole number of 0 or more";
-        });
+        ->check([](const std::string& s) { return CheckCaptureCount(s); });
+    app.add_option("--timeout", o.timeoutSeconds,
+                   "Give up when no capture arrives for SECONDS after the analyzer was chosen "
+                   "or after the last capture: say what was heard and exit with code 3")
+        ->type_name("SECONDS")
+        ->check([](const std::string& s) { return CheckTimeout(s); });
     app.add_option("--doc", o.docIn, "Take the signal set from this document file")
         ->type_name("FILE.KRVN");
     app.add_option("--save", o.saveTo, "Save the document with its values after the last capture")
@@ -94,26 +129,39 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
             return ParseSamplePeriod(s, p, error) ? std::string() : error;
         });
     app.add_flag("-q,--quiet", o.quiet, "No progress on standard error");
+    app.footer("Exit codes: 0 done, 1 a file or the analyzer failed, 2 a wrong command line, "
+               "3 no capture within --timeout, 130 interrupted. Files are written after an "
+               "interrupt or a time-out too, with what was captured.");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "korvane-cli: %s\nRun 'korvane-cli --help' for the options.\n",
-                     e.what());
-        return 2;
+        return UsageError(e.what());
     }
     if (!analyzer.empty())
         ParseAddressPort(analyzer, o.analyzerAddress, o.analyzerPort);
-    if (o.simulate && !o.analyzerAddress.empty()) {
-        std::fprintf(stderr, "korvane-cli: --simulate and --analyzer exclude each other\n");
-        return 2;
-    }
-    if (o.simulate && !o.adapters.empty()) {
-        std::fprintf(stderr, "korvane-cli: --simulate looks on the loopback adapter only; "
-                             "--adapter cannot be used with it\n");
-        return 2;
-    }
+    if (o.simulate && !o.analyzerAddress.empty())
+        return UsageError("--simulate and --analyzer exclude each other");
+    if (o.simulate && !o.adapters.empty())
+        return UsageError("--simulate looks on the loopback adapter only; --adapter cannot be "
+                          "used with it");
+    const struct {
+        const char* option;
+        const std::string& value;
+    } files[] = {{"--doc", o.docIn},
+                 {"--save", o.saveTo},
+                 {"--export-text", o.exportText},
+                 {"--export-testbench", o.exportTestbench},
+                 {"--export-vcd", o.exportVcd}};
+    for (const auto& f : files)
+        if (app.count(f.option) > 0 && f.value.empty())
+            return UsageError(std::string(f.option) + " needs a file name, not an empty one");
+    if (o.captures == 0 && o.docIn.empty())
+        return UsageError("--captures 0 takes no capture, so it needs a document to convert "
+                          "(--doc FILE.KRVN)");
+    if (o.captures == 0 && o.timeoutSeconds > 0)
+        return UsageError("--timeout has nothing to wait for with --captures 0");
     return -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Command line of the console front end, parsed and checked before anything runs.
+// Command line of the console front end, parsed and checked before anything runs. Any
+// thread; no shared state.
 
 #include "model/VcdNames.h"
 
@@ -13,7 +14,8 @@ struct CliOptions {
     int analyzerPort = 0;
     std::vector<std::string> adapters;
     bool trigNow = false;
-    long long captures = -1; // -1 = until interrupted
+    long long captures = -1;   // -1 = until interrupted
+    double timeoutSeconds = 0; // 0 = wait for ever; otherwise end a run this long without capture
     std::string docIn;
     std::string saveTo;
     std::string exportText;
@@ -22,6 +24,17 @@ struct CliOptions {
     SamplePeriod samplePeriod; // of the VCD export
     bool quiet = false;
 };
+
+// The largest --captures and --timeout accepted.
+inline constexpr long long kMaxCaptures = 2147483647;
+inline constexpr double kMaxTimeoutSeconds = 1e7;
+
+// Exit codes of korvane-cli.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;   // a file, or the analyzer could not be used
+inline constexpr int kExitUsage = 2;    // the command line is wrong
+inline constexpr int kExitTimedOut = 3; // --timeout passed without a capture
+inline constexpr int kExitInterrupted = 130;
 
 // Parses argv. Returns -1 when the program should go on; otherwise the exit code, with the
 // help text or error message already written to stdout or stderr.

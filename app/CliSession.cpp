@@ -1,5 +1,7 @@
 #include "app/CliSession.h"
 
+#include "app/CliOutputs.h"
+#include "app/CliWatch.h"
 #include "app/ConsoleChooser.h"
 #include "app/KorvaneAppCore.h"
 #include "model/KorvaneDoc.h"
@@ -33,68 +35,155 @@ void InstallInterruptHandlers() {
 
 using Clock = std::chrono::steady_clock;
 
+// Hands everything to the console chooser and keeps what discovery offered and what was
+// chosen, for the diagnosis of a quiet analyzer.
+class CRecordingChooser : public IAnalyzerChooser {
+public:
+    explicit CRecordingChooser(IAnalyzerChooser& inner) : m_inner(inner) {}
+
+    void SetTexts(const std::string& title, const std::string& mainInstruction,
+                  const std::string& content) override {
+        m_inner.SetTexts(title, mainInstruction, content);
+    }
+    void AddCommandControl(int id, const std::string& caption, bool enabled) override {
+        m_inner.AddCommandControl(id, caption, enabled);
+        ++m_outcome.answered;
+        if (m_firstId == 0)
+            m_firstId = id;
+        m_captions.push_back(caption);
+    }
+    int DoModal() override {
+        const int id = m_inner.DoModal();
+        m_outcome.kind = m_captions.empty() ? DiscoveryOutcome::Kind::NoneAnswered
+                                            : DiscoveryOutcome::Kind::Chosen;
+        const unsigned index = static_cast<unsigned>(id - m_firstId);
+        if (!m_captions.empty() && index < m_captions.size())
+            m_outcome.analyzer = m_captions[index];
+        return id;
+    }
+
+    const DiscoveryOutcome& Outcome() const { return m_outcome; }
+
+private:
+    IAnalyzerChooser& m_inner;
+    DiscoveryOutcome m_outcome;
+    int m_firstId = 0;
+    std::vector<std::string> m_captions;
+};
+
+// The capture the document holds, and the last one published.
+struct Taken {
+    uint64_t count = 0;     // captures published during the run
+    bool held = false;      // the document holds a capture of this run
+    int32_t heldNumber = 0; // ... with this number
+    int32_t lastNumber = 0; // the last capture published
+    int32_t lastBits = 0;   // ... and its sample width
+};
+
 struct Progress {
-    Clock::time_point start = Clock::now();
-    Clock::time_point last = start;
+    Clock::time_point last = Clock::now();
     uint64_t lastDatagrams = 0;
 };
 
-void ReportProgress(const CCaptureLink& link, uint64_t taken, Progress& p, bool force) {
-    Clock::time_point now = Clock::now();
-    double since = std::chrono::duration<double>(now - p.last).count();
+void ReportProgress(const LinkCounts& counts, uint64_t taken, Progress& p, bool force) {
+    const Clock::time_point now = Clock::now();
+    const double since = std::chrono::duration<double>(now - p.last).count();
     if (!force && since < 1.0)
         return;
-    uint64_t datagrams = link.DatagramsAccepted();
-    double rate = since > 0 ? double(datagrams - p.lastDatagrams) / since : 0.0;
+    const double rate = since > 0 ? double(counts.accepted - p.lastDatagrams) / since : 0.0;
     std::fprintf(stderr,
                  "korvane-cli: %llu captures taken, %llu published, %llu datagrams "
                  "(%.0f/s), %llu dropped\n",
-                 (unsigned long long)taken, (unsigned long long)link.CapturesPublished(),
-                 (unsigned long long)datagrams, rate,
-                 (unsigned long long)link.DatagramsDropped());
+                 (unsigned long long)taken, (unsigned long long)counts.published,
+                 (unsigned long long)counts.accepted, rate, (unsigned long long)counts.dropped);
     p.last = now;
-    p.lastDatagrams = datagrams;
+    p.lastDatagrams = counts.accepted;
 }
 
-// Takes captures until the count is reached or the user interrupts. Returns 0 or 130.
-int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc) {
+// Takes the newly published capture into the document when the signals can read it.
+void TakeOne(CCaptureLink& link, CKorvaneDoc& doc, Taken& taken, int32_t& samples) {
+    int32_t trigger = 0;
+    link.WithPublished([&](const CaptureView& capture) {
+        // The signals read 32-bit words only; a capture of another width would leave them
+        // as they are while moving the trigger, so the document keeps one whole capture.
+        if (capture.bitsPerSample == 32) {
+            doc.TakeCapture(capture);
+            taken.held = true;
+            taken.heldNumber = capture.number;
+        }
+        taken.lastNumber = capture.number;
+        taken.lastBits = capture.bitsPerSample;
+        samples = capture.samples;
+        trigger = capture.triggerIndex;
+    });
+    ++taken.count;
+    std::printf("capture number=%d samples=%d bits=%d trigger=%d\n", taken.lastNumber, samples,
+                taken.lastBits, trigger);
+    std::fflush(stdout);
+}
+
+// Takes captures until the count is reached, the user interrupts or --timeout passes.
+// Returns kExitOk, kExitInterrupted or kExitTimedOut.
+// `before` are the engine's counts from before the worker started: a capture that completes
+// before this loop begins is still taken (with Trig Now nothing would ask for the next).
+int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
+                 const DiscoveryOutcome& discovery, const LinkCounts& before, Taken& taken) {
     CCaptureLink& link = app.m_link;
-    uint64_t seen = link.CapturesPublished();
-    uint64_t taken = 0;
+    LinkCounts counts = before;
+    uint64_t seen = counts.published;
+    uint64_t tooLargeSeen = counts.tooLarge;
     bool warnedBuffer = false;
     Progress progress;
-    while (o.captures < 0 || taken < static_cast<uint64_t>(o.captures)) {
+    CCaptureWatch watch(o.timeoutSeconds, Clock::now(), counts);
+    while (o.captures < 0 || taken.count < static_cast<uint64_t>(o.captures)) {
         if (g_interrupted)
-            break;
-        uint64_t published = link.CapturesPublished();
-        if (published == seen) {
+            return kExitInterrupted;
+        counts = ReadLinkCounts(link);
+        if (counts.tooLarge != tooLargeSeen) {
+            std::fprintf(stderr, "korvane-cli: %s\n",
+                         DescribeTooLarge(counts.tooLarge - tooLargeSeen).c_str());
+            tooLargeSeen = counts.tooLarge;
+        }
+        if (counts.published == seen) {
+            const Clock::time_point now = Clock::now();
+            switch (watch.Poll(now)) {
+            case CCaptureWatch::Verdict::TimedOut:
+                std::fprintf(
+                    stderr, "korvane-cli: no capture within %g s (--timeout): %s\n",
+                    o.timeoutSeconds,
+                    DescribeHeard(discovery, counts.Since(watch.AtLastCapture()), taken.count)
+                        .c_str());
+                return kExitTimedOut;
+            case CCaptureWatch::Verdict::GoneQuiet:
+                std::fprintf(
+                    stderr,
+                    "korvane-cli: the analyzer has gone quiet, no capture for %.0f s: "
+                    "%s; still waiting (Ctrl+C stops, --timeout gives up)\n",
+                    watch.QuietSeconds(now),
+                    DescribeHeard(discovery, counts.Since(watch.AtLastCapture()), taken.count)
+                        .c_str());
+                break;
+            case CCaptureWatch::Verdict::Waiting:
+                break;
+            }
             SleepMs(1);
             if (!o.quiet)
-                ReportProgress(link, taken, progress, false);
+                ReportProgress(counts, taken.count, progress, false);
             continue;
         }
-        if (published - seen > 1 && !o.quiet)
+        if (counts.published - seen > 1 && !o.quiet)
             std::fprintf(stderr,
                          "korvane-cli: %llu captures were published faster than "
                          "they could be taken; showing the latest\n",
-                         (unsigned long long)(published - seen - 1));
-        seen = published;
+                         (unsigned long long)(counts.published - seen - 1));
+        seen = counts.published;
+        watch.OnCapture(Clock::now(), counts);
 
-        int32_t number, samples, bits, trigger;
-        link.WithPublished([&](const CaptureView& capture) {
-            doc.TakeCapture(capture);
-            number = capture.number;
-            samples = capture.samples;
-            bits = capture.bitsPerSample;
-            trigger = capture.triggerIndex;
-        });
-        ++taken;
-        std::printf("capture number=%d samples=%d bits=%d trigger=%d\n", number, samples, bits,
-                    trigger);
-        std::fflush(stdout);
+        int32_t samples = 0;
+        TakeOne(link, doc, taken, samples);
 
-        long long bytes = static_cast<long long>(samples) * bits / 8;
-        int32_t granted = link.ReceiveBufferGranted();
+        const long long bytes = static_cast<long long>(samples) * taken.lastBits / 8;
+        const int32_t granted = link.ReceiveBufferGranted();
         if (!warnedBuffer && granted > 0 && bytes > granted) {
             std::fprintf(stderr,
                          "korvane-cli: a capture of %lld bytes is larger than the receive "
@@ -107,15 +196,15 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc) {
             app.OnTrigNow();
     }
     if (!o.quiet)
-        ReportProgress(link, taken, progress, true);
-    return g_interrupted ? 130 : 0;
+        ReportProgress(ReadLinkCounts(link), taken.count, progress, true);
+    return kExitOk;
 }
 
-int Acquire(const CliOptions& o, CKorvaneDoc& doc) {
+int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
     CKorvaneAppCore app;
     if (!app.StartSockets(stdout)) {
         app.ExitInstance(); // the clean-up runs even when the start failed
-        return 1;
+        return kExitFailed;
     }
 
     std::unique_ptr<SimAnalyzer> sim;
@@ -128,7 +217,7 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc) {
             std::fprintf(stderr, "korvane-cli: cannot start the simulated analyzer: %s\n",
                          error.c_str());
             app.ExitInstance();
-            return 1;
+            return kExitFailed;
         }
         app.m_adapterFilter = {"127.0.0.1"};
         if (!o.quiet)
@@ -139,26 +228,32 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc) {
     }
 
     if (o.trigNow) {
-        app.m_link.SetRun(false);
+        if (app.IsRunChecked())
+            app.OnTrigRun();
         app.OnTrigNow();
     }
 
+    const LinkCounts before = ReadLinkCounts(app.m_link);
+    DiscoveryOutcome discovery;
     if (!o.analyzerAddress.empty()) {
+        discovery.analyzer = o.analyzerAddress + ":" + std::to_string(o.analyzerPort);
         app.UseAnalyzer(o.analyzerAddress, o.analyzerPort);
     } else {
         if (!o.quiet)
             std::fprintf(stderr, "korvane-cli: looking for analyzers...\n");
-        CConsoleChooser chooser(stdin, stderr, isatty(STDIN_FILENO) != 0);
+        CConsoleChooser console(stdin, stderr, isatty(STDIN_FILENO) != 0);
+        CRecordingChooser chooser(console);
         app.SelectAnalyzer(chooser);
+        discovery = chooser.Outcome();
     }
     if (!app.WorkerStarted()) {
         std::fprintf(stderr, "korvane-cli: no analyzer chosen\n");
         app.ExitInstance();
-        return 1;
+        return kExitFailed;
     }
 
-    int rc = TakeCaptures(o, app, doc);
-    if (g_interrupted && !o.quiet)
+    const int rc = TakeCaptures(o, app, doc, discovery, before, taken);
+    if (rc == kExitInterrupted && !o.quiet)
         std::fprintf(stderr, "korvane-cli: interrupted; stopping the worker\n");
     app.ExitInstance();
     if (sim)
@@ -166,10 +261,35 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc) {
     return rc;
 }
 
+// Says which capture the files hold where the last capture is not it.
+void ReportHeldCapture(const Taken& t, bool fromDocument) {
+    if (t.count == 0) {
+        std::fprintf(stderr, "korvane-cli: no capture was taken; the files hold %s\n",
+                     fromDocument ? "the values of the --doc document" : "no values");
+        return;
+    }
+    if (t.held && t.heldNumber == t.lastNumber)
+        return;
+    if (t.held)
+        std::fprintf(stderr,
+                     "korvane-cli: the files hold capture number=%d, the last with 32-bit "
+                     "samples; the last capture, number=%d, has %d-bit samples, which the "
+                     "signals do not read\n",
+                     t.heldNumber, t.lastNumber, t.lastBits);
+    else
+        std::fprintf(stderr,
+                     "korvane-cli: the files hold no capture of this run: none had 32-bit "
+                     "samples (the last, number=%d, has %d-bit samples)\n",
+                     t.lastNumber, t.lastBits);
+}
+
 bool Report(bool ok, const std::string& path, const std::string& error, bool quiet,
-            const char* what) {
+            const char* what, const Taken& t) {
     if (!ok)
         std::fprintf(stderr, "korvane-cli: %s\n", error.c_str());
+    else if (!quiet && t.held)
+        std::fprintf(stderr, "korvane-cli: %s written to %s (capture number=%d)\n", what,
+                     path.c_str(), t.heldNumber);
     else if (!quiet)
         std::fprintf(stderr, "korvane-cli: %s written to %s\n", what, path.c_str());
     return ok;
@@ -188,32 +308,43 @@ int RunCliSession(const CliOptions& o) {
         std::string error;
         if (!doc.OnOpenDocument(o.docIn, error)) {
             std::fprintf(stderr, "korvane-cli: %s: %s\n", o.docIn.c_str(), error.c_str());
-            return 1;
+            return kExitFailed;
         }
     }
+    // Before the first capture: a run must not take its captures only to fail to keep them.
+    std::string error;
+    if (!CheckOutputFiles(o, error)) {
+        std::fprintf(stderr, "korvane-cli: %s\n", error.c_str());
+        return kExitFailed;
+    }
 
-    int rc = 0;
+    int rc = kExitOk;
+    Taken taken;
     if (o.captures != 0) {
-        rc = Acquire(o, doc);
-        if (rc == 1)
+        rc = Acquire(o, doc, taken);
+        if (rc == kExitFailed)
             return rc;
     }
 
-    // Files are written after an interrupt too: what was captured is not thrown away.
+    // Files are written after an interrupt or a time-out too: what was captured is kept.
+    const bool writes = !o.saveTo.empty() || !o.exportText.empty() || !o.exportTestbench.empty() ||
+                        !o.exportVcd.empty();
+    if (writes && o.captures != 0)
+        ReportHeldCapture(taken, !o.docIn.empty());
     bool ok = true;
-    std::string error;
     if (!o.saveTo.empty())
-        ok &= Report(doc.OnSaveDocument(o.saveTo, error), o.saveTo, error, o.quiet, "document");
+        ok &= Report(doc.OnSaveDocument(o.saveTo, error), o.saveTo, error, o.quiet, "document",
+                     taken);
     if (!o.exportText.empty())
         ok &= Report(CTextWriter::Write(doc.m_signals, o.exportText, error), o.exportText, error,
-                     o.quiet, "text export");
+                     o.quiet, "text export", taken);
     if (!o.exportTestbench.empty())
         ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error),
-                     o.exportTestbench, error, o.quiet, "testbench");
+                     o.exportTestbench, error, o.quiet, "testbench", taken);
     if (!o.exportVcd.empty())
         ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error, o.samplePeriod),
-                     o.exportVcd, error, o.quiet, "value change dump");
+                     o.exportVcd, error, o.quiet, "value change dump", taken);
     if (!ok)
-        return 1;
+        return kExitFailed;
     return rc;
 }

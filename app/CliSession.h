@@ -1,6 +1,8 @@
 #pragma once
-// One run of the console front end: open the document, take the captures, write the files.
-// Returns the process exit code: 0 success, 1 a file or the analyzer failed, 130 interrupted.
+// One run of the console front end: check the files, open the document, take the captures,
+// write the files. Returns the process exit code (kExitOk, kExitFailed, kExitTimedOut,
+// kExitInterrupted of CliOptions.h). User-interface thread; installs the SIGINT and SIGTERM
+// handlers of the process.
 
 #include "app/CliOptions.h"
 

@@ -3,6 +3,7 @@
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
+#include "model/VcdWriter.h"
 
 bool ExportTestbench(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
     return CTestbenchWriter::Write(doc.m_signals, path, error);
@@ -10,4 +11,8 @@ bool ExportTestbench(const CKorvaneDoc& doc, const std::string& path, std::strin
 
 bool ExportText(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
     return CTextWriter::Write(doc.m_signals, path, error);
+}
+
+bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
+    return CVcdWriter::Write(doc.m_signals, path, error);
 }

@@ -22,8 +22,8 @@ namespace {
 // of them are frozen.
 std::vector<std::pair<const CSignal*, bool>> Shape(const CKorvaneDoc& doc) {
     std::vector<std::pair<const CSignal*, bool>> shape;
-    for (const CSignal* s : doc.m_signals)
-        shape.emplace_back(s, s->m_freeze);
+    for (const auto& s : doc.m_signals)
+        shape.emplace_back(s.get(), s->m_freeze);
     return shape;
 }
 
@@ -35,6 +35,26 @@ QString AskExportPath(QWidget* parent, const char* suffix) {
     dialog.setDefaultSuffix(QString::fromLatin1(suffix));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+const QString kTextFilter = QStringLiteral("*.txt");
+const QString kVcdFilter = QStringLiteral("Value Change Dump (*.vcd)");
+
+// The data export offers the text format (the default) and the value change dump; the
+// extension added follows the format chosen. Empty when cancelled.
+QString AskDataExportPath(QWidget* parent, bool& vcd) {
+    QFileDialog dialog(parent, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({kTextFilter, kVcdFilter});
+    dialog.selectNameFilter(kTextFilter);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f == kVcdFilter ? QStringLiteral("vcd") : QStringLiteral("txt"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    vcd = dialog.selectedNameFilter() == kVcdFilter;
     return dialog.selectedFiles().constFirst();
 }
 
@@ -82,11 +102,14 @@ void CMainFrame::OnExportText() {
     CChildFrame* child = ActiveChild();
     if (child == nullptr)
         return;
-    const QString path = AskExportPath(this, "txt");
+    bool vcd = false;
+    const QString path = AskDataExportPath(this, vcd);
     if (path.isEmpty())
         return;
     std::string error;
-    if (!ExportText(child->GetDocument(), path.toStdString(), error))
+    const bool written = vcd ? ExportVcd(child->GetDocument(), path.toStdString(), error)
+                             : ExportText(child->GetDocument(), path.toStdString(), error);
+    if (!written)
         QMessageBox::warning(this, QStringLiteral("Korvane"), QString::fromStdString(error));
 }
 

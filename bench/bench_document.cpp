@@ -37,15 +37,14 @@ void FillDocument(CKorvaneDoc& doc) {
     doc.RemoveAllSignals();
     std::mt19937 rng(4242);
     for (int32_t i = 0; i < kSignals; ++i) {
-        auto* s = new CSignal(&doc.m_signals);
-        s->m_name = u"signal" + std::u16string(1, static_cast<char16_t>(u'A' + i));
-        s->m_numBits = 1 + i;
-        s->RecomputeMask();
-        s->Resize(kValues);
-        for (int32_t v = 0; v < kValues; ++v) {
-            s->m_values[static_cast<size_t>(v)] = rng() & s->m_mask;
+        CSignal& s = *doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+        s.m_name = u"signal" + std::u16string(1, static_cast<char16_t>(u'A' + i));
+        s.SetField(0, 1 + i);
+        std::vector<uint32_t> values(kValues);
+        for (uint32_t& v : values) {
+            v = rng() & s.Mask();
         }
-        doc.m_signals.push_back(s);
+        s.SetValues(values.data(), kValues);
     }
 }
 
@@ -104,7 +103,7 @@ void BM_OpenDocument(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             break;
         }
-        benchmark::DoNotOptimize(doc.m_signals.back()->m_values.get());
+        benchmark::DoNotOptimize(doc.m_signals.back()->Values());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(DocumentBytes()));
 }

@@ -49,7 +49,7 @@ void BM_Extract(benchmark::State& state) {
     signal.Extract(capture); // the store is grown once, then reused as between captures
     for (auto _ : state) {
         signal.Extract(capture);
-        benchmark::DoNotOptimize(signal.m_values.get());
+        benchmark::DoNotOptimize(signal.Values());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * 4 * int64_t{n});

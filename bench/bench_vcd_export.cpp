@@ -21,6 +21,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 // Every allocation of the program is counted, so an export's peak heap can be read off.
 namespace {
@@ -125,10 +126,10 @@ void FillDocument(CKorvaneDoc& doc, int32_t values) {
         {u"counter", 8, 0.125}, {u"data", 8, 0.25},    {u"address", 32, 0.1}, {u"word", 32, 0.5},
     };
     for (const Lane& lane : lanes) {
-        auto* s = new CSignal(&doc.m_signals);
+        auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
         s->m_name = lane.name;
         s->SetField(0, lane.bits);
-        s->Resize(values);
+        std::vector<uint32_t> held(static_cast<size_t>(values));
         uint32_t v = 0;
         for (int32_t i = 0; i < values; ++i) {
             if (lane.name == std::u16string_view(u"reset")) {
@@ -139,9 +140,9 @@ void FillDocument(CKorvaneDoc& doc, int32_t values) {
                 v = lane.bits == 1 ? v ^ 1
                                    : (lane.bits == 8 && lane.toggle == 0.125 ? v + 1 : rng());
             }
-            s->m_values[static_cast<size_t>(i)] = v & s->Mask();
+            held[static_cast<size_t>(i)] = v & s->Mask();
         }
-        doc.m_signals.emplace_back(s);
+        s->SetValues(held.data(), values);
     }
 }
 

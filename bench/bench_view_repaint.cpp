@@ -1,8 +1,9 @@
-// A full repaint of the waveform view (16 signals: expanded buses with their lanes, plain buses
-// and one-bit lanes) at a small and a large capture, zoomed in, at one sample per pixel and at
-// 64 samples per pixel, against filling a surface of the same size and copying it. Absolute
-// times on shared machines are noise; the figure that counts is the ratio printed at the end,
-// with the number of samples each repaint walks, to show how the cost grows with them.
+// A full repaint of the waveform view (17 signals: expanded buses with their lanes, plain buses,
+// one-bit lanes and an analog curve, under the header band) at a small and a large capture, zoomed
+// in, at one sample per pixel and at 64 samples per pixel, against filling a surface of the same
+// size and copying it. Absolute times on shared machines are noise; the figure that counts is the
+// ratio printed at the end, with the number of samples each repaint walks, to show how the cost
+// grows with them.
 
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
@@ -28,7 +29,7 @@
 namespace {
 
 constexpr int kWidth = 1000;
-constexpr int kHeight = 840;
+constexpr int kHeight = 900;
 constexpr int64_t kSizes[] = {4096, int64_t{1} << 20};
 constexpr double kZooms[] = {20.0, 1.0, 1.0 / 64};
 constexpr const char* kZoomNames[] = {"20", "1", "1/64"};
@@ -44,15 +45,17 @@ std::vector<uint32_t> Words(int64_t n) {
     return words;
 }
 
-// 4 expanded 4-bit buses, 4 plain 8-bit buses and 8 one-bit lanes: 784 pixels of rows.
+// 4 expanded 4-bit buses, 4 plain 8-bit buses, 8 one-bit lanes and a 12-bit analog sawtooth:
+// 844 pixels of rows.
 std::unique_ptr<CKorvaneDoc> MakeDocument(int64_t n) {
     auto doc = std::make_unique<CKorvaneDoc>();
     doc->RemoveAllSignals();
-    const auto add = [&](int32_t firstBit, int32_t numBits, bool expanded) {
+    const auto add = [&](int32_t firstBit, int32_t numBits, bool expanded) -> CSignal& {
         auto s = std::make_unique<CSignal>(&doc->m_signals);
         s->SetField(firstBit, numBits);
         s->m_expanded = expanded;
         doc->m_signals.emplace_back(s.release());
+        return *doc->m_signals.back();
     };
     for (int k = 0; k < 4; ++k) {
         add(4 * k, 4, true);
@@ -63,6 +66,9 @@ std::unique_ptr<CKorvaneDoc> MakeDocument(int64_t n) {
     for (int k = 0; k < 8; ++k) {
         add(2 * k, 1, true);
     }
+    CSignal& analog = add(0, 12, false);
+    analog.m_analog = true;
+    analog.m_max = 4095;
     const std::vector<uint32_t> words = Words(n);
     CaptureView capture;
     capture.data = reinterpret_cast<const uint8_t*>(words.data());

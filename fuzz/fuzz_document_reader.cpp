@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The exports write one character per bit of a field, so only sane widths are exported.
     bool saneWidths = true;
-    for (const CSignal* s : doc.m_signals) {
-        saneWidths = saneWidths && s->m_numBits <= 64;
+    for (const auto& s : doc.m_signals) {
+        saneWidths = saneWidths && s->NumBits() <= 64;
     }
     if (saneWidths) {
         std::string text, error;

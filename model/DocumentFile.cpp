@@ -51,7 +51,7 @@ bool CSignal::Serialize(CArchive& ar) {
     }
     const int32_t count = ar.ReadInt32();
     // A count the rest of the file cannot hold is a lie: refuse it before allocating.
-    if (ar.Failed() || count < 0 || static_cast<size_t>(count) > ar.Remaining() / 4) {
+    if (ar.Failed() || count < 0 || !ar.Holds(4 * static_cast<uint64_t>(count))) {
         ar.SetFailed();
         return false;
     }
@@ -81,14 +81,14 @@ bool CKorvaneDoc::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         // One allocation for the whole file: large documents are mostly values.
         size_t bytes = 8;
-        for (const CSignal* s : m_signals) {
+        for (const auto& s : m_signals) {
             bytes += RecordOverhead + 4 + 2 * s->m_name.size();
-            bytes += s->m_count > 0 ? 4 * static_cast<size_t>(s->m_count) : 0;
+            bytes += s->Count() > 0 ? 4 * static_cast<size_t>(s->Count()) : 0;
         }
         ar.Reserve(bytes);
         ar.WriteInt32(DocumentVersion);
         ar.WriteInt32(static_cast<int32_t>(m_signals.size()));
-        for (CSignal* s : m_signals) {
+        for (auto& s : m_signals) {
             s->Serialize(ar);
         }
         return true;
@@ -106,8 +106,7 @@ bool CKorvaneDoc::Serialize(CArchive& ar) {
     if (ar.Failed()) {
         return false;
     }
-    if (count > 0 && static_cast<size_t>(count) > ar.Remaining() / MinRecordBytes) {
-        ar.SetFailed();
+    if (count > 0 && !ar.Holds(MinRecordBytes * static_cast<uint64_t>(count))) {
         return false;
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -116,7 +115,7 @@ bool CKorvaneDoc::Serialize(CArchive& ar) {
             ar.SetFailed();
             return false;
         }
-        m_signals.push_back(signal.release());
+        m_signals.push_back(std::move(signal));
     }
     return true;
 }

@@ -12,9 +12,8 @@ CKorvaneDoc::CKorvaneDoc() {
     all->m_name = u"all_bits";
     all->m_colorTheme = 2;
     all->m_expanded = true;
-    all->m_numBits = 32;
-    all->m_firstBit = 0;
-    m_signals.push_back(all.release());
+    all->SetField(0, 32);
+    m_signals.push_back(std::move(all));
 }
 
 CKorvaneDoc::~CKorvaneDoc() {
@@ -26,10 +25,9 @@ bool CKorvaneDoc::OnNewDocument() {
 }
 
 void CKorvaneDoc::RemoveAllSignals() {
+    // From the head, one at a time, as the list has always been emptied.
     while (!m_signals.empty()) {
-        CSignal* s = m_signals.front();
         m_signals.pop_front();
-        delete s;
     }
 }
 
@@ -37,14 +35,13 @@ void CKorvaneDoc::OnSignalsAdd(ISignalEditor& editor) {
     // Not in the list while edited, so it re-derives from whatever signal is first.
     auto signal = std::make_unique<CSignal>(&m_signals);
     if (signal->EditProperties(editor)) {
-        m_signals.push_back(signal.release());
+        m_signals.push_back(std::move(signal));
     }
 }
 
 void CKorvaneDoc::OnSignalsDeleteSelected() {
     for (auto it = m_signals.begin(); it != m_signals.end();) {
         if ((*it)->m_selected) {
-            delete *it;
             it = m_signals.erase(it);
         } else {
             ++it;
@@ -53,7 +50,7 @@ void CKorvaneDoc::OnSignalsDeleteSelected() {
 }
 
 void CKorvaneDoc::OnSignalsFreezeSelected() {
-    for (CSignal* s : m_signals) {
+    for (auto& s : m_signals) {
         if (s->m_selected) {
             s->m_freeze = true;
         }
@@ -62,21 +59,21 @@ void CKorvaneDoc::OnSignalsFreezeSelected() {
 
 void CKorvaneDoc::OnSignalsDuplicateSelected() {
     for (auto it = m_signals.begin(); it != m_signals.end(); ++it) {
-        CSignal* source = *it;
+        CSignal* source = it->get();
         if (!source->m_selected) {
             continue;
         }
         auto copy = std::make_unique<CSignal>(&m_signals);
         copy->CopyFrom(*source);
         // The source keeps the capture it shows; the copy goes on following new captures.
-        it = m_signals.insert(std::next(it), copy.release());
+        it = m_signals.insert(std::next(it), std::move(copy));
         source->m_freeze = true;
         // The loop steps past the copy, so it is not duplicated again.
     }
 }
 
 void CKorvaneDoc::TakeCapture(const CaptureView& capture) {
-    for (CSignal* s : m_signals) {
+    for (auto& s : m_signals) {
         s->Extract(capture);
     }
     m_triggerIndex = capture.triggerIndex;

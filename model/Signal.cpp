@@ -78,9 +78,9 @@ void CSignal::Extract(const CaptureView& capture) {
 
 void CSignal::PrepareField(int32_t& shift, uint32_t& mask) {
     if (m_allBits) {
-        // The mask is deliberately left as it is: it follows m_numBits only when edited or read.
-        m_numBits = 32;
-        m_firstBit = 0;
+        // The whole word, and the mask with it: a width of 32 under a narrower mask would
+        // show a field the signal no longer claims to have.
+        SetField(0, 32);
     }
     shift = m_firstBit;
     mask = m_mask;

@@ -15,8 +15,9 @@ class CArchive;
 class CSignal;
 class ISignalEditor;
 
-// The document's signal list, in display order; the document owns every signal in it.
-using SignalList = std::list<CSignal*>;
+// The document's signal list, in display order. The list owns its signals; a std::list keeps
+// every signal where it is while others are added or removed, so views may hold on to one.
+using SignalList = std::list<std::unique_ptr<CSignal>>;
 
 enum Radix : int32_t {
     RadixUnsigned = 0,
@@ -64,24 +65,14 @@ public:
         RecomputeMask();
     }
     void SetAllBits(bool allBits) { m_allBits = allBits; }
-
-    // The lowest numBits bits set: 0 for widths of 0 or less, all bits for 32 or more.
-    static uint32_t MaskFor(int32_t numBits);
-    void RecomputeMask() { m_mask = MaskFor(m_numBits); }
-    // Makes room for n values (old values are not carried over) and sets m_count to n.
-    void Resize(int32_t n);
     // Replaces the values by count values from values (a count below 0 counts as 0).
     void SetValues(const uint32_t* values, int32_t count);
 
-    std::unique_ptr<uint32_t[]> m_values;
-    int32_t m_capacity = 0;
-    int32_t m_count = 0;
+    // The lowest numBits bits set: 0 for widths of 0 or less, all bits for 32 or more.
+    static uint32_t MaskFor(int32_t numBits);
+
     std::u16string m_name = u"Signalx";
     SignalList* m_owner = nullptr;
-    int32_t m_numBits = 1;
-    int32_t m_firstBit = 0;
-    bool m_allBits = false;
-    uint32_t m_mask = 0xFFFFFFFF;
     bool m_freeze = false;
     bool m_expanded = true;
     bool m_selected = false;
@@ -96,11 +87,26 @@ public:
     int32_t m_radix = RadixHex;
 
 private:
+    void RecomputeMask() { m_mask = MaskFor(m_numBits); }
+    // Makes room for n values (old values are not carried over) and sets m_count to n.
+    void Resize(int32_t n);
     // Applies the whole-word setting and gives the shift and mask an extraction uses, with a
     // field outside the word read as 0.
     void PrepareField(int32_t& shift, uint32_t& mask);
     // Every write of the values ends here.
     void ValuesChanged() { m_changes.Build(m_values.get(), m_count); }
 
+    // The value store: m_count valid values in room for m_capacity; it only grows.
+    std::unique_ptr<uint32_t[]> m_values;
+    int32_t m_capacity = 0;
+    int32_t m_count = 0;
+    // Where the values change; rebuilt whenever they are written.
     CChangeIndex m_changes;
+    // The field: m_numBits bits from m_firstBit, and m_mask always MaskFor(m_numBits) once
+    // the field was set, edited, read or forced to the whole word (a new signal starts with
+    // every bit set until its properties are accepted).
+    int32_t m_numBits = 1;
+    int32_t m_firstBit = 0;
+    bool m_allBits = false;
+    uint32_t m_mask = 0xFFFFFFFF;
 };

@@ -1,48 +1,73 @@
 #include "model/TextWriter.h"
 
 #include "platform/CodePage.h"
-#include "platform/WholeFile.h"
+#include "platform/OutStream.h"
 
-void CTextWriter::Build(const SignalList& signals, std::string& text) {
+namespace {
+
+// One value's field. A binary field wider than the word would be as long as its width, so its
+// positions above the word (always 0) are streamed instead of formatted.
+void PutValue(COutStream& out, const CSignal& s, uint32_t value, std::u16string& text,
+              std::string& narrow) {
+    if (s.m_radix == RadixBinary && s.NumBits() > 32) {
+        out.PutRepeated('0', static_cast<uint64_t>(s.NumBits()) - 32);
+        for (int i = 31; i >= 0; --i) {
+            out.Put(((value >> i) & 1) != 0 ? '1' : '0');
+        }
+        return;
+    }
+    // FormatValue leaves the text alone for a radix it does not know: the field stays empty.
     text.clear();
+    s.FormatValue(text, value);
+    narrow.clear();
+    CodePage::AppendFromUtf16(narrow, text);
+    out.Put(narrow);
+}
+
+} // namespace
+
+void CTextWriter::Stream(const SignalList& signals, COutStream& out) {
     if (signals.empty()) {
         return;
     }
+    std::string narrow;
     bool first = true;
-    for (const CSignal* s : signals) {
+    for (const auto& s : signals) {
         if (!first) {
-            text += ',';
+            out.Put(',');
         }
         first = false;
-        CodePage::AppendFromUtf16(text, s->m_name);
+        narrow.clear();
+        CodePage::AppendFromUtf16(narrow, s->m_name);
+        out.Put(narrow);
     }
-    text += "\r\n";
+    out.Put("\r\n");
 
-    const int32_t rows = signals.back()->m_count > 0 ? signals.back()->m_count : 0;
-    // A guess that saves most regrowth on large captures: "x00001234," per field.
-    text.reserve(text.size() + static_cast<size_t>(rows) * (signals.size() * 10 + 2));
-    std::u16string value;
-    for (int32_t i = 0; i < rows; ++i) {
+    const int32_t rows = signals.back()->Count() > 0 ? signals.back()->Count() : 0;
+    std::u16string text;
+    for (int32_t i = 0; i < rows && !out.Failed(); ++i) {
         first = true;
-        for (const CSignal* s : signals) {
+        for (const auto& s : signals) {
             if (!first) {
-                text += ',';
+                out.Put(',');
             }
             first = false;
-            // A signal with fewer values than the last one, or a radix FormatValue does not
-            // know, gives an empty field rather than a stale or foreign one.
-            if (i < s->m_count && s->m_values) {
-                value.clear();
-                s->FormatValue(value, s->m_values[static_cast<size_t>(i)]);
-                CodePage::AppendFromUtf16(text, value);
+            // A signal with fewer values than the last one has nothing for this row.
+            if (i < s->Count() && s->Values() != nullptr) {
+                PutValue(out, *s, s->Values()[i], text, narrow);
             }
         }
-        text += "\r\n";
+        out.Put("\r\n");
     }
 }
 
+void CTextWriter::Build(const SignalList& signals, std::string& text) {
+    text.clear();
+    COutStream out(text);
+    Stream(signals, out);
+}
+
 bool CTextWriter::Write(const SignalList& signals, const std::string& path, std::string& error) {
-    std::string text;
-    Build(signals, text);
-    return WriteWholeFile(path, text, error);
+    return StreamToFile(
+        path, [&](COutStream& out) { Stream(signals, out); }, error);
 }

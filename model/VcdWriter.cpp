@@ -1,15 +1,14 @@
 #include "model/VcdWriter.h"
 
 #include "platform/WholeFile.h"
+#include "platform/WriteAll.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #ifndef KORVANE_VERSION
@@ -50,16 +49,9 @@ public:
 
 private:
     void WriteOut(const char* p, size_t left) {
-        while (left > 0 && m_err == 0) {
-            const ssize_t n = ::write(m_fd, p, left);
-            if (n < 0) {
-                if (errno != EINTR) {
-                    m_err = errno;
-                }
-                continue;
-            }
-            p += n;
-            left -= static_cast<size_t>(n);
+        int err = 0;
+        if (m_err == 0 && !WriteAll(m_fd, p, left, err)) {
+            m_err = err;
         }
     }
 

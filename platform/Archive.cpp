@@ -1,6 +1,7 @@
 #include "platform/Archive.h"
 
 #include "platform/CodePage.h"
+#include "platform/WriteAll.h"
 
 #include <algorithm>
 #include <bit>
@@ -25,7 +26,8 @@ CArchive::CArchive(StoreTo file) : m_storing(true), m_fd(file.fd) {
     m_out.reserve(kChunk);
 }
 
-CArchive::CArchive(LoadFrom file) : m_storing(false), m_fd(file.fd), m_fileLeft(file.size) {}
+CArchive::CArchive(LoadFrom file)
+    : m_storing(false), m_stream(file.stream), m_fd(file.fd), m_fileLeft(file.size) {}
 
 void CArchive::Reserve(size_t bytes) {
     if (m_fd < 0) {
@@ -35,26 +37,20 @@ void CArchive::Reserve(size_t bytes) {
 
 bool CArchive::Flush() {
     if (m_fd >= 0 && !m_failed && !m_out.empty()) {
-        const uint8_t* p = m_out.data();
-        size_t left = m_out.size();
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, p, left);
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                m_errno = errno;
-                m_failed = true;
-                break;
-            }
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
+        WriteThrough(m_out.data(), m_out.size());
     }
     if (m_fd >= 0) {
         m_out.clear();
     }
     return !m_failed;
+}
+
+void CArchive::WriteThrough(const uint8_t* bytes, size_t n) {
+    int err = 0;
+    if (!WriteAll(m_fd, bytes, n, err)) {
+        m_errno = err;
+        m_failed = true;
+    }
 }
 
 void CArchive::Put(const uint8_t* bytes, size_t n) {
@@ -99,19 +95,7 @@ void CArchive::WriteUInt32Array(const uint32_t* values, size_t count) {
             if (m_failed) {
                 return;
             }
-            size_t done = 0;
-            while (done < bytes) {
-                const ssize_t n = ::write(m_fd, src + done, bytes - done);
-                if (n < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    m_errno = errno;
-                    m_failed = true;
-                    return;
-                }
-                done += static_cast<size_t>(n);
-            }
+            WriteThrough(src, bytes);
             return;
         }
         Put(src, bytes);
@@ -147,10 +131,11 @@ void CArchive::WriteString(std::u16string_view text) {
     }
 }
 
-bool CArchive::ReadFile(uint8_t* dst, size_t n) {
-    while (n > 0) {
-        const ssize_t got = ::read(m_fd, dst, n);
-        if (got < 0) {
+bool CArchive::ReadFile(uint8_t* dst, size_t need, size_t room, size_t& got) {
+    got = 0;
+    while (got < need) {
+        const ssize_t n = ::read(m_fd, dst + got, room - got);
+        if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -158,14 +143,13 @@ bool CArchive::ReadFile(uint8_t* dst, size_t n) {
             m_failed = true;
             return false;
         }
-        if (got == 0) {
-            // The file is shorter than it was when opened: it ends early.
+        if (n == 0) {
+            // The file is shorter than it was when opened, or the stream ended: it ends early.
             m_failed = true;
             return false;
         }
-        dst += got;
-        n -= static_cast<size_t>(got);
-        m_fileLeft -= static_cast<uint64_t>(got);
+        got += static_cast<size_t>(n);
+        m_fileLeft -= static_cast<uint64_t>(n);
     }
     return true;
 }
@@ -176,24 +160,37 @@ bool CArchive::Fill(size_t n) {
         return true;
     }
     // Keep the unread tail, then top the window up to a chunk (or to n, for a long string).
+    // A stream gives what it has: n bytes are needed, the rest of the chunk is taken if there.
     std::vector<uint8_t> next;
     const size_t want = std::max(n, std::min<size_t>(kChunk, have + m_fileLeft));
     next.resize(want);
     if (have > 0) {
         std::memcpy(next.data(), m_in.data() + m_pos, have);
     }
-    if (!ReadFile(next.data() + have, want - have)) {
+    size_t got = 0;
+    if (!ReadFile(next.data() + have, n - have, want - have, got)) {
         return false;
     }
+    next.resize(have + got);
     m_window = std::move(next);
     m_in = m_window;
     m_pos = 0;
     return true;
 }
 
+bool CArchive::Holds(uint64_t bytes) {
+    if (!m_failed && bytes <= Remaining()) {
+        return true;
+    }
+    if (!m_failed && m_stream) {
+        m_pastLimit = true;
+    }
+    m_failed = true;
+    return false;
+}
+
 const uint8_t* CArchive::Take(size_t n) {
-    if (m_failed || n > Remaining()) {
-        m_failed = true;
+    if (!Holds(n)) {
         return nullptr;
     }
     if (m_fd >= 0 && !Fill(n)) {
@@ -235,7 +232,7 @@ uint64_t CArchive::ReadUInt64() {
 }
 
 bool CArchive::ReadUInt32Array(uint32_t* values, size_t count) {
-    if (m_failed || count > Remaining() / 4) {
+    if (count > UINT64_MAX / 4 || !Holds(uint64_t{count} * 4)) {
         m_failed = true;
         return false;
     }
@@ -250,7 +247,8 @@ bool CArchive::ReadUInt32Array(uint32_t* values, size_t count) {
         std::memcpy(dst, m_in.data() + m_pos, buffered);
         m_pos += buffered;
     }
-    if (buffered < bytes && !ReadFile(dst + buffered, bytes - buffered)) {
+    size_t got = 0;
+    if (buffered < bytes && !ReadFile(dst + buffered, bytes - buffered, bytes - buffered, got)) {
         return false;
     }
     if constexpr (std::endian::native != std::endian::little) {
@@ -313,8 +311,7 @@ bool CArchive::ReadString(std::u16string& text) {
     }
     const uint64_t unit = wide ? 2 : 1;
     // Checked before any allocation: a length that the rest of the input cannot hold is a lie.
-    if (length > Remaining() / unit) {
-        m_failed = true;
+    if (!Holds(length * unit)) {
         return false;
     }
     const uint8_t* src = Take(static_cast<size_t>(length * unit));

@@ -24,10 +24,12 @@ public:
         int fd;
     };
     explicit CArchive(StoreTo file);
-    // A loading archive that reads size bytes from fd's current position.
+    // A loading archive that reads size bytes from fd's current position. A stream (a pipe or
+    // a device) has no size: size is then the most it may give, and it may end before.
     struct LoadFrom {
         int fd;
         uint64_t size;
+        bool stream = false;
     };
     explicit CArchive(LoadFrom file);
     CArchive(const CArchive&) = delete;
@@ -41,8 +43,13 @@ public:
     void SetFailed() { m_failed = true; }
     // The system's error number when a file read or write failed, otherwise 0.
     int SystemError() const { return m_errno; }
-    // Loading: bytes not read yet (0 after a failure).
+    // Loading: bytes not read yet (0 after a failure); of a stream, the most it may still give.
     uint64_t Remaining() const { return m_failed ? 0 : (m_in.size() - m_pos) + m_fileLeft; }
+    // Loading: whether bytes more may still be read, before anything is allocated for them.
+    // When not, the archive fails; for a stream, that is noted as passing its limit.
+    bool Holds(uint64_t bytes);
+    // Loading a stream: whether it failed because the data claimed more than the limit.
+    bool PastLimit() const { return m_pastLimit; }
 
     // Storing in memory: what has been written so far.
     const std::vector<uint8_t>& Buffer() const { return m_out; }
@@ -79,19 +86,23 @@ public:
 
 private:
     void Put(const uint8_t* bytes, size_t n);
+    // Writes n bytes to the file now; a failure becomes sticky.
+    void WriteThrough(const uint8_t* bytes, size_t n);
     // Takes n bytes or fails; nullptr on failure. From a file, the bytes stay valid until the
     // next read.
     const uint8_t* Take(size_t n);
     // Loading from a file: makes at least n bytes available in the window.
     bool Fill(size_t n);
-    // Reads exactly n bytes from the file into dst.
-    bool ReadFile(uint8_t* dst, size_t n);
+    // Reads at least need and at most room bytes from the file into dst; got says how many.
+    bool ReadFile(uint8_t* dst, size_t need, size_t room, size_t& got);
     // The length prefix with its optional UTF-16 tag; false on failure or a 64-bit length
     // beyond 31 bits.
     bool ReadStringLength(uint64_t& length, bool& wide);
 
     bool m_storing;
+    bool m_stream = false;
     bool m_failed = false;
+    bool m_pastLimit = false;
     int m_errno = 0;
     int m_fd = -1;
     // Storing: the bytes not yet written (all of them in memory).

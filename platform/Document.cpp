@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -19,8 +17,15 @@ bool Load(CDocument& doc, CArchive& ar, const std::string& path, std::string& er
     if (doc.Serialize(ar) && !ar.Failed()) {
         return true;
     }
-    error = ar.SystemError() != 0 ? DescribeFileError("Cannot read", path, ar.SystemError())
-                                  : UnexpectedFileFormat;
+    if (ar.SystemError() != 0) {
+        error = DescribeFileError("Cannot read", path, ar.SystemError());
+    } else if (ar.PastLimit()) {
+        error = "Cannot read \"" + path +
+                "\": a document read from a pipe or device may hold at most " +
+                std::to_string(MaxStreamedDocumentBytes >> 20) + " MiB.";
+    } else {
+        error = UnexpectedFileFormat;
+    }
     return false;
 }
 
@@ -50,12 +55,10 @@ bool CDocument::OnOpenDocument(const std::string& path, std::string& error) {
         CArchive ar{CArchive::LoadFrom{fd, static_cast<uint64_t>(st.st_size)}};
         ok = Load(*this, ar, path, error);
     } else {
-        // A pipe or device has no size to check lengths against: take all of it first.
-        std::vector<uint8_t> bytes;
-        if (ReadWholeFile(path, bytes, error)) {
-            CArchive ar{std::span<const uint8_t>(bytes)};
-            ok = Load(*this, ar, path, error);
-        }
+        // A pipe or device has no size to check lengths against, and may never end (as
+        // /dev/zero): it is read as it is parsed, and claims beyond a limit are refused.
+        CArchive ar{CArchive::LoadFrom{fd, MaxStreamedDocumentBytes, true}};
+        ok = Load(*this, ar, path, error);
     }
     ::close(fd);
     if (!ok) {

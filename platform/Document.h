@@ -3,6 +3,7 @@
 // an archive on the file. A derived document only says how it reads and writes itself
 // (Serialize). User-interface thread only.
 
+#include <cstdint>
 #include <string>
 
 class CArchive;
@@ -39,6 +40,10 @@ public:
 protected:
     bool m_bModified = false;
 };
+
+// The most a document read from a pipe or device may hold: such input has no size to check
+// its lengths against, and may never end.
+inline constexpr uint64_t MaxStreamedDocumentBytes = uint64_t{1} << 30;
 
 // What the archive's end of file and a lying record are reported as.
 inline constexpr const char* UnexpectedFileFormat = "Unexpected file format.";

@@ -1,5 +1,7 @@
 #include "platform/WholeFile.h"
 
+#include "platform/WriteAll.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -12,25 +14,6 @@ std::string DescribeFileError(const char* what, const std::string& path, int err
 }
 
 namespace {
-
-// Writes all of bytes, resuming after partial writes and signals.
-bool WriteAll(int fd, std::string_view bytes, int& err) {
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            err = errno;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 class FileDescriptor {
 public:
@@ -115,7 +98,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string
         return false;
     }
     int err = 0;
-    if (!WriteAll(fd.Get(), bytes, err) || !fd.Close(err)) {
+    if (!WriteAll(fd.Get(), bytes.data(), bytes.size(), err) || !fd.Close(err)) {
         error = DescribeFileError("Cannot write", path, err);
         return false;
     }
@@ -128,7 +111,7 @@ bool ReplaceWholeFile(const std::string& path, std::string_view bytes, std::stri
         return false;
     }
     int err = 0;
-    if (!WriteAll(file.Fd(), bytes, err)) {
+    if (!WriteAll(file.Fd(), bytes.data(), bytes.size(), err)) {
         file.DescribeWriteError(err, error);
         return false;
     }

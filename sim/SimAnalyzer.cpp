@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -30,6 +32,15 @@ constexpr uint8_t kCommandByte = 0xE2;
 constexpr uint8_t kArm = 0xC2;
 constexpr uint8_t kTriggerNow = 0xC1;
 constexpr uint8_t kDiscoveryReply = 0x57;
+
+// start + seconds, saturating far short of the clock's end so that sums stay defined.
+Clock::time_point After(Clock::time_point start, double seconds) {
+    const double room = std::chrono::duration<double>(Clock::time_point::max() - start).count() / 2;
+    if (!(seconds < room))
+        return start + (Clock::time_point::max() - start) / 2;
+    return start + std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(std::max(seconds, 0.0)));
+}
 
 bool Invalid(std::string* error, const std::string& what) {
     if (error)
@@ -57,8 +68,9 @@ struct SimAnalyzer::Impl {
     Clock::time_point started;
     std::atomic<uint16_t> commandPort{0};
 
-    mutable std::mutex eventLock; // guards the two event lists
-    std::vector<SimEvent> commands, discoveries;
+    mutable std::mutex eventLock; // guards the two event records and the count
+    std::deque<SimEvent> commands, discoveries;
+    uint64_t commandsReceived = 0;
     std::atomic<uint64_t> capturesSent{0}, datagramsSent{0};
     std::atomic<uint32_t> nextNumber{1};
 
@@ -74,7 +86,7 @@ struct SimAnalyzer::Impl {
         return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
     }
 
-    void Record(std::vector<SimEvent>& list, const char* what, const sockaddr_in& from,
+    void Record(std::deque<SimEvent>& list, const char* what, const sockaddr_in& from,
                 const uint8_t* data, size_t size) {
         SimEvent event;
         event.ms = MsSinceStart();
@@ -91,6 +103,10 @@ struct SimAnalyzer::Impl {
                          event.from.c_str(), hex.c_str(), size > 16 ? " ..." : "");
         }
         std::lock_guard<std::mutex> hold(eventLock);
+        if (&list == &commands)
+            ++commandsReceived;
+        if (list.size() == kMaxRecordedEvents)
+            list.pop_front();
         list.push_back(std::move(event));
     }
 
@@ -220,12 +236,9 @@ struct SimAnalyzer::Impl {
         }
         CaptureEmitter emitter(options, pattern, options.seed ^ kFreeRunSeedMix);
         const Clock::time_point start = Clock::now();
-        const Clock::time_point end =
-            options.freeRunSeconds > 0
-                ? start + std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(options.freeRunSeconds))
-                : Clock::time_point::max();
-        const double nsPerDatagram = 1e9 / options.freeRunRate;
+        const Clock::time_point end = options.freeRunSeconds > 0
+                                          ? After(start, options.freeRunSeconds)
+                                          : After(start, HUGE_VAL);
         // At most about a millisecond of datagrams per batch, so slow rates stay smooth.
         const size_t batchSize =
             std::clamp<size_t>(size_t(options.freeRunRate / 1000), 1, kMaxBatch);
@@ -239,8 +252,7 @@ struct SimAnalyzer::Impl {
             datagramsSent.fetch_add(batch.Flush(CaptureSocket().Fd(), freeRunTarget));
             // Sleeping to a deadline computed from the start keeps the average rate exact
             // however much each sleep overshoots.
-            auto due = start + std::chrono::nanoseconds(int64_t(double(sent) * nsPerDatagram));
-            SleepUntil(std::min(due, end));
+            SleepUntil(std::min(After(start, double(sent) / options.freeRunRate), end));
         };
         auto sink = [&](const uint8_t* data, size_t size, bool fromSecond) {
             if (fromSecond) {
@@ -349,12 +361,17 @@ uint16_t SimAnalyzer::CommandPort() const {
 
 std::vector<SimEvent> SimAnalyzer::Commands() const {
     std::lock_guard<std::mutex> hold(m_impl->eventLock);
-    return m_impl->commands;
+    return {m_impl->commands.begin(), m_impl->commands.end()};
 }
 
 std::vector<SimEvent> SimAnalyzer::DiscoveryRequests() const {
     std::lock_guard<std::mutex> hold(m_impl->eventLock);
-    return m_impl->discoveries;
+    return {m_impl->discoveries.begin(), m_impl->discoveries.end()};
+}
+
+uint64_t SimAnalyzer::CommandsReceived() const {
+    std::lock_guard<std::mutex> hold(m_impl->eventLock);
+    return m_impl->commandsReceived;
 }
 
 uint64_t SimAnalyzer::CapturesSent() const {

@@ -4,6 +4,7 @@
 // Used by the tests, the benchmarks, `--simulate` and the korvane-sim tool. Start/Stop and
 // the accessors may be called from any thread; the simulator runs on its own threads.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,6 +52,10 @@ struct SimEvent {
 
 class SimAnalyzer {
 public:
+    // Each record of received datagrams keeps this many of the latest, so that a simulator
+    // under steady traffic runs in bounded memory.
+    static constexpr size_t kMaxRecordedEvents = 1024;
+
     explicit SimAnalyzer(SimOptions options);
     ~SimAnalyzer();
 
@@ -58,8 +63,11 @@ public:
     void Stop();
 
     uint16_t CommandPort() const;
-    std::vector<SimEvent> Commands() const;          // commands received on the command port
-    std::vector<SimEvent> DiscoveryRequests() const; // requests received on the discovery port
+    // The latest datagrams received on the command port and on the discovery port, oldest
+    // first, at most kMaxRecordedEvents of each.
+    std::vector<SimEvent> Commands() const;
+    std::vector<SimEvent> DiscoveryRequests() const;
+    uint64_t CommandsReceived() const; // all datagrams on the command port since Start
     uint64_t CapturesSent() const;
     uint64_t DatagramsSent() const;
 

@@ -3,10 +3,9 @@
 #include "sim/UdpSocket.h"
 
 #include <arpa/inet.h>
+#include <string>
 
 namespace {
-
-constexpr int kMaxCaptureLog2 = 28; // 256 MiB, the most any receiver accepts
 
 bool Invalid(std::string* error, const std::string& what) {
     if (error)
@@ -25,8 +24,10 @@ bool CheckSimOptions(const SimOptions& o, std::string* error) {
         return Invalid(error, "bytes per sample log2 must be 0..5");
     if (o.b7 < 0 || o.b7 > 31)
         return Invalid(error, "sample count log2 must be 0..31");
-    if (o.b6 + o.b7 > kMaxCaptureLog2)
-        return Invalid(error, "a capture may hold at most 2^28 bytes");
+    if (o.b6 + o.b7 > kSimMaxCaptureLog2)
+        return Invalid(error, "a capture of 2^" + std::to_string(o.b6 + o.b7) +
+                                  " bytes is more than any receiver takes: at most 2^26 bytes "
+                                  "(65536 datagrams of 1024 bytes) fit the 16-bit chunk index");
     if (o.triggerDelayMs < 0)
         return Invalid(error, "the trigger delay must not be negative");
     const struct {
@@ -41,8 +42,14 @@ bool CheckSimOptions(const SimOptions& o, std::string* error) {
     for (const auto& f : faults)
         if (!IsProbability(f.value))
             return Invalid(error, std::string(f.name) + " probability must be within 0..1");
-    if (!(o.freeRunRate >= 0) || !(o.freeRunSeconds >= 0))
-        return Invalid(error, "free run rate and duration must not be negative");
+    // Written so that NaN fails every comparison and is refused too.
+    if (!(o.freeRunRate == 0 ||
+          (o.freeRunRate >= kSimMinFreeRunRate && o.freeRunRate <= kSimMaxFreeRunRate)))
+        return Invalid(error, "the free-run rate must be from 0.001 to 10000000 datagrams per "
+                              "second");
+    if (!(o.freeRunSeconds >= 0 && o.freeRunSeconds <= kSimMaxFreeRunSeconds))
+        return Invalid(error, "the free-run duration must be from 0 (until stopped) to "
+                              "10000000 seconds");
     return true;
 }
 

@@ -2,6 +2,7 @@
 // for testing it against faults a real network rarely shows on demand.
 
 #include "sim/SimAnalyzer.h"
+#include "sim/SimOptionsCheck.h"
 
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -60,7 +61,8 @@ int main(int argc, char** argv) {
     app.add_flag("-v,--verbose", o.verbose, "log each command and discovery request");
 
     auto* geometry = "Capture";
-    app.add_option("--samples-log2", o.b7, "2^N samples per capture (b7), 0..31")
+    app.add_option("--samples-log2", o.b7,
+                   "2^N samples per capture (b7), 0..31; with --bytes-log2 at most 2^26 bytes")
         ->type_name("N")
         ->check(quiet(CLI::Range(0, 31)))
         ->capture_default_str()
@@ -108,16 +110,18 @@ int main(int argc, char** argv) {
         ->group(faults);
 
     auto* freeRun = "Free run (captures back to back, without commands)";
-    auto* rate = app.add_option("--free-run", o.freeRunRate, "datagrams per second")
-                     ->type_name("RATE")
-                     ->check(quiet(CLI::PositiveNumber))
-                     ->group(freeRun);
+    auto* rate =
+        app.add_option("--free-run", o.freeRunRate, "datagrams per second, 0.001 to 10000000")
+            ->type_name("RATE")
+            ->check(quiet(CLI::PositiveNumber))
+            ->group(freeRun);
     auto* target = app.add_option("--target", o.freeRunTarget,
                                   "where to send them (default: the sender of the first "
                                   "command, e.g. korvane-cli --analyzer)")
                        ->type_name("ADDR:PORT")
                        ->group(freeRun);
-    app.add_option("--seconds", o.freeRunSeconds, "then exit; 0 = run until interrupted")
+    app.add_option("--seconds", o.freeRunSeconds,
+                   "then exit, at most 10000000; 0 = run until interrupted")
         ->type_name("S")
         ->check(quiet(CLI::NonNegativeNumber))
         ->group(freeRun);
@@ -131,6 +135,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     o.status = static_cast<uint8_t>(status);
+    std::string invalid;
+    if (!CheckSimOptions(o, &invalid)) {
+        std::fprintf(stderr, "korvane-sim: %s\n", invalid.c_str());
+        return 2;
+    }
 
     // The simulator's threads inherit this mask, so the signals reach only sigwait below.
     sigset_t signals;

@@ -1,6 +1,7 @@
 #include "view/TraceDraw.h"
 
 #include "model/Signal.h"
+#include "view/Ruler.h"
 #include "view/ThemeColors.h"
 #include "view/TraceWalk.h"
 #include "view/ViewGeometry.h"
@@ -8,30 +9,52 @@
 #include <algorithm>
 #include <limits>
 
-// The curve, its background band and its value ruler are not drawn yet: a one-bit signal shows
-// as its lane, a wider one keeps its place and its rectangle, so the rows below and the hit
-// tests stay where they belong.
+namespace {
+constexpr QRgb kScreenBand = qRgb(30, 30, 30);
+constexpr QRgb kPrintBand = qRgb(250, 250, 250);
+constexpr QRgb kSelectedText = qRgb(255, 255, 255);
+constexpr QRgb kUnselectedText = qRgb(200, 200, 200);
+
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+} // namespace
+
 int32_t DrawAnalog(CDC& dc, const CSignal& s, int32_t first, int32_t last, int32_t step, int32_t y0,
                    TraceMedium medium, CRect& traceRect) {
+    const bool print = medium == TraceMedium::Print;
     const int32_t left = TraceLeft(medium);
-    if (s.m_numBits == 1 && first <= last) {
-        const ThemeColorSet& theme = ThemeColors(s.m_colorTheme);
-        const QRgb line = medium == TraceMedium::Print ? theme.linePrint
-                          : s.m_selected               ? theme.lineSelected
-                                                       : theme.lineUnselected;
-        const CPen previous = dc.SelectObject(CPen{line, s.m_selected ? 2 : 1});
+    const int32_t height = s.RowHeight();
+    const int32_t right = Clamp32(left + TraceWidth(first, last, step));
+    const int32_t bottom = Clamp32(y0 + int64_t{dc.Down()} * height);
+
+    dc.SetTextColor(s.m_selected ? kSelectedText : kUnselectedText);
+    dc.FillSolidRect(CRect{left, y0, right, bottom}, print ? kPrintBand : kScreenBand);
+
+    const ThemeColorSet& theme = ThemeColors(s.m_colorTheme);
+    const QRgb curve = print          ? theme.linePrint
+                       : s.m_selected ? theme.lineSelected
+                                      : theme.lineUnselected;
+    const CPen previous = dc.SelectObject(CPen{curve, s.m_selected ? 2 : 1});
+    if (s.NumBits() == 1) {
         DrawLane(dc, s, first, last, left, step, y0, 1,
                  s.m_selected ? theme.fillSelected : theme.fillUnselected,
                  s.m_selected ? theme.lineSelected : theme.lineUnselected);
-        dc.SelectObject(previous);
+    } else if (first <= last) {
+        const AnalogScale scale{s.m_radix == RadixSigned, s.NumBits(), s.Mask(), s.m_min, s.m_max,
+                                s.m_graphHeight};
+        DrawAnalogCurve(dc, s, scale, first, last, left, step, y0);
     }
-    const int64_t right = left + TraceWidth(first, last, step);
-    const int64_t y1 = y0 + int64_t{dc.Down()} * s.RowHeight();
-    const auto clamp = [](int64_t v) {
-        return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                        std::numeric_limits<int32_t>::max()));
-    };
-    traceRect = CRect{left, clamp(std::min<int64_t>(y0, y1)), clamp(right),
-                      clamp(std::max<int64_t>(y0, y1))};
-    return s.RowHeight();
+    traceRect = CRect{left, std::min(y0, bottom), right, std::max(y0, bottom)};
+
+    // The value ruler stands in the name column, min at the graph's bottom and max at its top.
+    CRuler ruler;
+    ruler.m_majorColor = qRgb(255, 255, 255);
+    ruler.m_minorColor = qRgb(200, 200, 225);
+    ruler.m_fontSize = 11;
+    ruler.m_tickLength = 5;
+    ruler.DrawVertical(dc, CRect{left, y0, right, bottom}, s.m_min, s.m_max);
+    dc.SelectObject(previous);
+    return height;
 }

@@ -28,6 +28,7 @@ CKorvaneView::CKorvaneView(CKorvaneDoc& doc, const ICaptureSource* source, QWidg
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("Waveforms"));
     setAccessibleDescription(tr("Signals of the document as waveforms over the sample index"));
+    BuildContextMenu();
     connect(&m_timer, &QTimer::timeout, this, &CKorvaneView::OnTimer);
     m_timer.start(kTimerMs);
 }
@@ -138,15 +139,6 @@ void CKorvaneView::DrawSampleGrid(COverlay& overlay, int32_t right, int32_t bott
         overlay.DrawLine(pen, x, m_headerHeight, x, bottom);
     }
 }
-
-// The overview bar and the time ruler of the header band.
-void CKorvaneView::DrawTimeAxis(CDC&, int32_t) {}
-
-// The readout of the markers' sample indices and their distance.
-void CKorvaneView::DrawMarkerBox(CDC&, int32_t, int32_t) {}
-
-// The trigger flag and the marker flags, over everything else.
-void CKorvaneView::DrawFlags(COverlay&, int32_t) {}
 
 void CKorvaneView::PruneRows() {
     if (m_rows.size() <= m_doc.m_signals.size()) {

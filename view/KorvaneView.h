@@ -1,10 +1,13 @@
 #pragma once
 // The waveform view of one document: a row per signal with its name column and its trace, and
-// a header band above them. It polls its capture source on a 10 ms timer, lets the document
-// take each new capture, and repaints through an off-screen surface whenever something it
-// shows has changed since its last paint (an idle window costs nothing to keep). It also
-// draws the printed page. The zoom, scroll and marker state and the rectangles that hit tests
-// use belong to each view, so two views of one document never share them.
+// a header band above them with the overview, the time ruler, the trigger and marker flags and
+// the markers' readout. It polls its capture source on a 10 ms timer, lets the document take
+// each new capture, and repaints through an off-screen surface whenever something it shows
+// has changed since it last asked for a paint (an idle window costs nothing to keep). The
+// mouse selects, pans, scrolls and zooms; the right button opens the context menu with the
+// marker commands and "Edit...". It also draws the printed page. The zoom, scroll and marker
+// state and the rectangles that hit tests use belong to each view, so two views of one
+// document never share them.
 // User-interface thread only; the source's lock is held only while the document copies.
 
 #include "view/Rect.h"
@@ -22,8 +25,21 @@ class CKorvaneDoc;
 class COverlay;
 class CSignal;
 class ICaptureSource;
+class ISignalEditor;
+class QMenu;
 class QPainter;
 class QPrinter;
+
+// Commands of the view's context menu.
+enum ViewCommand : int {
+    ID_MARKER_SET1 = 32779,
+    ID_MARKER_SET2 = 32780,
+    ID_MARKER_CLEAR = 32781,
+    ID_SIGNAL_EDIT = 32782,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_PASTE = 57637,
+};
 
 class CKorvaneView : public QWidget {
     Q_OBJECT
@@ -43,6 +59,15 @@ public:
     void OnFilePrintPreview();
     // The document changed through a command: repaint.
     void OnUpdate();
+    // What opens a signal's properties from a double-click on its name and from "Edit...";
+    // null (the default) leaves both without effect. The editor must outlive the view.
+    void SetSignalEditor(ISignalEditor* editor) { m_editor = editor; }
+
+    // Context-menu commands, acting on the point of the last right-button release.
+    void OnSetMarker1();
+    void OnSetMarker2();
+    void OnClearMarkers();
+    void OnEditSignal();
 
     // The sample under client x, unrounded, for the current zoom and client width.
     double SampleAtX(int32_t x) const;
@@ -72,6 +97,12 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     struct RowRects {
@@ -86,12 +117,22 @@ private:
     void DrawMarkerBox(CDC& dc, int32_t right, int32_t top);
     void DrawSampleGrid(COverlay& overlay, int32_t right, int32_t bottom);
     void DrawFlags(COverlay& overlay, int32_t bottom);
+    // Zooms the time axis about client point p (nothing over the name column).
+    void ZoomAt(QPoint p, bool zoomIn);
+    // The sum of every row's height and gap.
+    int64_t TotalRowsHeight() const;
+    // The first analog signal whose trace contains p, or null.
+    CSignal* AnalogTraceAt(QPoint p) const;
+    void BuildContextMenu();
+    void ShowContextMenu(QPoint global);
     // Forgets the rectangles of signals that left the document.
     void PruneRows();
 
     CKorvaneDoc& m_doc;
     const ICaptureSource* m_source;
     QTimer m_timer;
+    QMenu* m_contextMenu = nullptr; // a child of the view
+    ISignalEditor* m_editor = nullptr;
     std::unordered_map<const CSignal*, RowRects> m_rows;
     // What the window was last asked to show, and what it would show now (kept to reuse its
     // storage).

@@ -24,7 +24,7 @@ LaneRange VisibleLanes(const CDC& dc, const CSignal& s, int32_t y0) {
     const int64_t pitch = int64_t{s.m_laneHeight} + s.m_laneGap;
     const int64_t base = int64_t{s.m_busHeight} + s.m_laneGap;
     LaneRange r;
-    if (s.m_numBits <= 0 || pitch <= 0) {
+    if (s.NumBits() <= 0 || pitch <= 0) {
         return r;
     }
     // Offsets below the row's top at the device's first and last rows.
@@ -33,14 +33,14 @@ LaneRange VisibleLanes(const CDC& dc, const CSignal& s, int32_t y0) {
     const int64_t lo = std::min(a, b);
     const int64_t hi = std::max(a, b);
     r.first = std::max<int64_t>(0, (lo - base - s.m_laneHeight) / pitch - 1);
-    r.last = std::min<int64_t>(s.m_numBits - 1, (hi - base) / pitch + 1);
+    r.last = std::min<int64_t>(s.NumBits() - 1, (hi - base) / pitch + 1);
     return r;
 }
 
 // The one-bit mask of lane k, the top lane holding the field's highest bit; bits above the
 // sample word show as low.
 uint32_t LaneMask(const CSignal& s, int64_t k) {
-    const int64_t bit = s.m_numBits - 1 - k;
+    const int64_t bit = s.NumBits() - 1 - k;
     return bit >= 0 && bit < 32 ? uint32_t{1} << bit : 0;
 }
 
@@ -63,13 +63,13 @@ void DrawName(CDC& dc, const CSignal& s, int32_t y0, TraceMedium medium, CRect& 
     dc.TextOut(s.m_laneGap, y0 + d * s.m_laneGap, QString::fromStdU16String(s.m_name));
     nameRect = RowRect(dc, 0, column, y0, s.RowHeight());
     dc.SetTextAlign(TextAlign::Right);
-    if (s.m_expanded && !s.m_analog && s.m_numBits > 1) {
+    if (s.m_expanded && !s.m_analog && s.NumBits() > 1) {
         const LaneRange lanes = VisibleLanes(dc, s, y0);
         for (int64_t k = lanes.first; k <= lanes.last; ++k) {
             const int64_t offset =
                 k * (s.m_laneGap + s.m_laneHeight) + s.m_busHeight + s.m_laneGap - 3;
             dc.TextOut(column - 2 * s.m_laneGap, Clamp32(y0 + d * offset),
-                       QString::number(s.m_numBits - k - 1));
+                       QString::number(s.NumBits() - k - 1));
         }
     }
 }
@@ -92,7 +92,7 @@ int32_t DrawTrace(CDC& dc, const CSignal& s, int32_t first, int32_t last, int32_
         const QRgb busLine = print ? theme.linePrint : laneLine;
         dc.SetTextColor(print ? kPrintText : s.m_selected ? kSelectedText : kUnselectedText);
         const CPen previous = dc.SelectObject(CPen{busLine, s.m_selected ? 2 : 1});
-        if (s.m_numBits == 1) {
+        if (s.NumBits() == 1) {
             DrawLaneByChanges(dc, s, first, last, left, step, y0, 1, laneFill, laneLine);
         } else {
             DrawBusRowByChanges(dc, s, first, last, left, step, y0, busFill, busLine);

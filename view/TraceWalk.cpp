@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include <string>
 
 namespace {
@@ -127,4 +129,44 @@ int32_t DrawLane(CDC& dc, const CSignal& signal, int32_t first, int32_t last, in
     }
     dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
     return signal.m_laneHeight;
+}
+
+void DrawAnalogCurve(CDC& dc, const CSignal& signal, const AnalogScale& scale, int32_t first,
+                     int32_t last, int32_t left, int32_t step, int32_t y0) {
+    const int32_t d = dc.Down();
+    const uint32_t* values = signal.Values();
+    int32_t x = left;
+    dc.MoveTo(x, AnalogValueToY(values[first], scale, y0, d));
+    if (step > 0) {
+        for (int32_t i = first; i <= last; ++i) {
+            x += step;
+            dc.LineTo(x, AnalogValueToY(values[i], scale, y0, d));
+        }
+        return;
+    }
+    const int32_t k = -step;
+    int32_t inGroup = 0;
+    int32_t lowest = 0;
+    int32_t highest = 0;
+    bool empty = true;
+    for (int32_t i = first; i <= last; ++i) {
+        const int32_t y = AnalogValueToY(values[i], scale, y0, d);
+        lowest = empty ? y : std::min(lowest, y);
+        highest = empty ? y : std::max(highest, y);
+        empty = false;
+        if (++inGroup < k) {
+            continue;
+        }
+        if (lowest != highest) {
+            dc.MoveTo(x, lowest);
+            dc.LineTo(x, highest);
+        } else {
+            dc.LineTo(x, lowest);
+        }
+        ++x;
+        // The next bar starts where this one's last value lies, so the bars join.
+        lowest = y;
+        highest = y;
+        inGroup = 0;
+    }
 }

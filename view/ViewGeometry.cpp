@@ -68,3 +68,33 @@ int32_t NextRowTop(int32_t top, int32_t rowHeight, int32_t gap, int32_t directio
     const int64_t next = top + direction * (int64_t{rowHeight} + gap);
     return static_cast<int32_t>(std::clamp<int64_t>(next, -kFar, kFar));
 }
+
+int32_t MarkerAtX(int32_t x, int32_t first, int32_t step, int32_t left, int32_t right,
+                  int32_t sampleCount) {
+    const double s = SampleAtX(x, first, step, left, right);
+    if (int64_t{x} - left > 0 && s >= 0 && s < sampleCount) {
+        return static_cast<int32_t>(s + 0.5);
+    }
+    return -1;
+}
+
+IndicatorSpan VisibleIndicator(int32_t first, int32_t last, int32_t sampleCount, int32_t left,
+                               int32_t right) {
+    IndicatorSpan span;
+    if (sampleCount == 0) {
+        return span;
+    }
+    const double w = static_cast<double>(right) - left;
+    const auto at = [&](int32_t i) {
+        const double x = (static_cast<double>(i) / sampleCount) * w + left;
+        return Clamp32(static_cast<int64_t>(std::clamp(x, -1e12, 1e12)));
+    };
+    span.xa = at(first);
+    span.xb = at(last);
+    return span;
+}
+
+int32_t FlagX(int64_t i, int32_t first, int32_t step, int32_t left) {
+    constexpr int64_t kFar = int64_t{1} << 30;
+    return static_cast<int32_t>(std::clamp<int64_t>(SampleToX(i, first, step, left), -kFar, kFar));
+}

@@ -31,3 +31,20 @@ int32_t FitStep(int64_t units, int64_t samples);
 // The top of the next row: rows of a field read from a file can be taller than any surface, so
 // the position stops far beyond every surface instead of wrapping around.
 int32_t NextRowTop(int32_t top, int32_t rowHeight, int32_t gap, int32_t direction = 1);
+
+// The marker a click at x sets: the sample under x rounded half up, or -1 over the name column
+// and outside the capture's samples 0..sampleCount-1.
+int32_t MarkerAtX(int32_t x, int32_t first, int32_t step, int32_t left, int32_t right,
+                  int32_t sampleCount);
+
+// The visible window's place on the overview bar, from left to right; empty (xb <= xa) without
+// a capture or when the window lies beyond its end.
+struct IndicatorSpan {
+    int32_t xa = 0;
+    int32_t xb = 0;
+};
+IndicatorSpan VisibleIndicator(int32_t first, int32_t last, int32_t sampleCount, int32_t left,
+                               int32_t right);
+
+// The x of a flag for sample i, unclipped, but kept within reach of int32 drawing.
+int32_t FlagX(int64_t i, int32_t first, int32_t step, int32_t left);

@@ -1,15 +1,24 @@
 // The console front end as a user runs it, inside a private network namespace.
 #include "sim/SimAnalyzer.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,14 +40,6 @@ std::string ReadFile(const fs::path& p) {
 
 class CliTest : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("korvane-cli-test-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     CliRun Cli(const std::string& args, const std::string& prefix = "") {
         CliRun r;
         fs::path out = m_dir / "stdout", err = m_dir / "stderr";
@@ -51,7 +52,8 @@ protected:
     }
     std::string P(const char* name) const { return (m_dir / name).string(); }
 
-    fs::path m_dir;
+    TempDir m_tmp;
+    fs::path m_dir = m_tmp.Path();
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -106,10 +108,31 @@ TEST_F(CliTest, GivenAnalyzerWithTrigNowSendsOnlyTriggerCommands) {
 }
 
 TEST_F(CliTest, InterruptRunsTheExitSequenceAndKeepsWhatWasCaptured) {
-    CliRun r = Cli("--simulate --save " + P("int.KRVN"), "timeout --preserve-status -s INT 4");
-    EXPECT_EQ(r.status, 130) << r.err;
-    EXPECT_FALSE(Lines(r.out).empty());
-    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    // Interrupted once the first capture is reported, whenever that is.
+    const std::string out = P("stdout"), err = P("stderr");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string cmd = "exec " KORVANE_CLI " --simulate --save " + P("int.KRVN") +
+                                " </dev/null >" + out + " 2>" + err;
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The child is only looked at, never reaped, until it has been signalled.
+    auto running = [pid] {
+        siginfo_t info{};
+        return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+    };
+    while (ReadFile(out).find('\n') == std::string::npos && running())
+        usleep(10 * 1000);
+    kill(pid, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130) << ReadFile(err);
+    EXPECT_FALSE(Lines(ReadFile(out)).empty());
+    EXPECT_NE(ReadFile(err).find("interrupted"), std::string::npos) << ReadFile(err);
     EXPECT_EQ(fs::file_size(P("int.KRVN")), 69u + 4096u * 4u);
 }
 
@@ -123,11 +146,142 @@ TEST_F(CliTest, FilesThatCannotBeReadOrWrittenFailLoudly) {
     EXPECT_EQ(garbage.status, 1);
     EXPECT_NE(garbage.err.find("Unexpected file format."), std::string::npos) << garbage.err;
 
+    // Refused before the first capture: nothing is taken only to be thrown away.
     const std::string nowhere = P("no/such/dir/out");
     for (const char* option : {"--save", "--export-text", "--export-testbench"}) {
-        CliRun r = Cli(std::string("--captures 0 ") + option + " " + nowhere);
+        CliRun r = Cli(std::string("--simulate --captures 1 ") + option + " " + nowhere);
         EXPECT_EQ(r.status, 1) << option;
-        EXPECT_NE(r.err.find("korvane-cli:"), std::string::npos) << option << r.err;
+        EXPECT_EQ(r.out, "") << option;
+        EXPECT_NE(r.err.find("Cannot create \"" + nowhere), std::string::npos) << option << r.err;
+    }
+}
+
+TEST_F(CliTest, TimeOutWithoutAnyAnalyzerSaysSoAndKeepsTheFiles) {
+    CliRun r = Cli("--timeout 0.5 -q --save " + P("none.KRVN"));
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(r.out, "");
+    for (const char* phrase : {"no capture within 0.5 s (--timeout)", "no analyzer answered",
+                               "no capture datagram heard", "the files hold no values"})
+        EXPECT_NE(r.err.find(phrase), std::string::npos) << phrase << "\n" << r.err;
+    EXPECT_TRUE(fs::exists(P("none.KRVN")));
+}
+
+// Plays an analyzer from a script: answers each command with the next capture of the script,
+// then keeps silent. Captures of one chunk, or only the first datagram of one too large to
+// take, so that each case shows exactly one thing.
+class ScriptedAnalyzer {
+public:
+    struct Capture {
+        uint8_t b6, b7;
+        uint16_t number;
+    };
+
+    explicit ScriptedAnalyzer(std::vector<Capture> script) : m_script(std::move(script)) {
+        m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (m_fd < 0 || bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+            getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+            ADD_FAILURE() << "no socket for the scripted analyzer";
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~ScriptedAnalyzer() {
+        m_stop = true;
+        m_thread.join();
+        close(m_fd);
+    }
+    uint16_t Port() const { return m_port; }
+
+private:
+    void Serve() {
+        size_t next = 0;
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            uint8_t command[64];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            if (recvfrom(m_fd, command, sizeof command, 0, reinterpret_cast<sockaddr*>(&from),
+                         &length) < 0 ||
+                next == m_script.size())
+                continue;
+            const Capture c = m_script[next++];
+            const uint64_t chunks = std::max<uint64_t>(1, (uint64_t(1) << (c.b6 + c.b7)) / 1024);
+            for (uint64_t k = 0; k < (chunks > 65536 ? 1 : chunks); ++k) {
+                std::vector<uint8_t> d(1032);
+                d[0] = k == 0 ? 0xE1 : 0xE2;
+                d[2] = uint8_t(c.number >> 8), d[3] = uint8_t(c.number);
+                d[4] = uint8_t(k >> 8), d[5] = uint8_t(k);
+                d[6] = c.b6, d[7] = c.b7;
+                for (size_t i = 8; i < d.size(); ++i)
+                    d[i] = uint8_t(i * 7 + k);
+                sendto(m_fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
+            }
+        }
+    }
+
+    std::vector<Capture> m_script;
+    int m_fd = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(CliTest, SaysWhatTheFilesHoldAndWhatWasHeard) {
+    const struct {
+        const char* what;
+        std::vector<ScriptedAnalyzer::Capture> script;
+        const char* args;
+        int status;
+        size_t lines;
+        std::vector<std::string> phrases;
+        uintmax_t documentBytes;
+    } cases[] = {
+        {"a 16-bit capture after a 32-bit one",
+         {{2, 8, 1}, {1, 9, 2}},
+         "--captures 2 --timeout 60",
+         0,
+         2,
+         {"the files hold capture number=1", "number=2, has 16-bit samples"},
+         69 + 256 * 4},
+        {"8-bit captures only",
+         {{0, 10, 7}},
+         "--captures 1 --timeout 60",
+         0,
+         1,
+         {"the files hold no capture of this run", "number=7, has 8-bit samples"},
+         69},
+        {"silent after one capture",
+         {{2, 8, 1}},
+         "--captures 3 --timeout 1",
+         3,
+         1,
+         {"no capture within 1 s", "127.0.0.1:", "since the last of 1 capture",
+          "no capture datagram heard"},
+         69 + 256 * 4},
+        {"a capture too large to take",
+         {{2, 25, 1}},
+         "--timeout 1",
+         3,
+         0,
+         {"1 capture dropped: larger than this receiver takes (at most 65536 chunks",
+          "1 capture too large to take", "no capture completed"},
+         69},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAnalyzer analyzer(c.script);
+        CliRun r = Cli("--trig-now -q --analyzer 127.0.0.1:" + std::to_string(analyzer.Port()) +
+                       " " + c.args + " --save " + P("held.KRVN"));
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(Lines(r.out).size(), c.lines) << r.out;
+        for (const std::string& phrase : c.phrases)
+            EXPECT_NE(r.err.find(phrase), std::string::npos) << phrase << "\n" << r.err;
+        EXPECT_EQ(fs::file_size(P("held.KRVN")), c.documentBytes);
     }
 }
 

@@ -36,7 +36,19 @@ TEST(CliOptions, AcceptsTheDocumentedOptions) {
     ASSERT_EQ(Parse({"--adapter", "10.0.0.1", "--adapter", "10.0.1.1"}, d), -1);
     EXPECT_EQ(d.adapters, (std::vector<std::string>{"10.0.0.1", "10.0.1.1"}));
     EXPECT_EQ(d.captures, -1);
+    EXPECT_EQ(d.timeoutSeconds, 0);
     EXPECT_FALSE(d.simulate);
+}
+
+TEST(CliOptions, AcceptsTheEdgesOfEachRange) {
+    CliOptions o;
+    ASSERT_EQ(Parse({"--captures", "2147483647", "--timeout", "0.25"}, o), -1);
+    EXPECT_EQ(o.captures, kMaxCaptures);
+    EXPECT_EQ(o.timeoutSeconds, 0.25);
+
+    CliOptions c;
+    ASSERT_EQ(Parse({"--captures", "0", "--doc", "in.KRVN"}, c), -1);
+    EXPECT_EQ(c.captures, 0);
 }
 
 TEST(CliOptions, RejectsBadArgumentsWithUsageExitCode) {
@@ -53,15 +65,27 @@ TEST(CliOptions, RejectsBadArgumentsWithUsageExitCode) {
         {"--captures", "many"},                         // not a number
         {"--frobnicate"},                               // unknown option
         {"--simulate", "--analyzer", "127.0.0.1:5000"}, // contradictory
+        {"--captures", "2147483648"},                   // beyond the range, not "for ever"
+        {"--captures", "99999999999999999999"},         // beyond any integer
+        {"--captures", "0"},                            // nothing to capture and nothing to convert
+        {"--timeout", "0"},                             // no time at all
+        {"--timeout", "-1"},
+        {"--timeout", "1e10"}, // beyond the range
+        {"--timeout", "nan"},
+        {"--timeout", "soon"},
+        {"--captures", "0", "--doc", "in.KRVN", "--timeout", "1"}, // nothing to wait for
+        {"--save", ""},                                            // an empty name is not "no file"
+        {"--doc", ""},
+        {"--export-text", ""},
+        {"--export-testbench", ""},
     };
     for (const auto& args : bad) {
         CliOptions o;
         testing::internal::CaptureStderr();
         int rc = Parse(args, o);
         std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(rc, -1) << args[0] << " " << (args.size() > 1 ? args[1] : "");
-        EXPECT_NE(rc, 0) << args[0];
-        EXPECT_NE(err.find("korvane-cli:"), std::string::npos) << err;
+        EXPECT_EQ(rc, kExitUsage) << args[0] << " " << (args.size() > 1 ? args[1] : "");
+        EXPECT_EQ(err.rfind("korvane-cli: ", 0), 0u) << err;
     }
 }
 
@@ -98,6 +122,19 @@ TEST(CliOptions, ValueChangeDumpTakesASamplePeriod) {
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(says), std::string::npos) << err;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CliOptions, HelpNamesTheTimeOutAndTheExitCodes) {
+    CliOptions o;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Parse({"--help"}, o), 0);
+    const std::string help = testing::internal::GetCapturedStdout();
+    EXPECT_NE(help.find("--timeout SECONDS"), std::string::npos) << help;
+    EXPECT_NE(help.find("3 no capture within --timeout"), std::string::npos) << help;
 }
 
 } // namespace

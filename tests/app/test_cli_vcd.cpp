@@ -3,6 +3,7 @@
 // cannot take it.
 #include "tests/model/VcdReader.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,11 +26,7 @@ std::string ReadFile(const fs::path& p) {
 
 class CliVcd : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("korvane-cli-vcd-" + std::to_string(getpid()));
-        fs::create_directories(m_dir / "out");
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { fs::create_directories(m_dir / "out"); }
 
     // Runs the program in the test's folder; returns its exit status, standard error in err.
     int Cli(const std::string& args, std::string& err, const std::string& prefix = "") {
@@ -41,7 +38,8 @@ protected:
         return status;
     }
 
-    fs::path m_dir;
+    TempDir m_tmp;
+    fs::path m_dir = m_tmp.Path();
 };
 
 TEST_F(CliVcd, CaptureBecomesADumpTheViewerConverterTakes) {
@@ -83,7 +81,8 @@ TEST_F(CliVcd, WritesThatFailSayWhyAndLeaveNoFile) {
     std::string err;
     ASSERT_EQ(Cli("--simulate --captures 1 --save out/capture.KRVN -q", err), 0) << err;
 
-    EXPECT_EQ(Cli("--captures 0 --export-vcd no/such/dir/capture.vcd", err), 1);
+    EXPECT_EQ(Cli("--captures 0 --doc out/capture.KRVN --export-vcd no/such/dir/capture.vcd", err),
+              1);
     EXPECT_NE(err.find("korvane-cli: Cannot create \"no/such/dir/capture.vcd\""), std::string::npos)
         << err;
 

@@ -375,7 +375,7 @@ TEST_F(MainFrameTest, ExportsThatFailSaySo) {
     };
     for (const Case& c : cases) {
         if (c.emptyList) {
-            for (CSignal* s : doc->m_signals)
+            for (auto& s : doc->m_signals)
                 s->m_selected = true;
             Item("&Signals", "&Delete Selected")->trigger();
             ASSERT_TRUE(doc->m_signals.empty());
@@ -397,6 +397,37 @@ TEST_F(MainFrameTest, ExportsThatFailSaySo) {
         EXPECT_TRUE(shown.contains(c.says)) << c.item << ": " << shown.toStdString();
     }
     EXPECT_FALSE(QFile::exists(Path("empty.vhd")));
+}
+
+TEST_F(MainFrameTest, ExportOffersTheValueChangeDump) {
+    m_frame->OnFileNew();
+    struct Case {
+        const char* filter; // empty: leave the dialog's choice alone
+        const char* suffix;
+        const char* startsWith;
+    };
+    const Case cases[] = {
+        {"", "txt", "all_bits"},
+        {"Value Change Dump (*.vcd)", "vcd", "$date"},
+    };
+    for (const Case& c : cases) {
+        WhenModal([&, c](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->selectedNameFilter(), "*.txt");
+            if (*c.filter != 0) {
+                dialog->selectNameFilter(c.filter);
+                emit dialog->filterSelected(c.filter);
+            }
+            EXPECT_EQ(dialog->defaultSuffix(), c.suffix);
+            dialog->selectFile(Path("capture"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Item("&File", "&Export...")->trigger();
+        QFile written(m_dir.filePath(QStringLiteral("capture.%1").arg(c.suffix)));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.suffix;
+        EXPECT_TRUE(written.readAll().startsWith(c.startsWith)) << c.suffix;
+    }
 }
 
 } // namespace

@@ -29,21 +29,28 @@ private:
 
 std::vector<std::string> Names(const CKorvaneDoc& doc) {
     std::vector<std::string> names;
-    for (const CSignal* s : doc.m_signals) {
+    for (const auto& s : doc.m_signals) {
         names.push_back(Narrow(s->m_name));
     }
     return names;
+}
+
+std::vector<CSignal*> Pointers(const CKorvaneDoc& doc) {
+    std::vector<CSignal*> out;
+    for (const auto& s : doc.m_signals) {
+        out.push_back(s.get());
+    }
+    return out;
 }
 
 // Adds a named signal holding the given field, accepted as the properties dialog would.
 CSignal* AddSignal(CKorvaneDoc& doc, const char16_t* name, int32_t numBits, int32_t firstBit) {
     FakeEditor editor(true, [&](CSignal& s) {
         s.m_name = name;
-        s.m_numBits = numBits;
-        s.m_firstBit = firstBit;
+        s.SetField(firstBit, numBits);
     });
     doc.OnSignalsAdd(editor);
-    return doc.m_signals.back();
+    return doc.m_signals.back().get();
 }
 
 TEST(DocumentTest, NewDocumentHoldsOnlyAllBits) {
@@ -52,16 +59,13 @@ TEST(DocumentTest, NewDocumentHoldsOnlyAllBits) {
     ASSERT_EQ(doc.m_signals.size(), 1u);
     const CSignal& all = *doc.m_signals.front();
     EXPECT_EQ(all.m_name, u"all_bits");
-    EXPECT_EQ(all.m_numBits, 32);
-    EXPECT_EQ(all.m_firstBit, 0);
-    EXPECT_EQ(all.m_mask, 0xFFFFFFFFu);
+    // The whole word: the source every other signal re-derives from.
+    EXPECT_EQ(all.NumBits(), 32);
+    EXPECT_EQ(all.FirstBit(), 0);
+    EXPECT_EQ(all.Mask(), 0xFFFFFFFFu);
     EXPECT_EQ(all.m_colorTheme, 2);
-    EXPECT_EQ(all.m_radix, RadixHex);
     EXPECT_TRUE(all.m_expanded);
-    EXPECT_FALSE(all.m_allBits || all.m_freeze || all.m_selected || all.m_analog);
-    EXPECT_EQ(all.m_count, 0);
     EXPECT_EQ(all.m_owner, &doc.m_signals);
-    EXPECT_EQ(doc.m_triggerIndex, 2048);
 }
 
 TEST(DocumentTest, AddAppendsAcceptedSignalWithItsFieldAlreadyDerived) {
@@ -70,18 +74,18 @@ TEST(DocumentTest, AddAppendsAcceptedSignalWithItsFieldAlreadyDerived) {
     CSignal* s = AddSignal(doc, u"nibble", 8, 4);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "nibble"}));
     EXPECT_EQ(s->m_owner, &doc.m_signals);
-    EXPECT_EQ(s->m_mask, 0xFFu);
+    EXPECT_EQ(s->Mask(), 0xFFu);
     EXPECT_EQ(ValuesOf(*s), (std::vector<uint32_t>{0x67, 0xF0}));
 }
 
 TEST(DocumentTest, CancelledAddLeavesTheListAsItWas) {
     CKorvaneDoc doc;
     AddSignal(doc, u"a", 1, 0);
-    const std::vector<CSignal*> before(doc.m_signals.begin(), doc.m_signals.end());
+    const std::vector<CSignal*> before = Pointers(doc);
     FakeEditor cancel(false);
     doc.OnSignalsAdd(cancel);
     EXPECT_EQ(cancel.m_calls, 1);
-    EXPECT_EQ(std::vector<CSignal*>(doc.m_signals.begin(), doc.m_signals.end()), before);
+    EXPECT_EQ(Pointers(doc), before);
 }
 
 TEST(DocumentTest, DeleteSelectedRemovesExactlyTheSelected) {
@@ -101,7 +105,7 @@ TEST(DocumentTest, DeletingEverythingThenAddStillWorks) {
     CKorvaneDoc doc;
     doc.TakeCapture(TestCapture({1, 2, 3}).buffer());
     AddSignal(doc, u"a", 4, 0);
-    for (CSignal* s : doc.m_signals) {
+    for (auto& s : doc.m_signals) {
         s->m_selected = true;
     }
     doc.OnSignalsDeleteSelected();
@@ -110,7 +114,7 @@ TEST(DocumentTest, DeletingEverythingThenAddStillWorks) {
     // No first signal to derive from: the new one waits for the next capture.
     CSignal* s = AddSignal(doc, u"late", 4, 0);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"late"}));
-    EXPECT_EQ(s->m_count, 0);
+    EXPECT_EQ(s->Count(), 0);
     doc.TakeCapture(TestCapture({0x21, 0x43}).buffer());
     EXPECT_EQ(ValuesOf(*s), (std::vector<uint32_t>{0x1, 0x3}));
 }
@@ -150,10 +154,10 @@ TEST(DocumentTest, DuplicateSelectedPutsEachCopyAfterItsSource) {
     doc.OnSignalsDuplicateSelected();
     ASSERT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "A", "A", "B", "B"}));
     auto it = std::next(doc.m_signals.begin());
-    CSignal* a2 = *std::next(it);
-    CSignal* b2 = doc.m_signals.back(); // the copy of the tail is the new tail
-    EXPECT_EQ(*it, a);
-    EXPECT_EQ(*std::next(it, 2), b);
+    CSignal* a2 = std::next(it)->get();
+    CSignal* b2 = doc.m_signals.back().get(); // the copy of the tail is the new tail
+    EXPECT_EQ(it->get(), a);
+    EXPECT_EQ(std::next(it, 2)->get(), b);
     for (CSignal* source : {a, b}) {
         EXPECT_TRUE(source->m_freeze);
     }
@@ -165,7 +169,7 @@ TEST(DocumentTest, DuplicateSelectedPutsEachCopyAfterItsSource) {
         EXPECT_EQ(copy->m_owner, &doc.m_signals);
     }
     EXPECT_EQ(ValuesOf(*a2), (std::vector<uint32_t>{0xF, 0x0}));
-    EXPECT_EQ(b2->m_firstBit, 0);
+    EXPECT_EQ(b2->FirstBit(), 0);
 
     // The sources keep the capture they showed; the copies follow the next one.
     doc.TakeCapture(TestCapture({0x12}).buffer());

@@ -2,6 +2,9 @@
 
 #include "model/KorvaneDoc.h"
 #include "platform/Archive.h"
+#include "platform/Document.h"
+#include "tests/support/AllocationLimit.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -55,29 +61,27 @@ bool Load(CKorvaneDoc& doc, const Bytes& bytes) {
 }
 
 std::vector<const CSignal*> Signals(const CKorvaneDoc& doc) {
-    return {doc.m_signals.begin(), doc.m_signals.end()};
+    std::vector<const CSignal*> out;
+    for (const auto& s : doc.m_signals) {
+        out.push_back(s.get());
+    }
+    return out;
 }
 
 CSignal& AddSignal(CKorvaneDoc& doc, std::u16string name, std::vector<uint32_t> values) {
-    auto* s = new CSignal(&doc.m_signals);
-    s->m_name = std::move(name);
-    s->Resize(static_cast<int32_t>(values.size()));
-    std::copy(values.begin(), values.end(), s->m_values.get());
-    doc.m_signals.push_back(s);
-    return *s;
+    CSignal& s = *doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+    s.m_name = std::move(name);
+    s.SetValues(values.data(), static_cast<int32_t>(values.size()));
+    return s;
 }
 
 // A document of three signals whose every stored field differs from the defaults.
 void FillDocument(CKorvaneDoc& doc) {
-    CSignal& all = *doc.m_signals.front();
-    all.Resize(3);
-    all.m_values[0] = 0x12345678;
-    all.m_values[1] = 0xFFFFFFFF;
-    all.m_values[2] = 0;
+    const uint32_t words[] = {0x12345678, 0xFFFFFFFF, 0};
+    doc.m_signals.front()->SetValues(words, 3);
     CSignal& nib = AddSignal(doc, u"nib \u00e9\u4e2d", {2, 15, 0});
-    nib.m_numBits = 4;
-    nib.m_firstBit = 8;
-    nib.m_allBits = true;
+    nib.SetField(8, 4);
+    nib.SetAllBits(true);
     nib.m_expanded = false;
     nib.m_selected = true;
     nib.m_freeze = true;
@@ -88,22 +92,9 @@ void FillDocument(CKorvaneDoc& doc) {
     nib.m_graphHeight = 123;
     nib.m_radix = RadixSigned;
     CSignal& empty = AddSignal(doc, u"", {});
-    empty.m_numBits = 0;
+    empty.SetField(0, 0);
     empty.m_radix = 7;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "korvane-docXXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -131,11 +122,11 @@ TEST(DocumentFile, ReadingReplacesTheListAndRestoresTheNewDocument) {
     ASSERT_EQ(signals.size(), 1u);
     const CSignal& s = *signals[0];
     EXPECT_EQ(s.m_name, u"all_bits");
-    EXPECT_EQ(s.m_numBits, 32);
-    EXPECT_EQ(s.m_mask, 0xFFFFFFFFu);
+    EXPECT_EQ(s.NumBits(), 32);
+    EXPECT_EQ(s.Mask(), 0xFFFFFFFFu);
     EXPECT_EQ(s.m_colorTheme, 2);
     EXPECT_TRUE(s.m_expanded);
-    EXPECT_EQ(s.m_count, 0);
+    EXPECT_EQ(s.Count(), 0);
     EXPECT_EQ(s.m_owner, &doc.m_signals);
 
     ASSERT_TRUE(Load(doc, EmptyDocument));
@@ -156,12 +147,12 @@ TEST(DocumentFile, EveryStoredFieldSurvivesARoundTrip) {
         const CSignal& a = *before[i];
         const CSignal& b = *after[i];
         SCOPED_TRACE(i);
-        ASSERT_EQ(b.m_count, a.m_count);
-        EXPECT_TRUE(std::equal(a.m_values.get(), a.m_values.get() + a.m_count, b.m_values.get()));
+        ASSERT_EQ(b.Count(), a.Count());
+        EXPECT_TRUE(std::equal(a.Values(), a.Values() + a.Count(), b.Values()));
         EXPECT_EQ(b.m_name, a.m_name);
-        EXPECT_EQ(b.m_numBits, a.m_numBits);
-        EXPECT_EQ(b.m_firstBit, a.m_firstBit);
-        EXPECT_EQ(b.m_allBits, a.m_allBits);
+        EXPECT_EQ(b.NumBits(), a.NumBits());
+        EXPECT_EQ(b.FirstBit(), a.FirstBit());
+        EXPECT_EQ(b.AllBits(), a.AllBits());
         EXPECT_EQ(b.m_expanded, a.m_expanded);
         EXPECT_EQ(b.m_selected, a.m_selected);
         EXPECT_EQ(b.m_freeze, a.m_freeze);
@@ -171,10 +162,10 @@ TEST(DocumentFile, EveryStoredFieldSurvivesARoundTrip) {
         EXPECT_EQ(b.m_max, a.m_max);
         EXPECT_EQ(b.m_graphHeight, a.m_graphHeight);
         EXPECT_EQ(b.m_radix, a.m_radix);
-        EXPECT_EQ(b.m_mask, CSignal::MaskFor(a.m_numBits)) << "the mask comes from the width";
+        EXPECT_EQ(b.Mask(), CSignal::MaskFor(a.NumBits())) << "the mask comes from the width";
     }
-    EXPECT_EQ(after[1]->m_mask, 0xFu);
-    EXPECT_EQ(after[2]->m_mask, 0u);
+    EXPECT_EQ(after[1]->Mask(), 0xFu);
+    EXPECT_EQ(after[2]->Mask(), 0u);
     EXPECT_EQ(Store(back), bytes);
 }
 
@@ -221,8 +212,8 @@ TEST(DocumentFile, ARecordOfAnotherVersionKeepsDefaultsAndTheNextBytesFormTheNex
     const auto signals = Signals(doc);
     ASSERT_EQ(signals.size(), 2u);
     EXPECT_EQ(signals[0]->m_name, u"Signalx");
-    EXPECT_EQ(signals[0]->m_numBits, 1);
-    EXPECT_EQ(signals[0]->m_mask, 0xFFFFFFFFu) << "a default signal keeps its default mask";
+    EXPECT_EQ(signals[0]->NumBits(), 1);
+    EXPECT_EQ(signals[0]->Mask(), 0xFFFFFFFFu) << "a default signal keeps its default mask";
     EXPECT_EQ(signals[1]->m_name, u"all_bits");
 }
 
@@ -274,10 +265,17 @@ TEST(DocumentFile, HostileFilesAreRejectedWithoutAllocatingOnTheirWord) {
                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
         {"no record after the count", {0x01, 0, 0, 0, 0x01, 0, 0, 0}},
     };
+    // The program refuses allocations beyond a limit, so a reader that believed the file's
+    // word would fail here instead of getting memory it never touches.
+    EXPECT_THROW(std::vector<uint8_t>(AllocationLimit + 1), std::bad_alloc);
+    const size_t refusedBefore = RefusedAllocations();
     for (const Case& c : cases) {
         CKorvaneDoc doc;
-        EXPECT_FALSE(Load(doc, c.bytes)) << c.what;
+        bool loaded = true;
+        EXPECT_NO_THROW(loaded = Load(doc, c.bytes)) << c.what << ": allocated on the file's word";
+        EXPECT_FALSE(loaded) << c.what;
     }
+    EXPECT_EQ(RefusedAllocations(), refusedBefore);
 }
 
 TEST(DocumentFile, OpenAndSaveGoThroughFilesAndReportInWords) {
@@ -374,6 +372,66 @@ TEST(DocumentFile, AFailedSaveLeavesTheOldFileAndSaysWhy) {
     WriteFile(path, EmptyDocument);
     ASSERT_TRUE(doc.OnSaveDocument(path, error)) << error;
     EXPECT_EQ(ReadFile(path), NewDocument);
+}
+
+// A pipe holding bytes, closed behind them, opened by its path as a user's shell would pass
+// it (/dev/fd/N).
+class PipedBytes {
+public:
+    explicit PipedBytes(const Bytes& bytes) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            throw std::runtime_error("no pipe");
+        }
+        m_fd = fds[0];
+        // A pipe holds 64 KiB without a reader: enough for these documents.
+        EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(fds[1]);
+    }
+    ~PipedBytes() { ::close(m_fd); }
+    std::string Path() const { return "/dev/fd/" + std::to_string(m_fd); }
+
+private:
+    int m_fd = -1;
+};
+
+TEST(DocumentFile, PipesAndDevicesAreReadAsTheyAreParsedWithinALimit) {
+    CKorvaneDoc source;
+    FillDocument(source);
+    const Bytes bytes = Store(source);
+    std::string error;
+    {
+        // A stream gives less than the reader asks for; the document comes through whole.
+        PipedBytes pipe(bytes);
+        CKorvaneDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(pipe.Path(), error)) << error;
+        EXPECT_EQ(Store(doc), bytes);
+    }
+    {
+        PipedBytes pipe(Bytes(bytes.begin(), bytes.end() - 1));
+        CKorvaneDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(pipe.Path(), error));
+        EXPECT_EQ(error, "Unexpected file format.");
+    }
+    {
+        // Values that would take the stream past what a document may hold are refused before
+        // they are read or allocated.
+        const uint32_t count = static_cast<uint32_t>(MaxStreamedDocumentBytes / 4);
+        PipedBytes pipe(
+            Splice(NewDocument, 12,
+                   {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
+                    static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)},
+                   16));
+        CKorvaneDoc doc;
+        EXPECT_FALSE(doc.OnOpenDocument(pipe.Path(), error));
+        EXPECT_NE(error.find(pipe.Path()), std::string::npos) << error;
+        EXPECT_NE(error.find("at most 1024 MiB"), std::string::npos) << error;
+    }
+    // An endless device: its first word is no document version, so it opens as an empty
+    // document after four bytes instead of being read for ever.
+    CKorvaneDoc zero;
+    EXPECT_TRUE(zero.OnOpenDocument("/dev/zero", error)) << error;
+    EXPECT_TRUE(zero.m_signals.empty());
 }
 
 } // namespace

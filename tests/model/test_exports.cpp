@@ -3,14 +3,22 @@
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
+#include "platform/Archive.h"
+#include "tests/support/AllocationLimit.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -25,19 +33,15 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 CSignal& AddSignal(CKorvaneDoc& doc, std::u16string name, int32_t numBits, int32_t firstBit,
                    int32_t radix) {
-    auto* s = new CSignal(&doc.m_signals);
-    s->m_name = std::move(name);
-    s->m_numBits = numBits;
-    s->m_firstBit = firstBit;
-    s->m_radix = radix;
-    s->RecomputeMask();
-    doc.m_signals.push_back(s);
-    return *s;
+    CSignal& s = *doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+    s.m_name = std::move(name);
+    s.SetField(firstBit, numBits);
+    s.m_radix = radix;
+    return s;
 }
 
 void SetValues(CSignal& s, const std::vector<uint32_t>& values) {
-    s.Resize(static_cast<int32_t>(values.size()));
-    std::copy(values.begin(), values.end(), s.m_values.get());
+    s.SetValues(values.data(), static_cast<int32_t>(values.size()));
 }
 
 // all_bits (32 bits, Hex) over the words 0x1234 and 0xFF00, and nib (bits 8..11).
@@ -91,19 +95,6 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
     }
     return out;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "korvane-expXXXXXX").string();
-        m_path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(m_path); }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -171,9 +162,8 @@ TEST(TestbenchExport, ValueLiteralsFitTheFirstSignalsDeclaration) {
     for (const Case& c : cases) {
         CKorvaneDoc doc;
         CSignal& first = *doc.m_signals.front();
-        first.m_numBits = c.numBits;
+        first.SetField(0, c.numBits);
         first.m_radix = c.radix;
-        first.RecomputeMask();
         SetValues(first, {c.value});
         const std::string line =
             std::string("        wait until Clk='1';    all_bits <= ") + c.literal + ";\r\n";
@@ -186,8 +176,10 @@ TEST(TestbenchExport, NamesGoThroughTheCodePage) {
     CKorvaneDoc doc;
     doc.m_signals.front()->m_name = u"b\u00e9\u4e2d";
     const std::string text = Testbench(doc);
-    EXPECT_NE(text.find("    signal b\xe9? : std_logic_vector(31 downto 0);\r\n"),
-              std::string::npos);
+    // The replacement character makes it no identifier: it is written as an extended one.
+    EXPECT_NE(text.find("    signal \\b\xe9?\\ : std_logic_vector(31 downto 0);\r\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST(TestbenchExport, AnEmptyListIsAnImproperArgumentAndWritesNoFile) {
@@ -246,14 +238,17 @@ TEST(TextExport, EdgeCases) {
     doc.RemoveAllSignals();
     EXPECT_EQ(TextOf(doc), "") << "an empty document: an empty file";
 
-    CSignal& a = AddSignal(doc, u"a,b", 0, 0, RadixBinary);
+    CSignal& a = AddSignal(doc, u"a,b", 2, 0, RadixBinary);
     CSignal& u = AddSignal(doc, u"\u00fcber\u4e2d", 8, 0, 7);
+    CSignal& z = AddSignal(doc, u"z", 0, 0, RadixBinary);
     CSignal& s = AddSignal(doc, u"s", 8, 0, RadixSigned);
     SetValues(a, {1, 2, 3});
     SetValues(u, {4, 5, 6});
+    SetValues(z, {1, 2, 3});
     SetValues(s, {0xFF, 0x7F, 0x80});
+    // The unknown radix follows a non-empty field: its field is empty, not a repeat of that.
     EXPECT_EQ(TextOf(doc), "a,b,\xfc"
-                           "ber?,s\r\n,,-1\r\n,,127\r\n,,-128\r\n")
+                           "ber?,z,s\r\n01,,,-1\r\n10,,,127\r\n11,,,-128\r\n")
         << "no quoting; zero-width and unknown radix give empty fields";
 }
 
@@ -267,6 +262,82 @@ TEST(TextExport, ASignalWithFewerValuesThanTheLastGivesEmptyFields) {
     SetValues(frozen, {1, 2});
     SetValues(last, {7, 8, 9});
     EXPECT_EQ(TextOf(doc), "all_bits,frozen,none,last\r\nx0000000A,x1,,7\r\n,x2,,8\r\n,,,9\r\n");
+}
+
+// Each export, written to a file, as a table: its name and how it writes path.
+struct Writer {
+    const char* what;
+    bool (*write)(const SignalList&, const std::string&, std::string&);
+};
+const Writer Writers[] = {{"testbench", &CTestbenchWriter::Write}, {"text", &CTextWriter::Write}};
+
+TEST(Exports, AFailedWriteLeavesTheOldFileAndNoTemporaryAndSaysWhy) {
+    CKorvaneDoc doc;
+    std::vector<uint32_t> values(100000);
+    for (size_t i = 0; i < values.size(); ++i) {
+        values[i] = static_cast<uint32_t>(i * 2654435761u);
+    }
+    SetValues(*doc.m_signals.front(), values);
+    for (const Writer& w : Writers) {
+        SCOPED_TRACE(w.what);
+        TempDir dir;
+        const std::string path = dir / "export";
+        std::ofstream(path) << "old";
+        // A child whose files may not grow past 64 KiB: the export fails half-way, as on a
+        // full disk, and the child tells by its exit status whether that was reported.
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::string error;
+            const bool written = w.write(doc.m_signals, path, error);
+            ::_exit(written ? 1
+                    : error.find(path) != std::string::npos &&
+                            error.find("File too large") != std::string::npos
+                        ? 0
+                        : 2);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as written, 2: not said why";
+        EXPECT_EQ(ReadFile(path), "old");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << "no temporary left behind";
+    }
+}
+
+TEST(Exports, MemoryDoesNotGrowWithTheWidthOfAField) {
+    // A 57-byte document: one Binary signal, 2147483647 bits wide, with one value. Each export
+    // writes a field of that many characters; this program refuses allocations beyond
+    // AllocationLimit, so only a stream gets through.
+    const std::vector<uint8_t> bytes = {
+        0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, // version 1, one signal
+        0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, // record version, one value
+        0x05, 0x00, 0x00, 0x00, 0xFF, 0xFE, 0xFF, 0x00, // the value 5, an empty name
+        0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x00, 0x00, // 2147483647 bits from bit 0
+        0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, // flags, theme 1
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, // not analog, min 0, max 1024 ...
+        0x00, 0x32, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, // ... height 50, Binary
+        0x00,
+    };
+    CKorvaneDoc doc;
+    CArchive ar{std::span<const uint8_t>(bytes)};
+    ASSERT_TRUE(doc.Serialize(ar) && !ar.Failed());
+    ASSERT_EQ(doc.m_signals.front()->NumBits(), 2147483647);
+    ASSERT_EQ(doc.m_signals.front()->m_radix, RadixBinary);
+    const size_t refusedBefore = RefusedAllocations();
+    for (const Writer& w : Writers) {
+        std::string error;
+        bool written = false;
+        EXPECT_NO_THROW(written = w.write(doc.m_signals, "/dev/null", error)) << w.what;
+        EXPECT_TRUE(written) << w.what << ": " << error;
+    }
+    EXPECT_EQ(RefusedAllocations(), refusedBefore);
 }
 
 } // namespace

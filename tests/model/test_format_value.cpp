@@ -63,8 +63,7 @@ TEST(FormatValueTest, EveryRadixAndWidth) {
     for (const auto& c : kCases) {
         CSignal s(&list);
         s.m_radix = c.radix;
-        s.m_numBits = c.numBits;
-        s.RecomputeMask();
+        s.SetField(0, c.numBits);
         // The caller's text is reused: whatever it held is replaced entirely.
         std::u16string text = u"previous text that is longer than any result";
         s.FormatValue(text, c.value);

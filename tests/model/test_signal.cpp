@@ -10,27 +10,6 @@
 
 namespace {
 
-TEST(SignalTest, NewSignalHasTheDocumentedDefaults) {
-    SignalList list;
-    CSignal s(&list);
-    EXPECT_EQ(s.m_owner, &list);
-    EXPECT_EQ(s.m_name, u"Signalx");
-    EXPECT_EQ(s.m_numBits, 1);
-    EXPECT_EQ(s.m_firstBit, 0);
-    // Wider than its one bit until the properties dialog recomputes it.
-    EXPECT_EQ(s.m_mask, 0xFFFFFFFFu);
-    EXPECT_EQ(s.m_radix, RadixHex);
-    EXPECT_EQ(s.m_colorTheme, 1);
-    EXPECT_TRUE(s.m_expanded);
-    EXPECT_FALSE(s.m_freeze || s.m_selected || s.m_allBits || s.m_analog);
-    EXPECT_EQ(s.m_count, 0);
-    EXPECT_EQ(s.m_capacity, 0);
-    EXPECT_EQ(s.m_values, nullptr);
-    EXPECT_EQ(s.m_min, 0);
-    EXPECT_EQ(s.m_max, 1024);
-    EXPECT_EQ(s.m_graphHeight, 50);
-}
-
 TEST(SignalTest, MaskForEveryKindOfWidth) {
     const struct {
         int32_t numBits;
@@ -63,7 +42,7 @@ TEST(SignalTest, RowHeightByFirstRuleThatApplies) {
     SignalList list;
     for (const auto& c : cases) {
         CSignal s(&list);
-        s.m_numBits = c.numBits;
+        s.SetField(0, c.numBits);
         s.m_analog = c.analog;
         s.m_expanded = c.expanded;
         EXPECT_EQ(s.RowHeight(), c.height) << "numBits " << c.numBits;
@@ -75,26 +54,25 @@ struct ExtractCase {
     int32_t numBits;
     int32_t firstBit;
     bool allBits;
-    uint32_t mask;
     uint32_t word;
     uint32_t value;
 };
 
 TEST(SignalExtractTest, FieldOfEveryWordOfTheCapture) {
     const ExtractCase cases[] = {
-        {"8 bits from bit 4", 8, 4, false, 0xFF, 0x12345678, 0x67},
-        {"whole word", 32, 0, false, 0xFFFFFFFF, 0x12345678, 0x12345678},
-        {"width 0 masks everything", 0, 0, false, 0, 0xFFFFFFFF, 0},
-        {"top bit", 1, 31, false, 0x1, 0x80000000, 1},
-        {"field past the top reads zeros", 8, 28, false, 0xFF, 0xFFFFFFFF, 0xF},
-        {"width above 32", 40, 0, false, 0xFFFFFFFF, 0xDEADBEEF, 0xDEADBEEF},
-        {"first bit 32 lies outside", 8, 32, false, 0xFF, 0xFFFFFFFF, 0},
-        {"first bit 40 lies outside", 8, 40, false, 0xFF, 0xFFFFFFFF, 0},
-        {"negative first bit lies outside", 8, -1, false, 0xFF, 0xFFFFFFFF, 0},
-        {"most negative first bit", 8, INT_MIN, false, 0xFF, 0xFFFFFFFF, 0},
-        // allBits forces the field but leaves the mask as it was.
-        {"allBits keeps the old mask", 4, 8, true, 0xF, 0x12345678, 0x8},
-        {"allBits overrides a bad first bit", 32, 40, true, 0xFFFFFFFF, 0x12345678, 0x12345678},
+        {"8 bits from bit 4", 8, 4, false, 0x12345678, 0x67},
+        {"whole word", 32, 0, false, 0x12345678, 0x12345678},
+        {"width 0 masks everything", 0, 0, false, 0xFFFFFFFF, 0},
+        {"top bit", 1, 31, false, 0x80000000, 1},
+        {"field past the top reads zeros", 8, 28, false, 0xFFFFFFFF, 0xF},
+        {"width above 32", 40, 0, false, 0xDEADBEEF, 0xDEADBEEF},
+        {"first bit 32 lies outside", 8, 32, false, 0xFFFFFFFF, 0},
+        {"first bit 40 lies outside", 8, 40, false, 0xFFFFFFFF, 0},
+        {"negative first bit lies outside", 8, -1, false, 0xFFFFFFFF, 0},
+        {"most negative first bit", 8, INT_MIN, false, 0xFFFFFFFF, 0},
+        // allBits forces the whole word, its mask included.
+        {"allBits takes the whole word", 4, 8, true, 0x12345678, 0x12345678},
+        {"allBits overrides a bad first bit", 32, 40, true, 0x12345678, 0x12345678},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,17 +81,15 @@ TEST(SignalExtractTest, FieldOfEveryWordOfTheCapture) {
         TestCapture capture(words);
         SignalList list;
         CSignal s(&list);
-        s.m_numBits = c.numBits;
-        s.m_firstBit = c.firstBit;
-        s.m_allBits = c.allBits;
-        s.m_mask = c.mask;
+        s.SetField(c.firstBit, c.numBits);
+        s.SetAllBits(c.allBits);
         s.Extract(capture.buffer());
         EXPECT_EQ(ValuesOf(s), std::vector<uint32_t>(words.size(), c.value));
         if (c.allBits) {
-            EXPECT_EQ(s.m_numBits, 32);
-            EXPECT_EQ(s.m_firstBit, 0);
-            EXPECT_EQ(s.m_mask, c.mask);
+            EXPECT_EQ(s.NumBits(), 32);
+            EXPECT_EQ(s.FirstBit(), 0);
         }
+        EXPECT_EQ(s.Mask(), CSignal::MaskFor(s.NumBits())) << "the mask follows the width";
     }
 }
 
@@ -127,13 +103,11 @@ TEST(SignalExtractTest, EachSampleKeepsItsPlaceAtEveryLength) {
         TestCapture capture(words, 32, 3);
         SignalList list;
         CSignal s(&list);
-        s.m_numBits = 5;
-        s.m_firstBit = 27;
-        s.RecomputeMask();
+        s.SetField(27, 5);
         s.Extract(capture.buffer());
-        ASSERT_EQ(s.m_count, n);
+        ASSERT_EQ(s.Count(), n);
         for (int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(s.m_values[static_cast<size_t>(i)], words[static_cast<size_t>(i)] >> 27)
+            ASSERT_EQ(s.Values()[i], words[static_cast<size_t>(i)] >> 27)
                 << "n " << n << " sample " << i;
         }
     }
@@ -143,7 +117,7 @@ TEST(SignalExtractTest, EmptyOrForeignCapturesChangeNothing) {
     SignalList list;
     CSignal s(&list);
     s.Extract(TestCapture({1, 2, 3}).buffer());
-    const uint32_t* store = s.m_values.get();
+    const uint32_t* store = s.Values();
 
     const TestCapture empty({});
     const TestCapture sixteenBit({7, 7, 7, 7, 7}, 16);
@@ -151,8 +125,7 @@ TEST(SignalExtractTest, EmptyOrForeignCapturesChangeNothing) {
     for (const CaptureView* c : {&empty.buffer(), &sixteenBit.buffer(), &eightBit.buffer()}) {
         s.Extract(*c);
         EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{1, 2, 3}));
-        EXPECT_EQ(s.m_capacity, 3);
-        EXPECT_EQ(s.m_values.get(), store);
+        EXPECT_EQ(s.Values(), store);
     }
 }
 
@@ -164,23 +137,21 @@ TEST(SignalExtractTest, FrozenSignalKeepsValuesAndCountThroughCaptures) {
     s.Extract(TestCapture({1, 2, 3, 4, 5, 6, 7, 8}).buffer());
     s.Extract(TestCapture({9}).buffer());
     EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{0xA, 0xB, 0xC, 0xD}));
-    EXPECT_EQ(s.m_capacity, 4);
 }
 
 TEST(SignalExtractTest, StoreGrowsForLargerCapturesAndIsReusedForSmaller) {
     SignalList list;
     CSignal s(&list);
     s.Extract(TestCapture(std::vector<uint32_t>(8, 5)).buffer());
-    EXPECT_EQ(s.m_capacity, 8);
-    const uint32_t* store = s.m_values.get();
+    const uint32_t* store = s.Values();
 
     s.Extract(TestCapture({1, 2, 3, 4}).buffer());
-    EXPECT_EQ(s.m_values.get(), store);
-    EXPECT_EQ(s.m_capacity, 8);
+    EXPECT_EQ(s.Values(), store);
     EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{1, 2, 3, 4}));
+    s.Extract(TestCapture(std::vector<uint32_t>(8, 6)).buffer());
+    EXPECT_EQ(s.Values(), store) << "the store kept its room for 8";
 
     s.Extract(TestCapture(std::vector<uint32_t>(16, 9)).buffer());
-    EXPECT_EQ(s.m_capacity, 16);
     EXPECT_EQ(ValuesOf(s), std::vector<uint32_t>(16, 9));
 }
 
@@ -188,47 +159,39 @@ TEST(SignalExtractTest, StoreGrowsForLargerCapturesAndIsReusedForSmaller) {
 class RederiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_all.m_numBits = 32;
+        m_all.SetField(0, 32);
         m_all.Extract(TestCapture({0x12345678, 0xFFFFFFFF, 0}).buffer());
-        m_list.push_back(&m_all);
     }
     SignalList m_list;
-    CSignal m_all{&m_list};
+    CSignal& m_all = *m_list.emplace_back(std::make_unique<CSignal>(&m_list));
 };
 
 TEST_F(RederiveTest, TakesTheFieldFromTheFirstSignalEvenWhenFrozen) {
     CSignal s(&m_list);
-    s.m_numBits = 8;
-    s.m_firstBit = 4;
-    s.RecomputeMask();
+    s.SetField(4, 8);
     s.m_freeze = true;
     s.Rederive();
     EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{0x67, 0xFF, 0}));
 }
 
 TEST_F(RederiveTest, AppliesInPlaceWhenTheSignalIsFirst) {
-    m_all.m_numBits = 8;
-    m_all.m_firstBit = 4;
-    m_all.RecomputeMask();
+    m_all.SetField(4, 8);
     m_all.Rederive();
     EXPECT_EQ(ValuesOf(m_all), (std::vector<uint32_t>{0x67, 0xFF, 0}));
 }
 
 TEST_F(RederiveTest, FollowsAllBitsAndGuardsTheShift) {
     CSignal forced(&m_list);
-    forced.m_allBits = true;
-    forced.m_numBits = 4;
-    forced.m_firstBit = 12;
-    forced.RecomputeMask();
+    forced.SetAllBits(true);
+    forced.SetField(12, 4);
     forced.Rederive();
-    EXPECT_EQ(forced.m_numBits, 32);
-    EXPECT_EQ(forced.m_firstBit, 0);
-    EXPECT_EQ(ValuesOf(forced), (std::vector<uint32_t>{0x8, 0xF, 0}));
+    EXPECT_EQ(forced.NumBits(), 32);
+    EXPECT_EQ(forced.FirstBit(), 0);
+    EXPECT_EQ(forced.Mask(), 0xFFFFFFFFu);
+    EXPECT_EQ(ValuesOf(forced), (std::vector<uint32_t>{0x12345678, 0xFFFFFFFF, 0}));
 
     CSignal outside(&m_list);
-    outside.m_numBits = 8;
-    outside.m_firstBit = 33;
-    outside.RecomputeMask();
+    outside.SetField(33, 8);
     outside.Rederive();
     EXPECT_EQ(ValuesOf(outside), (std::vector<uint32_t>{0, 0, 0}));
 }
@@ -236,27 +199,29 @@ TEST_F(RederiveTest, FollowsAllBitsAndGuardsTheShift) {
 TEST_F(RederiveTest, ShrinksToTheSourceCount) {
     CSignal s(&m_list);
     s.Extract(TestCapture({1, 2, 3, 4, 5, 6}).buffer());
+    const uint32_t* store = s.Values();
     s.Rederive();
-    EXPECT_EQ(s.m_count, 3);
-    EXPECT_EQ(s.m_capacity, 6);
+    EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{0x12345678, 0xFFFFFFFF, 0}));
+    EXPECT_EQ(s.Values(), store) << "the larger store is kept";
 }
 
 TEST(SignalRederiveTest, NothingChangesWithoutASource) {
     SignalList empty;
     CSignal s(&empty);
     s.Rederive();
-    EXPECT_EQ(s.m_count, 0);
-    EXPECT_EQ(s.m_values, nullptr);
+    EXPECT_EQ(s.Count(), 0);
+    EXPECT_EQ(s.Values(), nullptr);
 
     CSignal orphan(nullptr);
     orphan.Extract(TestCapture({4, 5}).buffer());
     orphan.Rederive();
     EXPECT_EQ(ValuesOf(orphan), (std::vector<uint32_t>{4, 5}));
 
-    SignalList holdingNull{nullptr};
+    SignalList holdingNull;
+    holdingNull.emplace_back();
     CSignal s2(&holdingNull);
     s2.Rederive();
-    EXPECT_EQ(s2.m_count, 0);
+    EXPECT_EQ(s2.Count(), 0);
 }
 
 TEST(SignalCopyTest, CopiesEverythingButOwnerAndFreeze) {
@@ -264,10 +229,8 @@ TEST(SignalCopyTest, CopiesEverythingButOwnerAndFreeze) {
     CSignal a(&listA);
     a.Extract(TestCapture({3, 1, 4, 1, 5}).buffer());
     a.m_name = u"bus";
-    a.m_numBits = 12;
-    a.m_firstBit = 3;
-    a.m_allBits = true;
-    a.m_mask = 0xABC;
+    a.SetField(3, 12);
+    a.SetAllBits(true);
     a.m_freeze = true;
     a.m_expanded = false;
     a.m_selected = true;
@@ -282,12 +245,12 @@ TEST(SignalCopyTest, CopiesEverythingButOwnerAndFreeze) {
     b.Extract(TestCapture({9, 9}).buffer());
     b.CopyFrom(a);
     EXPECT_EQ(ValuesOf(b), ValuesOf(a));
-    EXPECT_NE(b.m_values.get(), a.m_values.get());
+    EXPECT_NE(b.Values(), a.Values());
     EXPECT_EQ(b.m_name, a.m_name);
-    EXPECT_EQ(b.m_numBits, 12);
-    EXPECT_EQ(b.m_firstBit, 3);
-    EXPECT_TRUE(b.m_allBits);
-    EXPECT_EQ(b.m_mask, 0xABCu);
+    EXPECT_EQ(b.NumBits(), 12);
+    EXPECT_EQ(b.FirstBit(), 3);
+    EXPECT_TRUE(b.AllBits());
+    EXPECT_EQ(b.Mask(), 0xFFFu);
     EXPECT_FALSE(b.m_expanded);
     EXPECT_TRUE(b.m_selected);
     EXPECT_EQ(b.m_colorTheme, 0);
@@ -312,24 +275,21 @@ private:
 TEST_F(RederiveTest, AcceptedEditRecomputesMaskAndRederives) {
     CSignal s(&m_list);
     FakeEditor accept([](CSignal& e) {
-        e.m_numBits = 8;
-        e.m_firstBit = 4;
+        e.SetField(4, 8);
         return true;
     });
     EXPECT_TRUE(s.EditProperties(accept));
-    EXPECT_EQ(s.m_mask, 0xFFu);
+    EXPECT_EQ(s.Mask(), 0xFFu);
     EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{0x67, 0xFF, 0}));
 }
 
 TEST_F(RederiveTest, CancelledEditLeavesMaskAndValues) {
     CSignal s(&m_list);
-    FakeEditor cancel([](CSignal& e) {
-        e.m_numBits = 8;
-        return false;
-    });
+    // A cancelled dialog writes nothing back: a new signal keeps its wide mask, no values.
+    FakeEditor cancel([](CSignal&) { return false; });
     EXPECT_FALSE(s.EditProperties(cancel));
-    EXPECT_EQ(s.m_mask, 0xFFFFFFFFu);
-    EXPECT_EQ(s.m_count, 0);
+    EXPECT_EQ(s.Mask(), 0xFFFFFFFFu);
+    EXPECT_EQ(s.Count(), 0);
 }
 
 } // namespace

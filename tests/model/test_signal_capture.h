@@ -33,7 +33,7 @@ private:
 };
 
 inline std::vector<uint32_t> ValuesOf(const CSignal& s) {
-    return std::vector<uint32_t>(s.m_values.get(), s.m_values.get() + s.m_count);
+    return std::vector<uint32_t>(s.Values(), s.Values() + s.Count());
 }
 
 inline std::string Narrow(const std::u16string& text) {

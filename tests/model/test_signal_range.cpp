@@ -8,10 +8,7 @@
 namespace {
 
 void Fill(CSignal& s, const std::vector<uint32_t>& values) {
-    s.Resize(static_cast<int32_t>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i) {
-        s.m_values[i] = values[i];
-    }
+    s.SetValues(values.data(), static_cast<int32_t>(values.size()));
 }
 
 struct MinMaxCase {
@@ -52,8 +49,7 @@ TEST(SignalRangeTest, GetMinMax) {
         SCOPED_TRACE(c.what);
         CSignal s(&list);
         s.m_radix = c.radix;
-        s.m_numBits = c.numBits;
-        s.RecomputeMask();
+        s.SetField(0, c.numBits);
         Fill(s, c.values);
         double min = -1;
         double max = -1;
@@ -84,8 +80,7 @@ TEST(SignalRangeTest, AutoRange) {
         SCOPED_TRACE(c.what);
         CSignal s(&list);
         s.m_radix = c.radix;
-        s.m_numBits = c.numBits;
-        s.RecomputeMask();
+        s.SetField(0, c.numBits);
         Fill(s, c.values);
         s.AutoRange(0, static_cast<int32_t>(c.values.size()) - 1);
         EXPECT_EQ(s.m_min, c.min);

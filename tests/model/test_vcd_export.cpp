@@ -5,6 +5,7 @@
 #include "model/VcdNames.h"
 #include "model/VcdWriter.h"
 #include "tests/model/VcdReader.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,11 @@ struct Spec {
 void Fill(CKorvaneDoc& doc, const std::vector<Spec>& specs) {
     doc.RemoveAllSignals();
     for (const Spec& spec : specs) {
-        auto* s = new CSignal(&doc.m_signals);
+        auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
         s->m_name = spec.name;
         s->SetField(0, spec.numBits);
         s->SetAllBits(spec.allBits);
-        s->Resize(static_cast<int32_t>(spec.values.size()));
-        std::copy(spec.values.begin(), spec.values.end(), s->m_values.get());
-        doc.m_signals.emplace_back(s);
+        s->SetValues(spec.values.data(), static_cast<int32_t>(spec.values.size()));
     }
 }
 
@@ -63,15 +62,6 @@ std::string Bits(uint32_t value, int width) {
 
 class VcdExport : public testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("korvane-vcd-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
     // Exports doc and reads the file back; the test fails if either step does.
     VcdDump Export(const CKorvaneDoc& doc, const SamplePeriod& period = {}) {
         const fs::path path = m_dir / "out.vcd";
@@ -90,7 +80,8 @@ protected:
         return names;
     }
 
-    fs::path m_dir;
+    TempDir m_tmp;
+    fs::path m_dir = m_tmp.Path();
 };
 
 // Replays the dump sample by sample and compares it with what the document holds: each

@@ -4,6 +4,7 @@
 #include "model/KorvaneDoc.h"
 #include "model/VcdWriter.h"
 #include "tests/model/VcdReader.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -37,12 +38,10 @@ int Shell(const std::string& command) {
 }
 
 void Add(CKorvaneDoc& doc, std::u16string name, int32_t numBits, std::vector<uint32_t> values) {
-    auto* s = new CSignal(&doc.m_signals);
+    auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
     s->m_name = std::move(name);
     s->SetField(0, numBits);
-    s->Resize(static_cast<int32_t>(values.size()));
-    std::copy(values.begin(), values.end(), s->m_values.get());
-    doc.m_signals.emplace_back(s);
+    s->SetValues(values.data(), static_cast<int32_t>(values.size()));
 }
 
 // A few thousand samples of lanes that toggle at different rates, buses, a signal that runs
@@ -78,12 +77,10 @@ protected:
             GTEST_FAIL() << "vcd2fst and fst2vcd are needed (Debian gtkwave; "
                             "scripts/install-deps.sh installs it)";
         }
-        m_dir = fs::temp_directory_path() / ("korvane-vcd-gtkwave-" + std::to_string(::getpid()));
-        fs::create_directories(m_dir);
     }
-    void TearDown() override { fs::remove_all(m_dir); }
 
-    fs::path m_dir;
+    TempDir m_tmp;
+    fs::path m_dir = m_tmp.Path();
 };
 
 TEST_F(VcdGtkwave, ConverterTakesTheDumpAndGivesBackTheSameChanges) {

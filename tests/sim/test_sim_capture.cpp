@@ -1,11 +1,14 @@
 // Commands in, captures out: the analyzer's side of the capture protocol, checked byte by
 // byte from a bare socket.
 #include "sim/SimAnalyzer.h"
+#include "sim/SimOptionsCheck.h"
 #include "tests/sim/CaptureCheck.h"
 #include "tests/sim/RawClient.h"
 
 #include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -27,21 +30,12 @@ size_t CountFirsts(const std::vector<RawDatagram>& datagrams) {
 } // namespace
 
 TEST(SimCapture, ArmSendsOneCaptureAfterTheTriggerDelay) {
-    SimOptions o = Quiet();
-    o.triggerDelayMs = 150;
-    auto sim = StartSim(o);
+    auto sim = StartSim(Quiet());
     RawClient host;
-
-    auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(host.Send(kSim, sim->CommandPort(), kArm));
-    RawDatagram first;
-    ASSERT_TRUE(host.Receive(&first, 3000));
-    // The delay is the analyzer's behaviour, not a speed goal: it must not capture early.
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(140));
-    auto rest = host.ReceiveUntilQuiet(1000, 300);
-    rest.insert(rest.begin(), first);
-    ExpectCleanCapture(rest, SimPattern::Mixed, 1, 2, 12);
-    for (const auto& d : rest) {
+    auto capture = host.ReceiveUntilQuiet(3000, 300);
+    ExpectCleanCapture(capture, SimPattern::Mixed, 1, 2, 12);
+    for (const auto& d : capture) {
         EXPECT_EQ(d.address, kSim);
         EXPECT_EQ(d.port, sim->CommandPort());
     }
@@ -52,6 +46,19 @@ TEST(SimCapture, ArmSendsOneCaptureAfterTheTriggerDelay) {
     EXPECT_EQ(commands[0].from, std::string(kSim) + ":" + std::to_string(host.Port()));
     EXPECT_EQ(sim->CapturesSent(), 1u);
     EXPECT_EQ(sim->DatagramsSent(), 16u);
+}
+
+TEST(SimCapture, AnArmedAnalyzerWaitsForItsTrigger) {
+    SimOptions o = Quiet();
+    o.triggerDelayMs = 24 * 3600 * 1000; // a trigger that does not come during the test
+    auto sim = StartSim(o);
+    RawClient host;
+    ASSERT_TRUE(host.Send(kSim, sim->CommandPort(), kArm));
+    EXPECT_TRUE(host.ReceiveUntilQuiet(300, 0).empty());
+    EXPECT_EQ(sim->CapturesSent(), 0u);
+    // Still armed, not wedged: a forced trigger captures at once.
+    ASSERT_TRUE(host.Send(kSim, sim->CommandPort(), kTriggerNow));
+    ExpectCleanCapture(host.ReceiveUntilQuiet(3000, 300), SimPattern::Mixed, 1, 2, 12);
 }
 
 TEST(SimCapture, RepeatedArmsWhileArmedGiveOneCaptureAndNumbersCountUp) {
@@ -90,6 +97,26 @@ TEST(SimCapture, OtherDatagramsOnTheCommandPortAreRecordedOnly) {
     EXPECT_TRUE(host.ReceiveUntilQuiet(500, 200).empty());
     EXPECT_EQ(sim->Commands().size(), 4u);
     EXPECT_EQ(sim->CapturesSent(), 0u);
+}
+
+TEST(SimCapture, TheRecordOfCommandsKeepsOnlyTheLatest) {
+    auto sim = StartSim(Quiet());
+    RawClient host;
+    const uint64_t total = SimAnalyzer::kMaxRecordedEvents + 100;
+    // In rounds the socket buffer can hold, so that none is lost on the way.
+    for (uint64_t sent = 0; sent < total;) {
+        for (int i = 0; i < 64 && sent < total; ++i, ++sent)
+            ASSERT_TRUE(host.Send(kSim, sim->CommandPort(), {uint8_t(sent >> 8), uint8_t(sent)}));
+        while (sim->CommandsReceived() < sent)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(sim->CommandsReceived(), total);
+    std::vector<SimEvent> kept = sim->Commands();
+    ASSERT_EQ(kept.size(), SimAnalyzer::kMaxRecordedEvents);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const uint64_t n = total - kept.size() + i;
+        ASSERT_EQ(kept[i].bytes, (std::vector<uint8_t>{uint8_t(n >> 8), uint8_t(n)})) << i;
+    }
 }
 
 TEST(SimCapture, SeparateSourcePortTakesLaterCommands) {
@@ -145,6 +172,12 @@ TEST(SimCapture, StartRejectsBadOptions) {
         {"b6 6", [](SimOptions& o) { o.b6 = 6; }},
         {"b7 -1", [](SimOptions& o) { o.b7 = -1; }},
         {"over 256 MiB", [](SimOptions& o) { o.b6 = 5, o.b7 = 24; }},
+        {"over 65536 chunks", [](SimOptions& o) { o.b6 = 2, o.b7 = 25; }},
+        {"free run rate 1e-12", [](SimOptions& o) { o.freeRunRate = 1e-12; }},
+        {"free run rate 1e9", [](SimOptions& o) { o.freeRunRate = 1e9; }},
+        {"free run rate NaN", [](SimOptions& o) { o.freeRunRate = std::nan(""); }},
+        {"free run 1e10 s", [](SimOptions& o) { o.freeRunRate = 10, o.freeRunSeconds = 1e10; }},
+        {"free run -1 s", [](SimOptions& o) { o.freeRunRate = 10, o.freeRunSeconds = -1; }},
         {"pattern", [](SimOptions& o) { o.pattern = "ramp"; }},
         {"loss 1.5", [](SimOptions& o) { o.loss = 1.5; }},
         {"reorder -0.1", [](SimOptions& o) { o.reorder = -0.1; }},
@@ -164,4 +197,16 @@ TEST(SimCapture, StartRejectsBadOptions) {
         EXPECT_FALSE(sim.Start(&error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
+}
+
+TEST(SimCapture, TheLargestCaptureAndTheExtremeTimingsAreAccepted) {
+    SimOptions o = Quiet();
+    o.b6 = 2;
+    o.b7 = 24; // 65536 chunks, the most a receiver indexes
+    o.freeRunRate = kSimMinFreeRunRate;
+    o.freeRunSeconds = kSimMaxFreeRunSeconds;
+    std::string error;
+    EXPECT_TRUE(CheckSimOptions(o, &error)) << error;
+    o.freeRunRate = kSimMaxFreeRunRate;
+    EXPECT_TRUE(CheckSimOptions(o, &error)) << error;
 }

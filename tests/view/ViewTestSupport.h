@@ -56,7 +56,7 @@ inline CSignal& AddSignal(CKorvaneDoc& doc, int32_t numBits, const std::vector<u
     s->m_expanded = expanded;
     s->SetValues(values.data(), static_cast<int32_t>(values.size()));
     CSignal& ref = *s;
-    doc.m_signals.emplace_back(s.release());
+    doc.m_signals.emplace_back(std::move(s));
     return ref;
 }
 

@@ -210,8 +210,7 @@ TEST_F(TraceRules, ASignalWithoutValuesKeepsItsLastTraceRectangle) {
 TEST_F(TraceRules, AFieldFarWiderThanTheWordPaintsOnlyWhatTheWindowShows) {
     // Only a file can hold such a width; its lanes above bit 31 show as low.
     CSignal& wide = AddSignal(doc, 1, Runs({{0xFFFFFFFF, 100}}));
-    wide.m_numBits = 1 << 30;
-    wide.m_mask = 0xFFFFFFFF;
+    wide.SetField(0, 1 << 30);
     AddSignal(doc, 1, Runs({{1, 100}}));
     view.m_zoom = 1.2;
     const QImage image = Render();

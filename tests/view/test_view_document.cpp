@@ -75,7 +75,8 @@ TEST_F(ViewDocument, ViewWithoutSourceShowsTheDocument) {
     EXPECT_FALSE(view.accessibleName().isEmpty());
     view.resize(300, 200);
     const QImage image = view.grab().toImage();
-    EXPECT_EQ(Pixel(image, 150, 5), 0u);
+    // The header band leaves the corner above the name column black.
+    EXPECT_EQ(Pixel(image, 50, 5), 0u);
     // The default document's "all_bits" row: its name is written.
     bool text = false;
     for (int y = 57; y < 70 && !text; ++y) {

@@ -111,3 +111,58 @@ TEST(ViewGeometry, RowTopsStopFarBeyondEverySurface) {
     EXPECT_EQ(NextRowTop(far, std::numeric_limits<int32_t>::max(), 10), far);
     EXPECT_EQ(NextRowTop(0, std::numeric_limits<int32_t>::max(), 50, -1), -far);
 }
+
+TEST(ViewGeometry, MarkerIsTheSampleUnderTheClickRoundedHalfUp) {
+    const struct {
+        int32_t x;
+        int32_t first;
+        int32_t step;
+        int32_t sampleCount;
+        int32_t marker;
+    } cases[] = {
+        {330, 0, 20, 1000, 12},    // 11.5 rounds up
+        {320, 0, 20, 1000, 11},    // exactly on a sample's edge
+        {100, 0, 20, 1000, -1},    // the trace's left edge is still the name column
+        {40, 0, 20, 1000, -1},     // over the name column
+        {101, 0, -4, 1000, 4},     // four samples per pixel: always a multiple of 4 from first
+        {102, 0, -4, 1000, 8},     //
+        {330, 480, 20, 1000, 492}, // scrolled
+        {330, 0, 20, 11, -1},      // beyond the capture's end
+        {330, 0, 20, 12, 12},      // just below the count rounds to one past the last sample
+        {330, 0, 20, 0, -1},       // no capture
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MarkerAtX(c.x, c.first, c.step, 100, 1000, c.sampleCount), c.marker)
+            << "x " << c.x << " first " << c.first << " step " << c.step;
+    }
+}
+
+TEST(ViewGeometry, IndicatorShowsTheVisibleShareOfTheCapture) {
+    const struct {
+        int32_t first;
+        int32_t last;
+        int32_t sampleCount;
+        int32_t xa;
+        int32_t xb;
+    } cases[] = {
+        {250, 295, 1000, 325, 365}, // 365.5 truncated
+        {0, 45, 1000, 100, 140},
+        {0, 999, 1000, 100, 999},
+        {0, 0, 0, 0, 0}, // no capture: no indicator
+    };
+    for (const auto& c : cases) {
+        const IndicatorSpan span = VisibleIndicator(c.first, c.last, c.sampleCount, 100, 1000);
+        EXPECT_EQ(span.xa, c.xa) << c.first << ".." << c.last << " of " << c.sampleCount;
+        EXPECT_EQ(span.xb, c.xb) << c.first << ".." << c.last << " of " << c.sampleCount;
+    }
+}
+
+TEST(ViewGeometry, FlagStandsAtTheSampleUnclipped) {
+    EXPECT_EQ(FlagX(500, 480, 20, 100), 500);
+    EXPECT_EQ(FlagX(12, 0, 20, 100), 340);
+    EXPECT_EQ(FlagX(470, 480, 20, 100), -100); // left of the first sample, over the name column
+    EXPECT_EQ(FlagX(7, 0, -4, 100), 101);
+    // A far trigger index stays a drawable coordinate instead of wrapping around.
+    EXPECT_GT(FlagX(std::numeric_limits<int32_t>::max(), 0, 160, 100), 1 << 29);
+    EXPECT_LT(FlagX(0, std::numeric_limits<int32_t>::max(), 160, 100), -(1 << 29));
+}

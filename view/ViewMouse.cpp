@@ -1,0 +1,192 @@
+// The view's mouse: selection by click, panning and scrolling by drag, zooming by wheel, the
+// double-click on a row and the context menu with its commands.
+
+#include "view/KorvaneView.h"
+
+#include "model/KorvaneDoc.h"
+#include "model/Signal.h"
+#include "view/AnalogScale.h"
+#include "view/Navigation.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace {
+constexpr int32_t kRowGap = 10;
+} // namespace
+
+void CKorvaneView::BuildContextMenu() {
+    m_contextMenu = new QMenu(this);
+    const auto add = [this](const QString& text, ViewCommand id, void (CKorvaneView::*slot)()) {
+        QAction* action = m_contextMenu->addAction(text);
+        action->setData(static_cast<int>(id));
+        if (slot != nullptr) {
+            connect(action, &QAction::triggered, this, slot);
+        } else {
+            // Nothing handles these; they are shown, unavailable, where users look for them.
+            action->setEnabled(false);
+        }
+    };
+    add(tr("Set Marker 1"), ID_MARKER_SET1, &CKorvaneView::OnSetMarker1);
+    add(tr("Set Marker 2"), ID_MARKER_SET2, &CKorvaneView::OnSetMarker2);
+    add(tr("Clear Markers"), ID_MARKER_CLEAR, &CKorvaneView::OnClearMarkers);
+    m_contextMenu->addSeparator();
+    add(tr("Cu&t\tCtrl+X"), ID_EDIT_CUT, nullptr);
+    add(tr("&Copy\tCtrl+C"), ID_EDIT_COPY, nullptr);
+    add(tr("&Paste\tCtrl+V"), ID_EDIT_PASTE, nullptr);
+    m_contextMenu->addSeparator();
+    add(tr("Edit..."), ID_SIGNAL_EDIT, &CKorvaneView::OnEditSignal);
+}
+
+void CKorvaneView::ShowContextMenu(QPoint global) {
+    m_contextMenu->popup(global);
+}
+
+int64_t CKorvaneView::TotalRowsHeight() const {
+    int64_t total = 0;
+    for (auto& s : m_doc.m_signals) {
+        total += int64_t{s->RowHeight()} + kRowGap;
+    }
+    return total;
+}
+
+CSignal* CKorvaneView::AnalogTraceAt(QPoint p) const {
+    for (auto& s : m_doc.m_signals) {
+        if (s->m_analog && TraceRect(*s).PtInRect(p.x(), p.y())) {
+            return &*s;
+        }
+    }
+    return nullptr;
+}
+
+void CKorvaneView::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    m_downPoint = p;
+    m_downFirstSample = m_firstSample;
+    m_downScrollY = m_scrollY;
+    const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    for (auto& s : m_doc.m_signals) {
+        if (TraceRect(*s).PtInRect(p.x(), p.y())) {
+            s->m_selected = ctrl ? !s->m_selected : true;
+        } else if (!ctrl) {
+            s->m_selected = false;
+        }
+    }
+    repaint();
+}
+
+void CKorvaneView::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if ((event->buttons() & Qt::LeftButton) == 0) {
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    const int32_t dx = p.x() - m_downPoint.x();
+    // A capture that fits is not pushed out to the left; back to its start is always allowed.
+    if (dx < 0 && !PanAllowed(m_step, width(), m_traceLeft, m_sampleCount)) {
+        return;
+    }
+    m_firstSample = DragFirstSample(m_downFirstSample, dx, m_zoom);
+    m_scrollY = DragScrollY(m_downScrollY, p.y() - m_downPoint.y(), TotalRowsHeight(),
+                            m_headerHeight, height());
+    repaint();
+}
+
+void CKorvaneView::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::RightButton) {
+        m_contextPoint = event->position().toPoint();
+        ShowContextMenu(mapToGlobal(m_contextPoint));
+    }
+}
+
+void CKorvaneView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    // The mouse's menu comes with the button's release; the keyboard's leaves the point alone.
+    if (event->reason() != QContextMenuEvent::Mouse) {
+        ShowContextMenu(event->globalPos());
+    }
+}
+
+void CKorvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    const QPoint p = event->position().toPoint();
+    for (auto& s : m_doc.m_signals) {
+        if (TraceRect(*s).PtInRect(p.x(), p.y())) {
+            if (s->m_analog) {
+                s->AutoRange(m_firstSample, m_lastSample);
+            } else {
+                s->m_expanded = !s->m_expanded;
+            }
+            repaint();
+            return;
+        }
+        if (NameRect(*s).PtInRect(p.x(), p.y())) {
+            if (m_editor != nullptr) {
+                s->EditProperties(*m_editor);
+            }
+            repaint();
+            return;
+        }
+    }
+}
+
+void CKorvaneView::wheelEvent(QWheelEvent* event) {
+    const int d = event->angleDelta().y();
+    // A sideways scroll (a touchpad's, a tilted wheel) is neither up nor down.
+    if (d == 0) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const QPoint p = event->position().toPoint();
+    const bool up = d > 0;
+    if ((event->modifiers() & Qt::ControlModifier) != 0) {
+        if (CSignal* s = AnalogTraceAt(p)) {
+            s->m_graphHeight = WheelGraphHeight(s->m_graphHeight, up);
+            repaint();
+            return;
+        }
+    }
+    if ((event->modifiers() & Qt::ShiftModifier) != 0) {
+        if (CSignal* s = AnalogTraceAt(p)) {
+            const CRect r = TraceRect(*s);
+            const ValueRange range =
+                WheelValueRange({s->m_min, s->m_max}, r.top, r.bottom, p.y(), up);
+            s->m_min = range.min;
+            s->m_max = range.max;
+            repaint();
+            return;
+        }
+    }
+    ZoomAt(p, up);
+    repaint();
+}
+
+void CKorvaneView::ZoomAt(QPoint p, bool zoomIn) {
+    const ZoomState next = ::ZoomAt(ZoomState{m_zoom, m_step, m_firstSample}, p.x(), zoomIn,
+                                    m_sampleCount, m_traceLeft, width(), width());
+    m_zoom = next.zoom;
+    m_step = next.step;
+    m_firstSample = next.firstSample;
+}
+
+void CKorvaneView::OnEditSignal() {
+    if (m_editor == nullptr) {
+        return;
+    }
+    for (auto& s : m_doc.m_signals) {
+        if (TraceRect(*s).PtInRect(m_contextPoint.x(), m_contextPoint.y())) {
+            s->EditProperties(*m_editor);
+        }
+    }
+}
