@@ -152,3 +152,69 @@ int32_t DrawLaneByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t
     dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
     return signal.m_laneHeight;
 }
+
+namespace {
+
+// Whether the y of the values lo..hi can lie anywhere but at the y of lo or of hi: the mapping
+// is monotonic in the value's difference from the range's minimum, and that difference is
+// monotonic in the raw value except where the sign extension jumps (a value outside the
+// field) and where the 32-bit difference wraps from its highest to its lowest.
+bool MappingBreaksWithin(const AnalogScale& scale, uint32_t lo, uint32_t hi) {
+    if (lo == hi) {
+        return false;
+    }
+    const bool extends = scale.isSigned && scale.numBits >= 1 && scale.numBits <= 32;
+    if (extends && hi > scale.mask) {
+        return true;
+    }
+    const auto extend = [&](uint32_t v) {
+        return extends && (v >> (scale.numBits - 1) & 1u) != 0 ? v | ~scale.mask : v;
+    };
+    const uint32_t wrap = static_cast<uint32_t>(scale.min) + 0x80000000u;
+    return extend(lo) < wrap && wrap <= extend(hi);
+}
+
+} // namespace
+
+void DrawAnalogCurveByChanges(CDC& dc, const CSignal& signal, const AnalogScale& scale,
+                              int32_t first, int32_t last, int32_t left, int32_t step, int32_t y0) {
+    // At a positive step every value has a slot of its own: the walk is as short as the trace.
+    if (step >= -1 || !SummaryCurrent(signal)) {
+        DrawAnalogCurve(dc, signal, scale, first, last, left, step, y0);
+        return;
+    }
+    const int32_t d = dc.Down();
+    const uint32_t* values = signal.Values();
+    const CChangeIndex& changes = signal.Changes();
+    const auto y = [&](uint32_t v) { return AnalogValueToY(v, scale, y0, d); };
+    const int64_t k = -int64_t{step};
+    const int64_t columns = (int64_t{last} - first + 1) / k;
+
+    dc.MoveTo(left, y(values[first]));
+    int32_t lowest = 0;
+    int32_t highest = 0;
+    for (int64_t c = 0; c < columns; ++c) {
+        const auto start = static_cast<int32_t>(first + c * k);
+        const auto end = static_cast<int32_t>(start + k);
+        bool empty = c == 0;
+        changes.CoverRange(
+            values, start, end,
+            [&](uint32_t lo, uint32_t hi) { return MappingBreaksWithin(scale, lo, hi); },
+            [&](uint32_t lo, uint32_t hi) {
+                const int32_t a = y(lo);
+                const int32_t b = lo == hi ? a : y(hi);
+                lowest = empty ? std::min(a, b) : std::min({lowest, a, b});
+                highest = empty ? std::max(a, b) : std::max({highest, a, b});
+                empty = false;
+            });
+        const auto x = static_cast<int32_t>(left + c);
+        if (lowest != highest) {
+            dc.MoveTo(x, lowest);
+            dc.LineTo(x, highest);
+        } else {
+            dc.LineTo(x, lowest);
+        }
+        // The next bar starts where this one's last value lies, so the bars join.
+        lowest = highest = y(values[end - 1]);
+    }
+}

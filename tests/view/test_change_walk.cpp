@@ -1,6 +1,7 @@
-// The bus row and the lanes drawn from the change summary give exactly the pixels of the walks
-// that visit every sample: for random and structured values, at every kind of step, with the
-// first visible sample on and off the summary's node boundaries, on screen and on paper.
+// The bus row, the lanes and the analog curve drawn from the change summary give exactly the
+// pixels of the walks that visit every sample: for random and structured values, at every kind of
+// step, with the first visible sample on and off the summary's node boundaries, on screen and on
+// paper.
 
 #include "model/ChangeIndex.h"
 #include "tests/view/ViewTestSupport.h"
@@ -58,6 +59,7 @@ std::vector<Pattern> Patterns() {
         {"counter", [](int32_t i) { return static_cast<uint32_t>(i) & 0xFF; }},
         {"bursts", [rng](int32_t i) { return (i / 1000) % 97 == 3 ? (*rng)() & 0xFF : 0x3Cu; }},
         {"one change", [](int32_t i) { return i < kCount / 3 ? 0x0Fu : 0xF0u; }},
+        {"values wider than the field", [rng](int32_t) { return (*rng)() & 0x1FF; }},
         {"change on a power of two",
          [](int32_t i) { return i < (1 << 20)       ? 0x81u
                                 : i < (1 << 20) + 1 ? 0x7Eu
@@ -84,6 +86,13 @@ std::vector<Stroke> Strokes() {
                                                      line);
         };
     };
+    const auto analog = [](AnalogScale scale) {
+        return [=](CDC& dc, const CSignal& s, int32_t first, int32_t last, int32_t left,
+                   int32_t step, int32_t y0, bool summary) {
+            (summary ? DrawAnalogCurveByChanges : DrawAnalogCurve)(dc, s, scale, first, last, left,
+                                                                   step, y0);
+        };
+    };
     return {
         {"bus",
          [=](CDC& dc, const CSignal& s, int32_t first, int32_t last, int32_t left, int32_t step,
@@ -94,6 +103,11 @@ std::vector<Stroke> Strokes() {
         {"lane of bit 0", lane(1)},
         {"lane of bit 7", lane(0x80)},
         {"lane of a bit the field lacks", lane(0x100)},
+        {"analog", analog(AnalogScale{false, 8, 0xFF, 0, 255, 30})},
+        {"analog, signed", analog(AnalogScale{true, 8, 0xFF, -100, 100, 30})},
+        // The difference from the minimum wraps between the values 47 and 48.
+        {"analog, difference wrapping", analog(AnalogScale{false, 8, 0xFF, -2147483600, 200, 30})},
+        {"analog, empty range", analog(AnalogScale{false, 8, 0xFF, 9, 9, 30})},
     };
 }
 
@@ -178,6 +192,58 @@ TEST_F(ChangeWalk, OneVisibleSampleAndTheLastSampleOfTheData) {
                 ASSERT_TRUE(walk == fast)
                     << stroke.name << ", step " << step << ", samples " << first << ".." << last
                     << ": " << FirstDifference(walk, fast);
+            }
+        }
+    }
+}
+
+// Where a group of values lies across a point at which the value-to-y mapping jumps, the group's
+// lowest and highest values are not its lowest and highest y: the curve must still be the
+// walk's. The values sit on both sides of each jump, and right on it.
+TEST_F(ChangeWalk, AnalogGroupsAcrossTheJumpsOfTheMapping) {
+    const struct {
+        const char* name;
+        int32_t numBits;
+        std::vector<uint32_t> cycle;
+        AnalogScale scale;
+    } cases[] = {
+        // The difference from the minimum wraps between 0x7FFFFFFF and 0x80000000.
+        {"difference wrapping",
+         32,
+         {0x60000000u, 0x7FFFFFFFu, 0x80000000u, 0x10u, 0x60000000u},
+         AnalogScale{false, 32, 0xFFFFFFFFu, 0, 0x7FFFFFFF, 30}},
+        // Values with bits beyond the signed field: 0x100 reads as 256, 0x17F as -129.
+        {"beyond a signed field",
+         8,
+         {0x7Fu, 0x100u, 0x17Fu, 0x7Fu, 0x17Fu},
+         AnalogScale{true, 8, 0xFFu, -1000, 1000, 30}},
+        // Sign extension within the field: 0x80 is -128, below 0x7F.
+        {"signed field",
+         8,
+         {0x7Fu, 0x80u, 0x00u, 0xFFu},
+         AnalogScale{true, 8, 0xFFu, -200, 200, 30}},
+    };
+    std::mt19937 rng(9);
+    for (const auto& c : cases) {
+        std::vector<uint32_t> values(20000);
+        for (size_t i = 0; i < values.size(); ++i) {
+            values[i] = c.cycle[(i + rng() % 3) % c.cycle.size()];
+        }
+        CKorvaneDoc doc;
+        doc.RemoveAllSignals();
+        const CSignal& s = AddSignal(doc, c.numBits, values);
+        const Stroke stroke{c.name, [&](CDC& dc, const CSignal& sig, int32_t first, int32_t last,
+                                        int32_t left, int32_t step, int32_t y0, bool summary) {
+                                (summary ? DrawAnalogCurveByChanges : DrawAnalogCurve)(
+                                    dc, sig, c.scale, first, last, left, step, y0);
+                            }};
+        for (int32_t step : {-2, -3, -64, -129}) {
+            for (Medium medium : {Medium::Screen, Medium::Print}) {
+                const int32_t last = std::min<int32_t>(19999, 5 + kWidth * -step);
+                const QImage walk = Draw(stroke, s, 5, last, step, medium, false);
+                const QImage fast = Draw(stroke, s, 5, last, step, medium, true);
+                ASSERT_TRUE(walk == fast)
+                    << c.name << ", step " << step << ": " << FirstDifference(walk, fast);
             }
         }
     }
