@@ -56,7 +56,9 @@ bool CSignal::Serialize(CArchive& ar) {
         return false;
     }
     Resize(count);
-    if (!ar.ReadUInt32Array(m_values.get(), static_cast<size_t>(count)) || !ar.ReadString(m_name)) {
+    const bool read = ar.ReadUInt32Array(m_values.get(), static_cast<size_t>(count));
+    ValuesChanged();
+    if (!read || !ar.ReadString(m_name)) {
         return false;
     }
     m_numBits = ar.ReadInt32();

@@ -55,6 +55,7 @@ void CSignal::SetValues(const uint32_t* values, int32_t count) {
     if (m_count > 0) {
         std::copy_n(values, m_count, m_values.get());
     }
+    ValuesChanged();
 }
 
 void CSignal::Extract(const CaptureView& capture) {
@@ -72,6 +73,7 @@ void CSignal::Extract(const CaptureView& capture) {
     uint32_t mask;
     PrepareField(shift, mask);
     ExtractField(capture.data, m_values.get(), n, shift, mask);
+    ValuesChanged();
 }
 
 void CSignal::PrepareField(int32_t& shift, uint32_t& mask) {
@@ -97,6 +99,7 @@ void CSignal::Rederive() {
     uint32_t mask;
     PrepareField(shift, mask);
     ShiftMaskValues(source.m_values.get(), m_values.get(), n, shift, mask);
+    ValuesChanged();
 }
 
 void CSignal::CopyFrom(const CSignal& other) {
@@ -105,6 +108,7 @@ void CSignal::CopyFrom(const CSignal& other) {
     }
     Resize(other.m_count);
     std::copy_n(other.m_values.get(), other.m_count, m_values.get());
+    ValuesChanged();
     m_name = other.m_name;
     m_numBits = other.m_numBits;
     m_firstBit = other.m_firstBit;

@@ -3,6 +3,8 @@
 // settings and its own copy of the field's values for every sample of the last capture taken.
 // User-interface thread only; Extract reads a capture only while its publisher hands it over.
 
+#include "model/ChangeIndex.h"
+
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -54,6 +56,8 @@ public:
     int32_t FirstBit() const { return m_firstBit; }
     bool AllBits() const { return m_allBits; }
     uint32_t Mask() const { return m_mask; }
+    // Where the values change, rebuilt whenever they are written.
+    const CChangeIndex& Changes() const { return m_changes; }
     // The field and its mask change together, so the mask always matches the width.
     void SetField(int32_t firstBit, int32_t numBits) {
         m_firstBit = firstBit;
@@ -89,11 +93,15 @@ private:
     // Applies the whole-word setting and gives the shift and mask an extraction uses, with a
     // field outside the word read as 0.
     void PrepareField(int32_t& shift, uint32_t& mask);
+    // Every write of the values ends here.
+    void ValuesChanged() { m_changes.Build(m_values.get(), m_count); }
 
     // The value store: m_count valid values in room for m_capacity; it only grows.
     std::unique_ptr<uint32_t[]> m_values;
     int32_t m_capacity = 0;
     int32_t m_count = 0;
+    // Where the values change; rebuilt whenever they are written.
+    CChangeIndex m_changes;
     // The field: m_numBits bits from m_firstBit, and m_mask always MaskFor(m_numBits) once
     // the field was set, edited, read or forced to the whole word (a new signal starts with
     // every bit set until its properties are accepted).

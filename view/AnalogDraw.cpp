@@ -1,9 +1,9 @@
 #include "view/TraceDraw.h"
 
 #include "model/Signal.h"
+#include "view/ChangeWalk.h"
 #include "view/Ruler.h"
 #include "view/ThemeColors.h"
-#include "view/TraceWalk.h"
 #include "view/ViewGeometry.h"
 
 #include <algorithm>
@@ -38,13 +38,13 @@ int32_t DrawAnalog(CDC& dc, const CSignal& s, int32_t first, int32_t last, int32
                                       : theme.lineUnselected;
     const CPen previous = dc.SelectObject(CPen{curve, s.m_selected ? 2 : 1});
     if (s.NumBits() == 1) {
-        DrawLane(dc, s, first, last, left, step, y0, 1,
-                 s.m_selected ? theme.fillSelected : theme.fillUnselected,
-                 s.m_selected ? theme.lineSelected : theme.lineUnselected);
+        DrawLaneByChanges(dc, s, first, last, left, step, y0, 1,
+                          s.m_selected ? theme.fillSelected : theme.fillUnselected,
+                          s.m_selected ? theme.lineSelected : theme.lineUnselected);
     } else if (first <= last) {
         const AnalogScale scale{s.m_radix == RadixSigned, s.NumBits(), s.Mask(), s.m_min, s.m_max,
                                 s.m_graphHeight};
-        DrawAnalogCurve(dc, s, scale, first, last, left, step, y0);
+        DrawAnalogCurveByChanges(dc, s, scale, first, last, left, step, y0);
     }
     traceRect = CRect{left, std::min(y0, bottom), right, std::max(y0, bottom)};
 

@@ -12,9 +12,10 @@
 #include <QPainter>
 
 #include <unordered_set>
+#include <utility>
 
 namespace {
-// The capture source is polled, and the view repainted, this often.
+// The capture source is polled, and the view's state compared with its last paint, this often.
 constexpr int kTimerMs = 10;
 // The sample grid appears once a sample is wider than this many pixels.
 constexpr int32_t kGridStep = 20;
@@ -47,7 +48,14 @@ void CKorvaneView::OnTimer() {
             emit captureTaken();
         }
     }
-    update();
+    // Whatever changed it (a capture, the mouse, a command, an edit in another view of the
+    // document), the window comes to show what a paint now would show. The look is recorded
+    // when the paint is asked for: that paint shows this state or a later one.
+    TakeLook(*this, m_now);
+    if (!(m_now == m_shown)) {
+        std::swap(m_now, m_shown);
+        update();
+    }
 }
 
 double CKorvaneView::SampleAtX(int32_t x) const {

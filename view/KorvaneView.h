@@ -2,14 +2,16 @@
 // The waveform view of one document: a row per signal with its name column and its trace, and
 // a header band above them with the overview, the time ruler, the trigger and marker flags and
 // the markers' readout. It polls its capture source on a 10 ms timer, lets the document take
-// each new capture, and repaints through an off-screen surface on every tick. The mouse
-// selects, pans, scrolls and zooms; the right button opens the context menu with the marker
-// commands and "Edit...". It also draws the printed page. The zoom, scroll and marker state
-// and the rectangles that hit tests use belong to each view, so two views of one document
-// never share them.
+// each new capture, and repaints through an off-screen surface whenever something it shows
+// has changed since it last asked for a paint (an idle window costs nothing to keep). The
+// mouse selects, pans, scrolls and zooms; the right button opens the context menu with the
+// marker commands and "Edit...". It also draws the printed page. The zoom, scroll and marker
+// state and the rectangles that hit tests use belong to each view, so two views of one
+// document never share them.
 // User-interface thread only; the source's lock is held only while the document copies.
 
 #include "view/Rect.h"
+#include "view/ViewLook.h"
 
 #include <QPoint>
 #include <QTimer>
@@ -132,4 +134,8 @@ private:
     QMenu* m_contextMenu = nullptr; // a child of the view
     ISignalEditor* m_editor = nullptr;
     std::unordered_map<const CSignal*, RowRects> m_rows;
+    // What the window was last asked to show, and what it would show now (kept to reuse its
+    // storage).
+    ViewLook m_shown;
+    ViewLook m_now;
 };

@@ -1,8 +1,8 @@
 #include "view/TraceDraw.h"
 
 #include "model/Signal.h"
+#include "view/ChangeWalk.h"
 #include "view/ThemeColors.h"
-#include "view/TraceWalk.h"
 #include "view/ViewGeometry.h"
 
 #include <algorithm>
@@ -93,16 +93,16 @@ int32_t DrawTrace(CDC& dc, const CSignal& s, int32_t first, int32_t last, int32_
         dc.SetTextColor(print ? kPrintText : s.m_selected ? kSelectedText : kUnselectedText);
         const CPen previous = dc.SelectObject(CPen{busLine, s.m_selected ? 2 : 1});
         if (s.NumBits() == 1) {
-            DrawLane(dc, s, first, last, left, step, y0, 1, laneFill, laneLine);
+            DrawLaneByChanges(dc, s, first, last, left, step, y0, 1, laneFill, laneLine);
         } else {
-            DrawBusRow(dc, s, first, last, left, step, y0, busFill, busLine);
+            DrawBusRowByChanges(dc, s, first, last, left, step, y0, busFill, busLine);
             if (s.m_expanded) {
                 const LaneRange lanes = VisibleLanes(dc, s, y0);
                 for (int64_t k = lanes.first; k <= lanes.last; ++k) {
                     const int64_t top = int64_t{s.m_busHeight} + s.m_laneGap +
                                         k * (int64_t{s.m_laneHeight} + s.m_laneGap);
-                    DrawLane(dc, s, first, last, left, step, Clamp32(y0 + dc.Down() * top),
-                             LaneMask(s, k), laneFill, laneLine);
+                    DrawLaneByChanges(dc, s, first, last, left, step, Clamp32(y0 + dc.Down() * top),
+                                      LaneMask(s, k), laneFill, laneLine);
                 }
             }
         }

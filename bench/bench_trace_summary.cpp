@@ -1,0 +1,90 @@
+// Drawing zoomed out over big captures. Building a signal's change summary against memcpy of
+// its values, at 2^12, 2^20 and 2^24 samples. Absolute times on shared machines are noise; the
+// figures that count are the ratios printed at the end.
+
+#include "model/ChangeIndex.h"
+
+#include "bench/RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kSizes[] = {int64_t{1} << 12, int64_t{1} << 20, int64_t{1} << 24};
+
+// Counter bits toggle at every rate from each sample to every 32768th; the upper half is noise.
+const std::vector<uint32_t>& Words() {
+    static const std::vector<uint32_t> words = [] {
+        std::vector<uint32_t> w(static_cast<size_t>(kSizes[2]));
+        std::mt19937 rng(7);
+        for (size_t i = 0; i < w.size(); ++i) {
+            w[i] = static_cast<uint32_t>(i & 0xFFFF) | (rng() & 0xFFFF0000u);
+        }
+        return w;
+    }();
+    return words;
+}
+
+void BM_BuildSummary(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    CChangeIndex index;
+    index.Build(Words().data(), n); // storage grows once, then is reused as between captures
+    for (auto _ : state) {
+        index.Build(Words().data(), n);
+        benchmark::DoNotOptimize(&index);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 4 * int64_t{n});
+}
+
+void BM_MemcpyValues(benchmark::State& state) {
+    const auto bytes = static_cast<size_t>(4 * state.range(0));
+    auto out = std::make_unique<uint8_t[]>(bytes);
+    std::memcpy(out.get(), Words().data(), bytes);
+    for (auto _ : state) {
+        std::memcpy(out.get(), Words().data(), bytes);
+        benchmark::DoNotOptimize(out.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t n : kSizes) {
+        b->Arg(n);
+    }
+}
+BENCHMARK(BM_BuildSummary)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemcpyValues)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+void PrintRatios(const RatioReporter& reporter) {
+    std::printf("\nsummary build speed / memcpy of the values (goal: at least 0.5):\n");
+    for (int64_t n : kSizes) {
+        const double ratio = reporter.ThroughputRatio("BM_BuildSummary/" + std::to_string(n),
+                                                      "BM_MemcpyValues/" + std::to_string(n));
+        if (ratio >= 0) {
+            std::printf("%10lld samples: %.2f\n", static_cast<long long>(n), ratio);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

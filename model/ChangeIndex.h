@@ -1,0 +1,122 @@
+#pragma once
+// A summary of one signal's values that finds where they change, and what range they span,
+// without visiting every sample: for each block of 32 samples the bits that change between
+// neighbours (OR of each value XOR the one before) and the lowest and highest value, and above
+// those, levels that combine 8 nodes of the level below. It takes about a tenth of the values'
+// memory and answers in time logarithmic in the distance it looks across.
+// The values are passed to every query: they must be those of the last Build (same count).
+// Owned by its signal; user-interface thread only, no lock.
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+class CChangeIndex {
+public:
+    static constexpr int32_t kBlock = 64; // samples per node of the lowest level
+    static constexpr int32_t kFan = 8;    // nodes combined by one node of the level above
+
+    // Summarises count values (none when count <= 0). Storage grows and is kept, as the
+    // values' store is.
+    void Build(const uint32_t* values, int32_t count);
+
+    int32_t Count() const { return m_count; }
+    // Different after every Build, across all signals: what was drawn from the values is
+    // still current as long as this is.
+    uint64_t Generation() const { return m_generation; }
+
+    // The first j > i with (v[j] ^ v[j-1]) & mask != 0: where the masked value next changes.
+    // Count() when it does not change after i.
+    int32_t NextChange(const uint32_t* values, int32_t i, uint32_t mask) const;
+    // The last j <= i with (v[j] ^ v[j-1]) & mask != 0: the first sample of the run of equal
+    // masked values that holds sample i. 0 when the value does not change up to i.
+    int32_t LastChange(const uint32_t* values, int32_t i, uint32_t mask) const;
+
+    // Covers the samples [first, end) with pieces and hands each piece's lowest and highest
+    // value to take(lo, hi). split(lo, hi) may refuse a piece's range (a caller whose mapping
+    // of values is monotonic only between break points refuses a range across one); the piece
+    // is then handed on in smaller pieces, down to single values, which are never split.
+    template <class Split, class Take>
+    void CoverRange(const uint32_t* values, int32_t first, int32_t end, Split&& split,
+                    Take&& take) const;
+
+private:
+    struct Level {
+        std::vector<uint32_t> changes; // OR of v[j] ^ v[j-1] over the node (v[0] has none)
+        std::vector<uint32_t> lo;
+        std::vector<uint32_t> hi;
+        int32_t size = 0;
+    };
+
+    template <class Split, class Take>
+    void TakeSamples(const uint32_t* values, int32_t a, int32_t b, Split& split, Take& take) const;
+    template <class Split, class Take>
+    void TakeNode(const uint32_t* values, size_t level, int32_t index, Split& split,
+                  Take& take) const;
+
+    std::vector<Level> m_levels;
+    size_t m_levelCount = 0; // levels in use; m_levels only grows
+    int32_t m_count = 0;
+    uint64_t m_generation = 0;
+};
+
+template <class Split, class Take>
+void CChangeIndex::TakeSamples(const uint32_t* values, int32_t a, int32_t b, Split& split,
+                               Take& take) const {
+    if (a >= b) {
+        return;
+    }
+    const auto [lo, hi] = std::minmax_element(values + a, values + b);
+    if (b - a == 1 || !split(*lo, *hi)) {
+        take(*lo, *hi);
+        return;
+    }
+    for (int32_t j = a; j < b; ++j) {
+        take(values[j], values[j]);
+    }
+}
+
+template <class Split, class Take>
+void CChangeIndex::TakeNode(const uint32_t* values, size_t level, int32_t index, Split& split,
+                            Take& take) const {
+    const Level& l = m_levels[level];
+    const auto i = static_cast<size_t>(index);
+    if (!split(l.lo[i], l.hi[i])) {
+        take(l.lo[i], l.hi[i]);
+        return;
+    }
+    if (level == 0) {
+        const int32_t a = index * kBlock;
+        TakeSamples(values, a, std::min(a + kBlock, m_count), split, take);
+        return;
+    }
+    const int32_t children = m_levels[level - 1].size;
+    for (int32_t c = index * kFan; c < std::min(index * kFan + kFan, children); ++c) {
+        TakeNode(values, level - 1, c, split, take);
+    }
+}
+
+template <class Split, class Take>
+void CChangeIndex::CoverRange(const uint32_t* values, int32_t first, int32_t end, Split&& split,
+                              Take&& take) const {
+    first = std::max(first, 0);
+    end = std::min(end, m_count);
+    int32_t i = first;
+    while (i < end) {
+        if (i % kBlock != 0 || end - i < kBlock) {
+            const int32_t pieceEnd = std::min(end, (i / kBlock + 1) * kBlock);
+            TakeSamples(values, i, pieceEnd, split, take);
+            i = pieceEnd;
+            continue;
+        }
+        // The highest whole node that starts at i and ends by end.
+        size_t level = 0;
+        int64_t span = kBlock;
+        while (level + 1 < m_levelCount && i % (span * kFan) == 0 && i + span * kFan <= end) {
+            span *= kFan;
+            ++level;
+        }
+        TakeNode(values, level, static_cast<int32_t>(i / span), split, take);
+        i = static_cast<int32_t>(i + span);
+    }
+}

@@ -1,0 +1,220 @@
+#include "view/ChangeWalk.h"
+
+#include "model/Signal.h"
+#include "view/TraceWalk.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <string>
+
+// The walks end a run wherever a value differs from the one before it, and at the last visible
+// sample. All the ends that fall into one column of the trace lie at the same x: only the first
+// of them can close a run wide enough to draw, the others close runs 0 units wide, which draw
+// nothing and only carry the value on. So each column that holds an end is visited once: the
+// first end in it closes the run before, and the value at the column's last sample (or at the
+// last visible sample) starts the next.
+
+namespace {
+
+// The summary describes the values only when it was built from this many of them; a store
+// written some other way is drawn the slow way rather than wrongly.
+bool SummaryCurrent(const CSignal& signal) {
+    return signal.Changes().Count() == signal.Count();
+}
+
+// Calls end(x, i, e) for each column that holds an end of a run, left to right: x is the
+// column's left edge, i its first end, e its last sample within first..last.
+template <class End>
+void ForEachEndColumn(const CSignal& signal, int32_t first, int32_t last, int32_t left,
+                      int32_t step, uint32_t mask, End&& end) {
+    const CChangeIndex& changes = signal.Changes();
+    const uint32_t* values = signal.Values();
+    int32_t from = first;
+    for (;;) {
+        const int32_t i = std::min(changes.NextChange(values, from, mask), last);
+        int64_t x;
+        int64_t columnEnd;
+        if (step > 0) {
+            x = left + int64_t{i - first} * step;
+            columnEnd = i;
+        } else {
+            const int64_t k = -int64_t{step};
+            const int64_t column = (int64_t{i} - first) / k;
+            x = left + column;
+            columnEnd = first + (column + 1) * k - 1;
+        }
+        const auto e = static_cast<int32_t>(std::min<int64_t>(columnEnd, last));
+        end(static_cast<int32_t>(x), i, e);
+        if (e >= last) {
+            return;
+        }
+        from = e;
+    }
+}
+
+} // namespace
+
+void DrawBusRowByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t last, int32_t left,
+                         int32_t step, int32_t y0, QRgb fill, QRgb line) {
+    if (step == 0 || !SummaryCurrent(signal)) {
+        DrawBusRow(dc, signal, first, last, left, step, y0, fill, line);
+        return;
+    }
+    const int32_t d = dc.Down();
+    const int32_t upper = y0 + d * 3;
+    const int32_t lower = y0 + d * (signal.m_busHeight - 3);
+    const int32_t fillTop = y0 + d * 3;
+    const int32_t fillHeight = d * (signal.m_busHeight - 6);
+    const uint32_t* values = signal.Values();
+
+    int32_t runStart = left;
+    int32_t denseStart = left;
+    uint32_t runValue = values[first];
+    bool firstRun = true;
+    std::u16string text;
+    ForEachEndColumn(
+        signal, first, last, left, step, 0xFFFFFFFFu, [&](int32_t x, int32_t, int32_t e) {
+            const int32_t w = x - runStart;
+            if (w > 3) {
+                dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, fillHeight, line);
+                denseStart = x;
+                dc.FillSolidRect(runStart + 1, fillTop, w, fillHeight, fill);
+                if (firstRun) {
+                    dc.MoveTo(runStart, lower);
+                    dc.LineTo(x - 3, lower);
+                    dc.MoveTo(runStart, upper);
+                    dc.LineTo(x - 3, upper);
+                    firstRun = false;
+                } else {
+                    dc.MoveTo(runStart - 3, upper);
+                    dc.LineTo(runStart + 3, lower);
+                    dc.LineTo(x - 3, lower);
+                    dc.MoveTo(runStart - 3, lower);
+                    dc.LineTo(runStart + 3, upper);
+                    dc.LineTo(x - 3, upper);
+                }
+                if (w > 50) {
+                    text.clear();
+                    signal.FormatValue(text, runValue);
+                    dc.TextOut(runStart + w / 2, y0 + d * 5, QString::fromStdU16String(text));
+                }
+            }
+            runStart = x;
+            runValue = values[e];
+        });
+    dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, fillHeight, line);
+}
+
+int32_t DrawLaneByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t last, int32_t left,
+                          int32_t step, int32_t y0, uint32_t mask, QRgb fill, QRgb line) {
+    if (first > last) {
+        return signal.m_laneHeight;
+    }
+    if (step == 0 || !SummaryCurrent(signal)) {
+        return DrawLane(dc, signal, first, last, left, step, y0, mask, fill, line);
+    }
+    const int32_t d = dc.Down();
+    const int32_t high = y0 + d * 3;
+    const int32_t low = y0 + d * (signal.m_laneHeight - 3);
+    const int32_t fillTop = y0 + d * 3;
+    const int32_t denseHeight = d * (signal.m_laneHeight - 6);
+    const int32_t highHeight = d * (signal.m_laneHeight - 4);
+    const uint32_t* values = signal.Values();
+
+    int32_t runStart = left;
+    int32_t denseStart = left;
+    bool bit = (values[first] & mask) != 0;
+    ForEachEndColumn(signal, first, last, left, step, mask, [&](int32_t x, int32_t i, int32_t e) {
+        const bool next = (values[i] & mask) != 0;
+        if (x > runStart + 3) {
+            dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
+            if (bit) {
+                dc.FillSolidRect(runStart + 1, fillTop, x - runStart, highHeight, fill);
+            }
+            dc.MoveTo(runStart, bit ? high : low);
+            dc.LineTo(x, bit ? high : low);
+            dc.LineTo(x, next ? high : low);
+            denseStart = x;
+        } else {
+            if (runStart < x) {
+                dc.MoveTo(runStart, high);
+                dc.LineTo(runStart, low);
+            }
+            if (runStart + 1 < x) {
+                dc.MoveTo(runStart + 1, high);
+                dc.LineTo(runStart + 1, low);
+            }
+        }
+        bit = (values[e] & mask) != 0;
+        runStart = x;
+    });
+    dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
+    return signal.m_laneHeight;
+}
+
+namespace {
+
+// Whether the y of the values lo..hi can lie anywhere but at the y of lo or of hi: the mapping
+// is monotonic in the value's difference from the range's minimum, and that difference is
+// monotonic in the raw value except where the sign extension jumps (a value outside the
+// field) and where the 32-bit difference wraps from its highest to its lowest.
+bool MappingBreaksWithin(const AnalogScale& scale, uint32_t lo, uint32_t hi) {
+    if (lo == hi) {
+        return false;
+    }
+    const bool extends = scale.isSigned && scale.numBits >= 1 && scale.numBits <= 32;
+    if (extends && hi > scale.mask) {
+        return true;
+    }
+    const auto extend = [&](uint32_t v) {
+        return extends && (v >> (scale.numBits - 1) & 1u) != 0 ? v | ~scale.mask : v;
+    };
+    const uint32_t wrap = static_cast<uint32_t>(scale.min) + 0x80000000u;
+    return extend(lo) < wrap && wrap <= extend(hi);
+}
+
+} // namespace
+
+void DrawAnalogCurveByChanges(CDC& dc, const CSignal& signal, const AnalogScale& scale,
+                              int32_t first, int32_t last, int32_t left, int32_t step, int32_t y0) {
+    // At a positive step every value has a slot of its own: the walk is as short as the trace.
+    if (step >= -1 || !SummaryCurrent(signal)) {
+        DrawAnalogCurve(dc, signal, scale, first, last, left, step, y0);
+        return;
+    }
+    const int32_t d = dc.Down();
+    const uint32_t* values = signal.Values();
+    const CChangeIndex& changes = signal.Changes();
+    const auto y = [&](uint32_t v) { return AnalogValueToY(v, scale, y0, d); };
+    const int64_t k = -int64_t{step};
+    const int64_t columns = (int64_t{last} - first + 1) / k;
+
+    dc.MoveTo(left, y(values[first]));
+    int32_t lowest = 0;
+    int32_t highest = 0;
+    for (int64_t c = 0; c < columns; ++c) {
+        const auto start = static_cast<int32_t>(first + c * k);
+        const auto end = static_cast<int32_t>(start + k);
+        bool empty = c == 0;
+        changes.CoverRange(
+            values, start, end,
+            [&](uint32_t lo, uint32_t hi) { return MappingBreaksWithin(scale, lo, hi); },
+            [&](uint32_t lo, uint32_t hi) {
+                const int32_t a = y(lo);
+                const int32_t b = lo == hi ? a : y(hi);
+                lowest = empty ? std::min(a, b) : std::min({lowest, a, b});
+                highest = empty ? std::max(a, b) : std::max({highest, a, b});
+                empty = false;
+            });
+        const auto x = static_cast<int32_t>(left + c);
+        if (lowest != highest) {
+            dc.MoveTo(x, lowest);
+            dc.LineTo(x, highest);
+        } else {
+            dc.LineTo(x, lowest);
+        }
+        // The next bar starts where this one's last value lies, so the bars join.
+        lowest = highest = y(values[end - 1]);
+    }
+}
