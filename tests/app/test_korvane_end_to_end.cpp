@@ -258,7 +258,9 @@ TEST_F(KorvaneWindowTest, SimulatedCapturesAppearAndFollowEachOther) {
     ASSERT_EQ(RunStatus("xdotool key alt+f"), 0);
     usleep(300 * 1000);
     ASSERT_EQ(RunStatus("xdotool key x"), 0);
-    EXPECT_EQ(WaitExit(m_korvane, kPatienceMs), 0);
+    EXPECT_EQ(WaitExit(m_korvane, kPatienceMs), 0)
+        << "korvane said:\n"
+        << Output("cat " + m_dir.filePath("korvane.log").toStdString());
     m_korvane = -1;
 }
 
