@@ -45,15 +45,22 @@ step "benchmarks, one short run each"
 # A smoke run: each benchmark builds and runs to its end; the figures of so short a run mean
 # nothing. The receive benchmark's runs last a fixed time, so only its first pair runs here.
 declare -A bench_only=(
-  [bench_capture_receive]='^BM_(BareLoop|Engine)/0$'
+  [bench_capture_receive]='^BM_(BareLoop|Engine)/0/'
 )
+# The fitted repaint builds its 2^24-sample document only when asked; the idle window measures
+# for a fixed time.
+declare -A bench_args=(
+  [bench_fit_repaint]='--sizes=small'
+)
+export KORVANE_IDLE_SECONDS=0.2
 found_bench=0
 for bench in build/release/bench/bench_*; do
   [ -x "$bench" ] || continue
   found_bench=1
   name=$(basename "$bench")
   echo "--- $name"
-  "$bench" --benchmark_min_time=0.01 --benchmark_repetitions=1 \
+  # shellcheck disable=SC2086
+  "$bench" ${bench_args[$name]:-} --benchmark_min_time=0.01 --benchmark_repetitions=1 \
     --benchmark_filter="${bench_only[$name]:-.}" >/dev/null
 done
 [ "$found_bench" -eq 1 ] || { echo "no benchmark was built" >&2; exit 1; }

@@ -1,0 +1,113 @@
+// What an open window costs while nothing happens: the main window with one document holding a
+// capture of 2^20 samples, its view polling for captures every 10 ms, no capture arriving and
+// no input. The figure is the process's CPU time (user and system, all threads) over the wall
+// time, as a share of one core, measured over 10 s. The reference in the same run is the same
+// window asked to repaint on every tick of the view's timer, as a view that does not know
+// whether anything changed would.
+//
+// KORVANE_IDLE_SECONDS shortens the measurement (a smoke run).
+
+#include "app/KorvaneAppCore.h"
+#include "app/MainFrame.h"
+#include "model/CaptureView.h"
+#include "model/KorvaneDoc.h"
+#include "view/KorvaneView.h"
+
+#include "bench/RatioReporter.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+double g_seconds = 10.0;
+double g_share[2] = {-1, -1};
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+void RunEventsFor(double seconds) {
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// range(0): 0 for the window as it is, 1 for a repaint asked on every tick.
+void BM_OpenWindow(benchmark::State& state) {
+    const bool everyTick = state.range(0) != 0;
+    CKorvaneAppCore core;
+    CMainFrame frame(core);
+    CKorvaneDoc* doc = frame.OnFileNew();
+    std::vector<uint32_t> words(size_t{1} << 20);
+    std::mt19937 rng(3);
+    for (size_t i = 0; i < words.size(); ++i) {
+        words[i] = static_cast<uint32_t>(i & 0xFFFF) | (rng() & 0xFFFF0000u);
+    }
+    CaptureView capture;
+    capture.data = reinterpret_cast<const uint8_t*>(words.data());
+    capture.bytes = words.size() * sizeof(uint32_t);
+    capture.samples = static_cast<int32_t>(words.size());
+    capture.bitsPerSample = 32;
+    capture.triggerIndex = capture.samples / 2;
+    doc->TakeCapture(capture);
+    frame.resize(1280, 800);
+    frame.show();
+    QTimer tick;
+    if (everyTick) {
+        CKorvaneView* view = frame.ActiveView();
+        QObject::connect(&tick, &QTimer::timeout, view, [view] { view->update(); });
+        tick.start(10);
+    }
+    RunEventsFor(0.5); // shown and painted once
+    for (auto _ : state) {
+        const double cpu0 = CpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        RunEventsFor(g_seconds);
+        const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall0;
+        const double cpu = CpuSeconds() - cpu0;
+        state.SetIterationTime(wall.count());
+        g_share[everyTick ? 1 : 0] = cpu / wall.count();
+        state.counters["cpu_share_%"] = 100.0 * cpu / wall.count();
+    }
+    doc->SetModifiedFlag(false); // closes without asking
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (const char* s = std::getenv("KORVANE_IDLE_SECONDS")) {
+        g_seconds = std::atof(s) > 0 ? std::atof(s) : g_seconds;
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    BENCHMARK(BM_OpenWindow)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
+        benchmark::kSecond);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (g_share[0] >= 0 && g_share[1] >= 0) {
+        std::printf("\nCPU over %.0f s, share of one core: idle window %.3f%%, repainting on every "
+                    "tick %.3f%% (goal for the idle window: under 1%%)\n",
+                    g_seconds, 100.0 * g_share[0], 100.0 * g_share[1]);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
