@@ -121,8 +121,13 @@ int32_t CChangeIndex::NextChange(const uint32_t* v, int32_t i, uint32_t mask) co
     if (j >= n) {
         return n;
     }
-    // The rest of j's block, sample by sample.
-    for (const int32_t blockEnd = std::min(n, (j / B + 1) * B); j < blockEnd; ++j) {
+    // The rest of j's block, sample by sample, unless its node says nothing changes there: a
+    // quiet block costs no read of the values.
+    const int32_t blockEnd = std::min(n, (j / B + 1) * B);
+    if ((m_levels[0].changes[static_cast<size_t>(j / B)] & mask) == 0) {
+        j = blockEnd;
+    }
+    for (; j < blockEnd; ++j) {
         if (((v[j] ^ v[j - 1]) & mask) != 0) {
             return j;
         }
@@ -206,4 +211,89 @@ int32_t CChangeIndex::LastChange(const uint32_t* v, int32_t i, uint32_t mask) co
             return j;
         }
     }
+}
+
+bool CChangeIndex::NodesChange(int32_t lo, int32_t hi, uint32_t mask) const {
+    // The range splits into few nodes on each level: up to F - 1 at either end outside the
+    // whole groups, and the groups as nodes of the level above. The nodes of the highest levels
+    // are asked first: they are the fewest bytes, read in every column from little memory that
+    // stays in the cache, and a range that changes often is answered there.
+    struct Piece {
+        int32_t lo;
+        int32_t hi;
+    };
+    constexpr size_t kMaxLevels = 16; // 64 * 8^15 is far beyond any count
+    Piece pieces[2 * kMaxLevels + 1];
+    size_t levelOf[2 * kMaxLevels + 1];
+    size_t n = 0;
+    for (size_t level = 0; lo <= hi; ++level) {
+        const int32_t size = m_levels[level].size;
+        if (level + 1 == m_levelCount) {
+            pieces[n] = {lo, hi};
+            levelOf[n++] = level;
+            break;
+        }
+        const int32_t wholeLo = std::min((lo + F - 1) / F * F, hi + 1);
+        const int32_t wholeHi = hi + 1 == size ? hi : std::max((hi + 1) / F * F - 1, wholeLo - 1);
+        if (lo < wholeLo) {
+            pieces[n] = {lo, wholeLo - 1};
+            levelOf[n++] = level;
+        }
+        if (wholeHi < hi) {
+            pieces[n] = {wholeHi + 1, hi};
+            levelOf[n++] = level;
+        }
+        if (wholeLo > wholeHi) {
+            break;
+        }
+        lo = wholeLo / F;
+        hi = wholeHi / F;
+    }
+    while (n > 0) {
+        --n;
+        const std::vector<uint32_t>& changes = m_levels[levelOf[n]].changes;
+        for (int32_t k = pieces[n].lo; k <= pieces[n].hi; ++k) {
+            if ((changes[static_cast<size_t>(k)] & mask) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CChangeIndex::SamplesChange(const uint32_t* v, int32_t a, int32_t b, uint32_t mask) const {
+    if ((m_levels[0].changes[static_cast<size_t>(a / B)] & mask) == 0) {
+        return false;
+    }
+    for (int32_t j = std::max(a, 1); j <= b; ++j) {
+        if (((v[j] ^ v[j - 1]) & mask) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CChangeIndex::ChangesWithin(const uint32_t* v, int32_t a, int32_t b, uint32_t mask) const {
+    // v[0] has no value before it: node 0 holds the changes from 1 on.
+    a = std::max(a, 1);
+    b = std::min(b, m_count - 1);
+    if (a > b) {
+        return false;
+    }
+    const int32_t blockA = a / B;
+    const int32_t blockB = b / B;
+    const bool headWhole = a % B == 0 || a == 1;
+    const bool tailWhole = (b + 1) % B == 0 || b == m_count - 1;
+    if (blockA == blockB) {
+        return headWhole && tailWhole
+                   ? (m_levels[0].changes[static_cast<size_t>(blockA)] & mask) != 0
+                   : SamplesChange(v, a, b, mask);
+    }
+    const int32_t lo = headWhole ? blockA : blockA + 1;
+    const int32_t hi = tailWhole ? blockB : blockB - 1;
+    if (lo <= hi && NodesChange(lo, hi, mask)) {
+        return true;
+    }
+    return (!headWhole && SamplesChange(v, a, (blockA + 1) * B - 1, mask)) ||
+           (!tailWhole && SamplesChange(v, blockB * B, b, mask));
 }

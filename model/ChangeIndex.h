@@ -1,6 +1,6 @@
 #pragma once
 // A summary of one signal's values that finds where they change, and what range they span,
-// without visiting every sample: for each block of 32 samples the bits that change between
+// without visiting every sample: for each block of 64 samples the bits that change between
 // neighbours (OR of each value XOR the one before) and the lowest and highest value, and above
 // those, levels that combine 8 nodes of the level below. It takes about a tenth of the values'
 // memory and answers in time logarithmic in the distance it looks across.
@@ -31,6 +31,10 @@ public:
     // The last j <= i with (v[j] ^ v[j-1]) & mask != 0: the first sample of the run of equal
     // masked values that holds sample i. 0 when the value does not change up to i.
     int32_t LastChange(const uint32_t* values, int32_t i, uint32_t mask) const;
+    // Whether some j in a..b (both included) has (v[j] ^ v[j-1]) & mask != 0. Asks the nodes
+    // inside the range before it reads any value, so a range that holds a change within its
+    // whole blocks is answered from the summary alone.
+    bool ChangesWithin(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const;
 
     // Covers the samples [first, end) with pieces and hands each piece's lowest and highest
     // value to take(lo, hi). split(lo, hi) may refuse a piece's range (a caller whose mapping
@@ -47,6 +51,11 @@ private:
         std::vector<uint32_t> hi;
         int32_t size = 0;
     };
+
+    // Whether a node of level-0 indices lo..hi (within one level's size) holds a change.
+    bool NodesChange(int32_t lo, int32_t hi, uint32_t mask) const;
+    // Whether some j in a..b, all within one block, changes: the block's node first.
+    bool SamplesChange(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const;
 
     template <class Split, class Take>
     void TakeSamples(const uint32_t* values, int32_t a, int32_t b, Split& split, Take& take) const;

@@ -12,8 +12,9 @@
 // sample. All the ends that fall into one column of the trace lie at the same x: only the first
 // of them can close a run wide enough to draw, the others close runs 0 units wide, which draw
 // nothing and only carry the value on. So each column that holds an end is visited once: the
-// first end in it closes the run before, and the value at the column's last sample (or at the
-// last visible sample) starts the next.
+// first end in it closes the run before. A run that is drawn takes its value from the sample
+// just before the end that closes it, so the values are read once per drawn run rather than
+// once per column.
 
 namespace {
 
@@ -23,33 +24,55 @@ bool SummaryCurrent(const CSignal& signal) {
     return signal.Changes().Count() == signal.Count();
 }
 
-// Calls end(x, i, e) for each column that holds an end of a run, left to right: x is the
-// column's left edge, i its first end, e its last sample within first..last.
+// Calls end(x, i, before) for each column that holds an end of a run, left to right: x is the
+// column's left edge, i its first end and before a sample that holds the value of the run the
+// end closes (under the mask). A run that ends in the column right after the one before it is
+// at most 1 unit wide and draws without values: there i and before are -1, and the column is
+// found from the nodes of the summary without reading the values, which is what keeps dense
+// stretches from touching the values' memory in every column.
 template <class End>
 void ForEachEndColumn(const CSignal& signal, int32_t first, int32_t last, int32_t left,
                       int32_t step, uint32_t mask, End&& end) {
     const CChangeIndex& changes = signal.Changes();
     const uint32_t* values = signal.Values();
-    int32_t from = first;
-    for (;;) {
-        const int32_t i = std::min(changes.NextChange(values, from, mask), last);
-        int64_t x;
-        int64_t columnEnd;
-        if (step > 0) {
-            x = left + int64_t{i - first} * step;
-            columnEnd = i;
-        } else {
-            const int64_t k = -int64_t{step};
-            const int64_t column = (int64_t{i} - first) / k;
-            x = left + column;
-            columnEnd = first + (column + 1) * k - 1;
+    if (step > 0) {
+        int32_t from = first;
+        for (;;) {
+            const int32_t next = changes.NextChange(values, from, mask);
+            const int32_t i = std::min(next, last);
+            end(static_cast<int32_t>(left + int64_t{i - first} * step), i,
+                next <= last ? i - 1 : i);
+            if (i >= last) {
+                return;
+            }
+            from = i;
         }
-        const auto e = static_cast<int32_t>(std::min<int64_t>(columnEnd, last));
-        end(static_cast<int32_t>(x), i, e);
-        if (e >= last) {
+    }
+    const int64_t k = -int64_t{step};
+    const auto columnEnd = [&](int64_t c) {
+        return static_cast<int32_t>(std::min<int64_t>(first + (c + 1) * k - 1, last));
+    };
+    int64_t c = 0;
+    int32_t from = first; // the ends counted lie after it
+    for (;;) {
+        const int32_t e = columnEnd(c);
+        if (changes.ChangesWithin(values, from + 1, e, mask)) {
+            end(static_cast<int32_t>(left + c), -1, -1);
+        } else if (e >= last) {
+            end(static_cast<int32_t>(left + c), last, last);
+        } else {
+            // Over the quiet columns to the next end: the one change found there, or the last
+            // sample when none is left.
+            const int32_t next = changes.NextChange(values, e, mask);
+            const int32_t i = std::min(next, last);
+            c = (int64_t{i} - first) / k;
+            end(static_cast<int32_t>(left + c), i, next <= last ? i - 1 : i);
+        }
+        from = columnEnd(c);
+        if (from >= last) {
             return;
         }
-        from = e;
+        ++c;
     }
 }
 
@@ -70,13 +93,13 @@ void DrawBusRowByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t 
 
     int32_t runStart = left;
     int32_t denseStart = left;
-    uint32_t runValue = values[first];
     bool firstRun = true;
     std::u16string text;
     ForEachEndColumn(
-        signal, first, last, left, step, 0xFFFFFFFFu, [&](int32_t x, int32_t, int32_t e) {
+        signal, first, last, left, step, 0xFFFFFFFFu, [&](int32_t x, int32_t, int32_t before) {
             const int32_t w = x - runStart;
             if (w > 3) {
+                const uint32_t runValue = values[before];
                 dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, fillHeight, line);
                 denseStart = x;
                 dc.FillSolidRect(runStart + 1, fillTop, w, fillHeight, fill);
@@ -101,7 +124,6 @@ void DrawBusRowByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t 
                 }
             }
             runStart = x;
-            runValue = values[e];
         });
     dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, fillHeight, line);
 }
@@ -124,31 +146,31 @@ int32_t DrawLaneByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t
 
     int32_t runStart = left;
     int32_t denseStart = left;
-    bool bit = (values[first] & mask) != 0;
-    ForEachEndColumn(signal, first, last, left, step, mask, [&](int32_t x, int32_t i, int32_t e) {
-        const bool next = (values[i] & mask) != 0;
-        if (x > runStart + 3) {
-            dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
-            if (bit) {
-                dc.FillSolidRect(runStart + 1, fillTop, x - runStart, highHeight, fill);
+    ForEachEndColumn(
+        signal, first, last, left, step, mask, [&](int32_t x, int32_t i, int32_t before) {
+            if (x > runStart + 3) {
+                const bool bit = (values[before] & mask) != 0;
+                const bool next = (values[i] & mask) != 0;
+                dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
+                if (bit) {
+                    dc.FillSolidRect(runStart + 1, fillTop, x - runStart, highHeight, fill);
+                }
+                dc.MoveTo(runStart, bit ? high : low);
+                dc.LineTo(x, bit ? high : low);
+                dc.LineTo(x, next ? high : low);
+                denseStart = x;
+            } else {
+                if (runStart < x) {
+                    dc.MoveTo(runStart, high);
+                    dc.LineTo(runStart, low);
+                }
+                if (runStart + 1 < x) {
+                    dc.MoveTo(runStart + 1, high);
+                    dc.LineTo(runStart + 1, low);
+                }
             }
-            dc.MoveTo(runStart, bit ? high : low);
-            dc.LineTo(x, bit ? high : low);
-            dc.LineTo(x, next ? high : low);
-            denseStart = x;
-        } else {
-            if (runStart < x) {
-                dc.MoveTo(runStart, high);
-                dc.LineTo(runStart, low);
-            }
-            if (runStart + 1 < x) {
-                dc.MoveTo(runStart + 1, high);
-                dc.LineTo(runStart + 1, low);
-            }
-        }
-        bit = (values[e] & mask) != 0;
-        runStart = x;
-    });
+            runStart = x;
+        });
     dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
     return signal.m_laneHeight;
 }

@@ -103,6 +103,31 @@ TEST(ChangeIndexTest, NextAndLastChangeAgreeWithAScanEverywhere) {
     }
 }
 
+// Ranges that start and end on, just before and just after the nodes of every level, and run
+// past either end of the values.
+TEST(ChangeIndexTest, ChangesWithinAgreesWithAScan) {
+    const uint32_t masks[] = {0xFFFFFFFFu, 1, 8, 0x80000000u, 0};
+    const int32_t starts[] = {-1, 0, 1, 2, B - 1, B, B + 1, L1 - 1, L1, L1 + 3, L2, 4 * L2 + 1};
+    const int32_t lengths[] = {0, 1, 2, B - 1, B, B + 1, 2 * B, L1 - 1, L1, L1 + 1, L2 + 7, 6 * L2};
+    for (const Pattern& p : Patterns()) {
+        CChangeIndex index;
+        index.Build(p.values.data(), static_cast<int32_t>(p.values.size()));
+        const auto n = static_cast<int32_t>(p.values.size());
+        for (uint32_t mask : masks) {
+            for (int32_t a : starts) {
+                for (int32_t length : lengths) {
+                    for (int32_t b : {a + length - 1, n - 1 - length % 3, n + length}) {
+                        const int32_t next = SlowNext(p.values, std::max(a, 1) - 1, mask);
+                        const bool expected = next <= std::min(b, n - 1);
+                        ASSERT_EQ(index.ChangesWithin(p.values.data(), a, b, mask), expected)
+                            << p.name << " within " << a << ".." << b << " mask " << mask;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ChangeIndexTest, CoverRangeGivesExactlyTheRangeAndSplitsWhereAsked) {
     std::mt19937 rng(5);
     std::vector<uint32_t> v(20 * L2);
