@@ -280,6 +280,18 @@ bool CChangeIndex::ChangesWithin(const uint32_t* v, int32_t a, int32_t b, uint32
     if (a > b) {
         return false;
     }
+    // One node of the highest level that surely lies inside first: a range that changes all
+    // over, as most columns of a zoomed-out trace do, is answered with one read.
+    int64_t span = B;
+    size_t level = 0;
+    while (level + 1 < m_levelCount && span * F * 2 - 1 <= int64_t{b} - a + 1) {
+        span *= F;
+        ++level;
+    }
+    if (span * 2 - 1 <= int64_t{b} - a + 1 &&
+        (m_levels[level].changes[static_cast<size_t>((a + span - 1) / span)] & mask) != 0) {
+        return true;
+    }
     const int32_t blockA = a / B;
     const int32_t blockB = b / B;
     const bool headWhole = a % B == 0 || a == 1;

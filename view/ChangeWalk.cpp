@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 // The walks end a run wherever a value differs from the one before it, and at the last visible
 // sample. All the ends that fall into one column of the trace lie at the same x: only the first
@@ -146,11 +147,16 @@ int32_t DrawLaneByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t
 
     int32_t runStart = left;
     int32_t denseStart = left;
+    // The short runs' lines, all drawn from high to low, are drawn together just before the
+    // next thing drawn that is not one of them.
+    std::vector<int32_t> lines;
     ForEachEndColumn(
         signal, first, last, left, step, mask, [&](int32_t x, int32_t i, int32_t before) {
             if (x > runStart + 3) {
                 const bool bit = (values[before] & mask) != 0;
                 const bool next = (values[i] & mask) != 0;
+                dc.VerticalLines(lines, high, low);
+                lines.clear();
                 dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
                 if (bit) {
                     dc.FillSolidRect(runStart + 1, fillTop, x - runStart, highHeight, fill);
@@ -161,16 +167,15 @@ int32_t DrawLaneByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t
                 denseStart = x;
             } else {
                 if (runStart < x) {
-                    dc.MoveTo(runStart, high);
-                    dc.LineTo(runStart, low);
+                    lines.push_back(runStart);
                 }
                 if (runStart + 1 < x) {
-                    dc.MoveTo(runStart + 1, high);
-                    dc.LineTo(runStart + 1, low);
+                    lines.push_back(runStart + 1);
                 }
             }
             runStart = x;
         });
+    dc.VerticalLines(lines, high, low);
     dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
     return signal.m_laneHeight;
 }

@@ -56,6 +56,10 @@ QSize CDC::DPtoLP(QSize device) const {
 }
 
 QPoint CDC::LPtoDP(int32_t x, int32_t y) const {
+    // Units are pixels on the plain mapping: rounding would give the same point, more slowly.
+    if (m_mapMode == MapMode::Text) {
+        return QPoint(x, y);
+    }
     return QPoint(Round(x * ScaleX()), Round(y * ScaleY()));
 }
 
@@ -112,10 +116,42 @@ void CDC::MoveTo(int32_t x, int32_t y) {
     m_current = QPoint(x, y);
 }
 
+int32_t CDC::PenPixels() const {
+    return std::max(1, Round(m_pen.width * std::abs(ScaleX())));
+}
+
 void CDC::LineTo(int32_t x, int32_t y) {
-    const int32_t penPixels = std::max(1, Round(m_pen.width * std::abs(ScaleX())));
-    RasterLine(LPtoDP(m_current.x(), m_current.y()), LPtoDP(x, y), penPixels, m_pen.color);
+    RasterLine(LPtoDP(m_current.x(), m_current.y()), LPtoDP(x, y), PenPixels(), m_pen.color);
     m_current = QPoint(x, y);
+}
+
+void CDC::VerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo) {
+    if (xs.empty()) {
+        return;
+    }
+    m_current = QPoint(xs.back(), yTo);
+    const int32_t from = LPtoDP(0, yFrom).y();
+    const int32_t to = LPtoDP(0, yTo).y();
+    if (from == to) {
+        return; // each line would leave out its only point
+    }
+    // The columns and rows RasterLine fills for one vertical line.
+    const int32_t penPixels = PenPixels();
+    const int32_t off = penPixels / 2;
+    const int32_t top = to > from ? from : to + 1;
+    const int32_t height = std::abs(to - from);
+    const QColor c = QColor::fromRgb(m_pen.color);
+    int32_t start = LPtoDP(xs.front(), 0).x() - off;
+    int32_t end = start + penPixels;
+    for (const int32_t x : xs.subspan(1)) {
+        const int32_t left = LPtoDP(x, 0).x() - off;
+        if (left > end) {
+            m_painter.fillRect(start, top, end - start, height, c);
+            start = left;
+        }
+        end = std::max(end, left + penPixels);
+    }
+    m_painter.fillRect(start, top, end - start, height, c);
 }
 
 void CDC::RasterLine(QPoint from, QPoint to, int32_t penPixels, QRgb color) {

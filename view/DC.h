@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 
 class QPainter;
 
@@ -97,6 +98,10 @@ public:
     // Draws from the current point to (x, y) with the current pen, leaving (x, y) itself out.
     void LineTo(int32_t x, int32_t y);
     QPoint GetCurrentPosition() const { return m_current; }
+    // The pixels of MoveTo(x, yFrom) and LineTo(x, yTo) for each x of xs (ascending), in that
+    // order, with the lines whose pixels meet drawn as one fill: a dense stretch of a trace
+    // holds a line in nearly every column.
+    void VerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo);
 
     // One line of text in the current font, colour and alignment, its box's top at y.
     void TextOut(int32_t x, int32_t y, const QString& text);
@@ -107,6 +112,8 @@ private:
     double ScaleX() const;
     double ScaleY() const;
     const QFont& DeviceFont();
+    // The pen's width in device pixels.
+    int32_t PenPixels() const;
     // Fills the device pixels of the pen's square at each point of the line, end left out.
     void RasterLine(QPoint from, QPoint to, int32_t penPixels, QRgb color);
 

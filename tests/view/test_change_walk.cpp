@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -67,7 +68,25 @@ std::vector<Pattern> Patterns() {
     };
 }
 
-enum class Medium { Screen, Print };
+// Where the trace is drawn, and with which pen: the selected signal's pen is 2 units wide, and
+// a printer's pixels are finer than the page's 0.1 mm units, so the pens there are wider still
+// and every unit is rounded to pixels.
+struct Surface {
+    const char* name;
+    bool print;
+    int dotsPerMeter;
+    int32_t pen;
+};
+
+constexpr Surface kScreen{"screen", false, 10000, 1};
+// On paper one device pixel is 0.1 mm, the page's unit.
+constexpr Surface kPrint{"print", true, 10000, 1};
+constexpr Surface kWidePens[] = {
+    {"screen, selected", false, 10000, 2},
+    {"print, selected", true, 10000, 2},
+    {"print at 600 dpi", true, 23622, 1},
+    {"print at 600 dpi, selected", true, 23622, 2},
+};
 
 struct Stroke {
     const char* name;
@@ -112,13 +131,13 @@ std::vector<Stroke> Strokes() {
 }
 
 QImage Draw(const Stroke& stroke, const CSignal& s, int32_t first, int32_t last, int32_t step,
-            Medium medium, bool summary) {
-    const bool print = medium == Medium::Print;
+            const Surface& surface, bool summary) {
+    const bool print = surface.print;
     const int32_t left = print ? 300 : 100;
-    QImage image(left + kWidth + 40, 40, QImage::Format_RGB32);
-    // On paper one device pixel is 0.1 mm, the page's unit.
-    image.setDotsPerMeterX(10000);
-    image.setDotsPerMeterY(10000);
+    const int scale = (surface.dotsPerMeter + 9999) / 10000;
+    QImage image((left + kWidth + 40) * scale, 40 * scale, QImage::Format_RGB32);
+    image.setDotsPerMeterX(surface.dotsPerMeter);
+    image.setDotsPerMeterY(surface.dotsPerMeter);
     image.fill(print ? Qt::white : Qt::black);
     QPainter painter(&image);
     CDC dc(painter, print);
@@ -127,7 +146,7 @@ QImage Draw(const Stroke& stroke, const CSignal& s, int32_t first, int32_t last,
     dc.SetTextAlign(TextAlign::Center);
     dc.SetBkMode(BkMode::Transparent);
     dc.SetTextColor(qRgb(255, 255, 255));
-    dc.SelectObject(CPen{qRgb(0, 255, 0), 1});
+    dc.SelectObject(CPen{qRgb(0, 255, 0), surface.pen});
     stroke.draw(dc, s, first, last, left, step, print ? -4 : 4, summary);
     painter.end();
     return image;
@@ -163,16 +182,48 @@ TEST_F(ChangeWalk, DrawsThePixelsOfTheWalkOverEverySample) {
             for (int32_t first : kFirsts) {
                 const auto last =
                     static_cast<int32_t>(std::min<int64_t>(first + visible, kCount - 1));
-                for (Medium medium : {Medium::Screen, Medium::Print}) {
+                for (const Surface& surface : {kScreen, kPrint}) {
                     for (const Stroke& stroke : Strokes()) {
-                        const QImage walk = Draw(stroke, s, first, last, step, medium, false);
-                        const QImage fast = Draw(stroke, s, first, last, step, medium, true);
+                        const QImage walk = Draw(stroke, s, first, last, step, surface, false);
+                        const QImage fast = Draw(stroke, s, first, last, step, surface, true);
                         ASSERT_TRUE(walk == fast)
                             << pattern.name << ", " << stroke.name << ", step " << step
-                            << ", samples " << first << ".." << last << ", "
-                            << (medium == Medium::Print ? "print" : "screen") << ": "
+                            << ", samples " << first << ".." << last << ", " << surface.name << ": "
                             << FirstDifference(walk, fast);
                     }
+                }
+            }
+        }
+    }
+}
+
+// Wider pens reach past the column of their line, where a short cut over lines that a later
+// fill covers would show: the selected pen on screen and on paper, and a printer whose pixels
+// are finer than the page's units.
+TEST_F(ChangeWalk, WidePensAndFinePrinterPixels) {
+    std::vector<uint32_t> values(static_cast<size_t>(kCount));
+    const std::vector<Pattern> patterns = Patterns();
+    const std::vector<Stroke> strokes = Strokes();
+    for (const char* name : {"runs", "bursts", "counter"}) {
+        const Pattern& pattern = *std::find_if(patterns.begin(), patterns.end(),
+                                               [&](const Pattern& p) { return p.name == name; });
+        for (int32_t i = 0; i < kCount; ++i) {
+            values[static_cast<size_t>(i)] = pattern.value(i);
+        }
+        CKorvaneDoc doc;
+        doc.RemoveAllSignals();
+        const CSignal& s = AddSignal(doc, 8, values);
+        for (int32_t step : {4, 1, -2, -3, -64, -4096}) {
+            const int64_t visible = step > 0 ? kWidth / step + 1 : int64_t{kWidth} * -step;
+            const int32_t first = kOnBoundary + 37;
+            const auto last = static_cast<int32_t>(std::min<int64_t>(first + visible, kCount - 1));
+            for (const Surface& surface : kWidePens) {
+                for (const Stroke& stroke : {strokes[0], strokes[1], strokes[2], strokes[4]}) {
+                    const QImage walk = Draw(stroke, s, first, last, step, surface, false);
+                    const QImage fast = Draw(stroke, s, first, last, step, surface, true);
+                    ASSERT_TRUE(walk == fast)
+                        << pattern.name << ", " << stroke.name << ", step " << step << ", "
+                        << surface.name << ": " << FirstDifference(walk, fast);
                 }
             }
         }
@@ -187,8 +238,8 @@ TEST_F(ChangeWalk, OneVisibleSampleAndTheLastSampleOfTheData) {
     for (int32_t step : kSteps) {
         for (const auto& [first, last] : {std::pair{0, 0}, {10, 10}, {3, 10}, {0, 10}}) {
             for (const Stroke& stroke : Strokes()) {
-                const QImage walk = Draw(stroke, s, first, last, step, Medium::Screen, false);
-                const QImage fast = Draw(stroke, s, first, last, step, Medium::Screen, true);
+                const QImage walk = Draw(stroke, s, first, last, step, kScreen, false);
+                const QImage fast = Draw(stroke, s, first, last, step, kScreen, true);
                 ASSERT_TRUE(walk == fast)
                     << stroke.name << ", step " << step << ", samples " << first << ".." << last
                     << ": " << FirstDifference(walk, fast);
@@ -238,10 +289,10 @@ TEST_F(ChangeWalk, AnalogGroupsAcrossTheJumpsOfTheMapping) {
                                     dc, sig, c.scale, first, last, left, step, y0);
                             }};
         for (int32_t step : {-2, -3, -64, -129}) {
-            for (Medium medium : {Medium::Screen, Medium::Print}) {
+            for (const Surface& surface : {kScreen, kPrint}) {
                 const int32_t last = std::min<int32_t>(19999, 5 + kWidth * -step);
-                const QImage walk = Draw(stroke, s, 5, last, step, medium, false);
-                const QImage fast = Draw(stroke, s, 5, last, step, medium, true);
+                const QImage walk = Draw(stroke, s, 5, last, step, surface, false);
+                const QImage fast = Draw(stroke, s, 5, last, step, surface, true);
                 ASSERT_TRUE(walk == fast)
                     << c.name << ", step " << step << ": " << FirstDifference(walk, fast);
             }
