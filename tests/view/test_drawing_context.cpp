@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -87,6 +88,50 @@ TEST_F(DrawingContext, WidePenCoversItsWidth) {
         dc.LineTo(40, 30);
     }
     EXPECT_EQ(Ink(image, kBlack), QRect(QPoint(10, 29), QPoint(39, 30)));
+}
+
+// Vertical lines drawn together give the pixels, and leave the current point, of drawing them
+// one by one: lines that touch, overlap and stand apart, upwards and downwards, of no length,
+// with pens of every width, on screen and on paper whose units are not whole pixels.
+TEST_F(DrawingContext, VerticalLinesDrawTogetherWhatTheyDrawOneByOne) {
+    const std::vector<int32_t> xs = {10, 11, 12, 14, 17, 18, 30, 31, 33};
+    const struct {
+        int dotsPerMeter; // 0: the screen's plain mapping
+        int32_t pen;
+        int32_t yFrom;
+        int32_t yTo;
+    } cases[] = {
+        {0, 1, 5, 40},       {0, 2, 5, 40},       {0, 3, 40, 5},       {0, 2, 7, 7},
+        {23622, 1, -5, -20}, {23622, 2, -20, -5}, {23622, 0, -5, -20}, {10000, 2, -5, -20},
+    };
+    for (const auto& c : cases) {
+        QImage images[2];
+        QPoint ends[2];
+        for (int k = 0; k < 2; ++k) {
+            images[k] = QImage(200, 120, QImage::Format_RGB32);
+            images[k].fill(kBlack);
+            if (c.dotsPerMeter != 0) {
+                images[k].setDotsPerMeterX(c.dotsPerMeter);
+                images[k].setDotsPerMeterY(c.dotsPerMeter);
+            }
+            QPainter p(&images[k]);
+            CDC dc(p, c.dotsPerMeter != 0);
+            dc.SetMapMode(c.dotsPerMeter != 0 ? MapMode::LoMetric : MapMode::Text);
+            dc.SelectObject(CPen{kRed, c.pen});
+            if (k == 0) {
+                for (int32_t x : xs) {
+                    dc.MoveTo(x, c.yFrom);
+                    dc.LineTo(x, c.yTo);
+                }
+            } else {
+                dc.VerticalLines(xs, c.yFrom, c.yTo);
+            }
+            ends[k] = dc.GetCurrentPosition();
+        }
+        EXPECT_TRUE(images[0] == images[1])
+            << c.dotsPerMeter << " pen " << c.pen << " from " << c.yFrom << " to " << c.yTo;
+        EXPECT_EQ(ends[0], ends[1]);
+    }
 }
 
 TEST_F(DrawingContext, OpaqueFillIgnoresPenAndBrushAndCoversHalfOpenRectangle) {
