@@ -11,6 +11,9 @@ namespace {
 
 constexpr int32_t B = CChangeIndex::kBlock;
 constexpr int32_t F = CChangeIndex::kFan;
+constexpr int32_t kBlockShift = 6;
+constexpr int32_t kFanShift = 3;
+static_assert(B == 1 << kBlockShift && F == 1 << kFanShift);
 
 // Summarises `blocks` whole blocks that start at v; v[-1] must be readable.
 KORVANE_AVX2_CLONE void SummariseBlocks(const uint32_t* __restrict v, int32_t blocks,
@@ -282,14 +285,16 @@ bool CChangeIndex::ChangesWithin(const uint32_t* v, int32_t a, int32_t b, uint32
     }
     // One node of the highest level that surely lies inside first: a range that changes all
     // over, as most columns of a zoomed-out trace do, is answered with one read.
-    int64_t span = B;
+    const int64_t length = int64_t{b} - a + 1;
+    int32_t shift = kBlockShift; // a node of the level spans 1 << shift samples
     size_t level = 0;
-    while (level + 1 < m_levelCount && span * F * 2 - 1 <= int64_t{b} - a + 1) {
-        span *= F;
+    while (level + 1 < m_levelCount && (int64_t{2} << (shift + kFanShift)) - 1 <= length) {
+        shift += kFanShift;
         ++level;
     }
-    if (span * 2 - 1 <= int64_t{b} - a + 1 &&
-        (m_levels[level].changes[static_cast<size_t>((a + span - 1) / span)] & mask) != 0) {
+    if ((int64_t{2} << shift) - 1 <= length &&
+        (m_levels[level].changes[static_cast<size_t>((a + (int64_t{1} << shift) - 1) >> shift)] &
+         mask) != 0) {
         return true;
     }
     const int32_t blockA = a / B;
