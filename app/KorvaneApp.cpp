@@ -29,7 +29,7 @@ bool CKorvaneApp::InitInstance(const KorvaneOptions& options) {
         return false;
     m_frame->show();
 
-    if (options.simulate && !StartSimulator())
+    if (options.simulate && !StartSimulator(options.simulatedSamplesLog2))
         return false;
     if (!m_core.StartSockets(stdout))
         return true; // runs on without selection and without a worker
@@ -37,9 +37,11 @@ bool CKorvaneApp::InitInstance(const KorvaneOptions& options) {
     return true;
 }
 
-bool CKorvaneApp::StartSimulator() {
+bool CKorvaneApp::StartSimulator(int samplesLog2) {
     SimOptions so;
     so.bindAddress = "127.0.0.1";
+    so.b6 = 2; // 32-bit sample words
+    so.b7 = samplesLog2;
     m_sim = std::make_unique<SimAnalyzer>(so);
     std::string error;
     if (!m_sim->Start(&error)) {

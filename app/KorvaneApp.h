@@ -30,7 +30,7 @@ public:
     CMainFrame* MainFrame() const { return m_frame.get(); }
 
 private:
-    bool StartSimulator();
+    bool StartSimulator(int samplesLog2);
 
     CKorvaneAppCore m_core;
     std::unique_ptr<SimAnalyzer> m_sim;

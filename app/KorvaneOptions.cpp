@@ -14,6 +14,12 @@ void ConfigureParser(QCommandLineParser& parser) {
         QStringLiteral("simulate"),
         QStringLiteral("Start a simulated analyzer in the process on 127.0.0.1 and look for "
                        "analyzers on the loopback adapter only.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("samples-log2"),
+        QStringLiteral("With --simulate: 2^N samples of 32 bits in each capture, 0 to %1 "
+                       "(default 12).")
+            .arg(kMaxSimulatedSamplesLog2),
+        QStringLiteral("N")));
     parser.addPositionalArgument(QStringLiteral("FILE.KRVN"),
                                  QStringLiteral("A document to open at start-up."),
                                  QStringLiteral("[FILE.KRVN]"));
@@ -26,6 +32,23 @@ bool ReadOptions(const QCommandLineParser& parser, KorvaneOptions& options, QStr
         return false;
     }
     options.simulate = parser.isSet(QStringLiteral("simulate"));
+    if (parser.isSet(QStringLiteral("samples-log2"))) {
+        const QString text = parser.value(QStringLiteral("samples-log2"));
+        bool ok = false;
+        const int n = text.toInt(&ok);
+        if (!ok || n < 0 || n > kMaxSimulatedSamplesLog2) {
+            error = QStringLiteral("--samples-log2 takes a whole number from 0 to %1, not \"%2\"")
+                        .arg(kMaxSimulatedSamplesLog2)
+                        .arg(text);
+            return false;
+        }
+        if (!options.simulate) {
+            error = QStringLiteral("--samples-log2 sets the simulated analyzer's captures: it "
+                                   "needs --simulate");
+            return false;
+        }
+        options.simulatedSamplesLog2 = n;
+    }
     options.file = files.isEmpty() ? QString() : files.constFirst();
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The windowed program's command line: `korvane [--simulate] [FILE.KRVN]`, with --help
-// and --version. Qt's own options are taken out by the application object before this.
+// The windowed program's command line: `korvane [--simulate [--samples-log2 N]] [FILE.KRVN]`,
+// with --help and --version. Qt's own options are taken out by the application object before this.
 
 #include <QString>
 
@@ -9,7 +9,12 @@ class QCommandLineParser;
 struct KorvaneOptions {
     bool simulate = false; // an analyzer simulated in the process, discovery on loopback only
     QString file;          // a document to open at start-up; empty = a new document
+    // With simulate: 2^N samples of 32 bits in each simulated capture.
+    int simulatedSamplesLog2 = 12;
 };
+
+// The largest simulated capture: 2^24 samples of 32 bits, 64 MiB.
+constexpr int kMaxSimulatedSamplesLog2 = 24;
 
 // Declares the options, the positional argument, help and version.
 void ConfigureParser(QCommandLineParser& parser);

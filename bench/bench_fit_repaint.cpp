@@ -16,6 +16,7 @@
 #include "view/KorvaneView.h"
 #include "view/TraceWalk.h"
 
+#include "bench/CounterWords.h"
 #include "bench/RatioReporter.h"
 
 #include <QApplication>
@@ -28,7 +29,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -38,17 +38,6 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int32_t kTraceLeft = 100;
 std::vector<int64_t> g_sizes = {int64_t{1} << 12, int64_t{1} << 20, int64_t{1} << 24};
-
-// Low 16 bits count, so the lanes toggle at every rate from each sample to every 32768th; the
-// upper half is noise. Zoomed out, some rows are dense blocks and others long labelled runs.
-std::vector<uint32_t> Words(int64_t n) {
-    std::vector<uint32_t> words(static_cast<size_t>(n));
-    std::mt19937 rng(7);
-    for (int64_t i = 0; i < n; ++i) {
-        words[static_cast<size_t>(i)] = static_cast<uint32_t>(i & 0xFFFF) | (rng() & 0xFFFF0000u);
-    }
-    return words;
-}
 
 struct Fixture {
     std::unique_ptr<CKorvaneDoc> doc;
@@ -78,7 +67,7 @@ Fixture& FixtureFor(int64_t n) {
         add(k + 8 * (k / 12), 1);
     }
     {
-        const std::vector<uint32_t> words = Words(n);
+        const std::vector<uint32_t> words = CounterWords(n);
         CaptureView capture;
         capture.data = reinterpret_cast<const uint8_t*>(words.data());
         capture.bytes = words.size() * sizeof(uint32_t);

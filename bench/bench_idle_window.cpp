@@ -13,6 +13,7 @@
 #include "model/KorvaneDoc.h"
 #include "view/KorvaneView.h"
 
+#include "bench/CounterWords.h"
 #include "bench/RatioReporter.h"
 
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <sys/resource.h>
 #include <vector>
 
@@ -54,11 +54,7 @@ void BM_OpenWindow(benchmark::State& state) {
     CKorvaneAppCore core;
     CMainFrame frame(core);
     CKorvaneDoc* doc = frame.OnFileNew();
-    std::vector<uint32_t> words(size_t{1} << 20);
-    std::mt19937 rng(3);
-    for (size_t i = 0; i < words.size(); ++i) {
-        words[i] = static_cast<uint32_t>(i & 0xFFFF) | (rng() & 0xFFFF0000u);
-    }
+    const std::vector<uint32_t> words = CounterWords(int64_t{1} << 20);
     CaptureView capture;
     capture.data = reinterpret_cast<const uint8_t*>(words.data());
     capture.bytes = words.size() * sizeof(uint32_t);
@@ -99,8 +95,12 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    BENCHMARK(BM_OpenWindow)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(
-        benchmark::kSecond);
+    BENCHMARK(BM_OpenWindow)
+        ->Arg(0)
+        ->Arg(1)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     if (g_share[0] >= 0 && g_share[1] >= 0) {

@@ -4,6 +4,7 @@
 
 #include "model/ChangeIndex.h"
 
+#include "bench/CounterWords.h"
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,16 +19,8 @@ namespace {
 
 constexpr int64_t kSizes[] = {int64_t{1} << 12, int64_t{1} << 20, int64_t{1} << 24};
 
-// Counter bits toggle at every rate from each sample to every 32768th; the upper half is noise.
 const std::vector<uint32_t>& Words() {
-    static const std::vector<uint32_t> words = [] {
-        std::vector<uint32_t> w(static_cast<size_t>(kSizes[2]));
-        std::mt19937 rng(7);
-        for (size_t i = 0; i < w.size(); ++i) {
-            w[i] = static_cast<uint32_t>(i & 0xFFFF) | (rng() & 0xFFFF0000u);
-        }
-        return w;
-    }();
+    static const std::vector<uint32_t> words = CounterWords(kSizes[2]);
     return words;
 }
 

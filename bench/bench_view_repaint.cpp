@@ -11,6 +11,7 @@
 #include "view/KorvaneView.h"
 #include "view/ViewGeometry.h"
 
+#include "bench/CounterWords.h"
 #include "bench/RatioReporter.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -33,17 +33,6 @@ constexpr int kHeight = 900;
 constexpr int64_t kSizes[] = {4096, int64_t{1} << 20};
 constexpr double kZooms[] = {20.0, 1.0, 1.0 / 64};
 constexpr const char* kZoomNames[] = {"20", "1", "1/64"};
-
-// Counter bits toggle at every rate from each sample to every 32768th; the upper half is noise,
-// so some rows are dense blocks and others long labelled runs.
-std::vector<uint32_t> Words(int64_t n) {
-    std::vector<uint32_t> words(static_cast<size_t>(n));
-    std::mt19937 rng(7);
-    for (int64_t i = 0; i < n; ++i) {
-        words[static_cast<size_t>(i)] = static_cast<uint32_t>(i & 0xFFFF) | (rng() & 0xFFFF0000u);
-    }
-    return words;
-}
 
 // 4 expanded 4-bit buses, 4 plain 8-bit buses, 8 one-bit lanes and a 12-bit analog sawtooth:
 // 844 pixels of rows.
@@ -69,7 +58,7 @@ std::unique_ptr<CKorvaneDoc> MakeDocument(int64_t n) {
     CSignal& analog = add(0, 12, false);
     analog.m_analog = true;
     analog.m_max = 4095;
-    const std::vector<uint32_t> words = Words(n);
+    const std::vector<uint32_t> words = CounterWords(n);
     CaptureView capture;
     capture.data = reinterpret_cast<const uint8_t*>(words.data());
     capture.bytes = words.size() * sizeof(uint32_t);

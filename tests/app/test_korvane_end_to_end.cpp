@@ -123,6 +123,11 @@ protected:
 
     void TearDown() override {
         if (m_korvane > 0 && WaitExit(m_korvane, 0) < 0) {
+            // Still running when it should have ended: where each of its threads stands.
+            if (RunStatus("command -v gdb >/dev/null") == 0)
+                std::printf("%s\n", Output("gdb -p " + std::to_string(m_korvane) +
+                                            " -batch -ex 'thread apply all bt' 2>&1")
+                                         .c_str());
             kill(m_korvane, SIGKILL);
             WaitExit(m_korvane, kPatienceMs);
         }
