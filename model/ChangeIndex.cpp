@@ -283,20 +283,6 @@ bool CChangeIndex::ChangesWithin(const uint32_t* v, int32_t a, int32_t b, uint32
     if (a > b) {
         return false;
     }
-    // One node of the highest level that surely lies inside first: a range that changes all
-    // over, as most columns of a zoomed-out trace do, is answered with one read.
-    const int64_t length = int64_t{b} - a + 1;
-    int32_t shift = kBlockShift; // a node of the level spans 1 << shift samples
-    size_t level = 0;
-    while (level + 1 < m_levelCount && (int64_t{2} << (shift + kFanShift)) - 1 <= length) {
-        shift += kFanShift;
-        ++level;
-    }
-    if ((int64_t{2} << shift) - 1 <= length &&
-        (m_levels[level].changes[static_cast<size_t>((a + (int64_t{1} << shift) - 1) >> shift)] &
-         mask) != 0) {
-        return true;
-    }
     const int32_t blockA = a / B;
     const int32_t blockB = b / B;
     const bool headWhole = a % B == 0 || a == 1;
@@ -313,4 +299,25 @@ bool CChangeIndex::ChangesWithin(const uint32_t* v, int32_t a, int32_t b, uint32
     }
     return (!headWhole && SamplesChange(v, a, (blockA + 1) * B - 1, mask)) ||
            (!tailWhole && SamplesChange(v, blockB * B, b, mask));
+}
+
+CChangeIndex::RangeProbe CChangeIndex::Probe(int64_t length) const {
+    // The highest level of which any range of the length holds a whole node: one that spans
+    // s samples lies inside every range of 2s - 1 samples or more.
+    RangeProbe probe;
+    probe.m_index = this;
+    int32_t shift = kBlockShift;
+    size_t level = 0;
+    if (m_levelCount == 0 || (int64_t{2} << shift) - 1 > length) {
+        return probe;
+    }
+    while (level + 1 < m_levelCount && (int64_t{2} << (shift + kFanShift)) - 1 <= length) {
+        shift += kFanShift;
+        ++level;
+    }
+    probe.m_nodes = m_levels[level].changes.data();
+    probe.m_shift = shift;
+    probe.m_span = int64_t{1} << shift;
+    probe.m_length = (int64_t{2} << shift) - 1;
+    return probe;
 }

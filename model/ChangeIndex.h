@@ -36,6 +36,37 @@ public:
     // whole blocks is answered from the summary alone.
     bool ChangesWithin(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const;
 
+    // ChangesWithin for many ranges of at least one length, such as the columns of a trace:
+    // the whole nodes of one level that surely lie inside each are found without a search, and
+    // answer at once where the values change often.
+    class RangeProbe {
+    public:
+        bool ChangesWithin(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const {
+            if (m_nodes == nullptr || a < 0 || b >= m_index->m_count || b - a < m_length - 1) {
+                return m_index->ChangesWithin(values, a, b, mask);
+            }
+            // The whole nodes of the level, then what lies outside them on either side.
+            const auto lo = static_cast<int32_t>((a + m_span - 1) >> m_shift);
+            const auto hi = static_cast<int32_t>(((int64_t{b} + 1) >> m_shift) - 1);
+            for (int32_t k = lo; k <= hi; ++k) {
+                if ((m_nodes[k] & mask) != 0) {
+                    return true;
+                }
+            }
+            return m_index->ChangesWithin(values, a, static_cast<int32_t>(lo * m_span - 1), mask) ||
+                   m_index->ChangesWithin(values, static_cast<int32_t>((hi + 1) * m_span), b, mask);
+        }
+
+    private:
+        friend class CChangeIndex;
+        const CChangeIndex* m_index = nullptr;
+        const uint32_t* m_nodes = nullptr; // of the level looked at first; none for short ranges
+        int32_t m_shift = 0;               // a node there spans 1 << m_shift samples
+        int64_t m_span = 0;
+        int64_t m_length = 0;
+    };
+    RangeProbe Probe(int64_t length) const;
+
     // Covers the samples [first, end) with pieces and hands each piece's lowest and highest
     // value to take(lo, hi). split(lo, hi) may refuse a piece's range (a caller whose mapping
     // of values is monotonic only between break points refuses a range across one); the piece

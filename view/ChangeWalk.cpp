@@ -50,6 +50,7 @@ void ForEachEndColumn(const CSignal& signal, int32_t first, int32_t last, int32_
         }
     }
     const int64_t k = -int64_t{step};
+    const CChangeIndex::RangeProbe probe = changes.Probe(k - 1);
     const auto columnEnd = [&](int64_t c) {
         return static_cast<int32_t>(std::min<int64_t>(first + (c + 1) * k - 1, last));
     };
@@ -57,7 +58,7 @@ void ForEachEndColumn(const CSignal& signal, int32_t first, int32_t last, int32_
     int32_t from = first; // the ends counted lie after it
     for (;;) {
         const int32_t e = columnEnd(c);
-        if (changes.ChangesWithin(values, from + 1, e, mask)) {
+        if (probe.ChangesWithin(values, from + 1, e, mask)) {
             end(static_cast<int32_t>(left + c), -1, -1);
         } else if (e >= last) {
             end(static_cast<int32_t>(left + c), last, last);

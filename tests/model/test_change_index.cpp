@@ -104,7 +104,7 @@ TEST(ChangeIndexTest, NextAndLastChangeAgreeWithAScanEverywhere) {
 }
 
 // Ranges that start and end on, just before and just after the nodes of every level, and run
-// past either end of the values.
+// past either end of the values; asked directly and through a probe made for their length.
 TEST(ChangeIndexTest, ChangesWithinAgreesWithAScan) {
     const uint32_t masks[] = {0xFFFFFFFFu, 1, 8, 0x80000000u, 0};
     const int32_t starts[] = {-1, 0, 1, 2, B - 1, B, B + 1, L1 - 1, L1, L1 + 3, L2, 4 * L2 + 1};
@@ -121,6 +121,11 @@ TEST(ChangeIndexTest, ChangesWithinAgreesWithAScan) {
                         const bool expected = next <= std::min(b, n - 1);
                         ASSERT_EQ(index.ChangesWithin(p.values.data(), a, b, mask), expected)
                             << p.name << " within " << a << ".." << b << " mask " << mask;
+                        // A probe made for ranges of this length, asked about this range.
+                        ASSERT_EQ(index.Probe(length).ChangesWithin(p.values.data(), a, b, mask),
+                                  expected)
+                            << p.name << " probe " << length << " within " << a << ".." << b
+                            << " mask " << mask;
                     }
                 }
             }
