@@ -141,10 +141,13 @@ void CDC::VerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo)
     const int32_t top = to > from ? from : to + 1;
     const int32_t height = std::abs(to - from);
     const QColor c = QColor::fromRgb(m_pen.color);
-    int32_t start = LPtoDP(xs.front(), 0).x() - off;
+    const bool plain = m_mapMode == MapMode::Text;
+    const double scale = ScaleX();
+    const auto column = [&](int32_t x) { return (plain ? x : Round(x * scale)) - off; };
+    int32_t start = column(xs.front());
     int32_t end = start + penPixels;
     for (const int32_t x : xs.subspan(1)) {
-        const int32_t left = LPtoDP(x, 0).x() - off;
+        const int32_t left = column(x);
         if (left > end) {
             m_painter.fillRect(start, top, end - start, height, c);
             start = left;
