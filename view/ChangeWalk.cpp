@@ -157,9 +157,10 @@ int32_t DrawLaneByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t
             if (x > runStart + 3) {
                 const bool bit = (values[before] & mask) != 0;
                 const bool next = (values[i] & mask) != 0;
-                dc.VerticalLines(lines, high, low);
+                dc.VerticalLinesThenFill(
+                    lines, high, low, CRect{denseStart, fillTop, runStart, fillTop + denseHeight},
+                    line);
                 lines.clear();
-                dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
                 if (bit) {
                     dc.FillSolidRect(runStart + 1, fillTop, x - runStart, highHeight, fill);
                 }
@@ -177,8 +178,8 @@ int32_t DrawLaneByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t
             }
             runStart = x;
         });
-    dc.VerticalLines(lines, high, low);
-    dc.FillSolidRect(denseStart, fillTop, runStart - denseStart, denseHeight, line);
+    dc.VerticalLinesThenFill(lines, high, low,
+                             CRect{denseStart, fillTop, runStart, fillTop + denseHeight}, line);
     return signal.m_laneHeight;
 }
 

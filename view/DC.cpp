@@ -96,16 +96,22 @@ BkMode CDC::SetBkMode(BkMode mode) {
     return std::exchange(m_bkMode, mode);
 }
 
-void CDC::FillSolidRect(const CRect& rect, QRgb color) {
+CDC::DeviceBox CDC::DeviceRect(const CRect& rect) const {
     const QPoint a = LPtoDP(rect.left, rect.top);
     const QPoint b = LPtoDP(rect.right, rect.bottom);
-    const int32_t x0 = std::min(a.x(), b.x());
-    const int32_t x1 = std::max(a.x(), b.x());
-    const int32_t y0 = std::min(a.y(), b.y());
-    const int32_t y1 = std::max(a.y(), b.y());
-    if (x1 > x0 && y1 > y0) {
-        m_painter.fillRect(x0, y0, x1 - x0, y1 - y0, QColor::fromRgb(color));
+    return DeviceBox{std::min(a.x(), b.x()), std::max(a.x(), b.x()), std::min(a.y(), b.y()),
+                     std::max(a.y(), b.y())};
+}
+
+void CDC::FillDevice(const DeviceBox& box, QRgb color) {
+    if (!box.Empty()) {
+        m_painter.fillRect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0,
+                           QColor::fromRgb(color));
     }
+}
+
+void CDC::FillSolidRect(const CRect& rect, QRgb color) {
+    FillDevice(DeviceRect(rect), color);
 }
 
 void CDC::FillSolidRect(int32_t x, int32_t y, int32_t cx, int32_t cy, QRgb color) {
@@ -126,6 +132,18 @@ void CDC::LineTo(int32_t x, int32_t y) {
 }
 
 void CDC::VerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo) {
+    DrawVerticalLines(xs, yFrom, yTo, DeviceBox{});
+}
+
+void CDC::VerticalLinesThenFill(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo,
+                                const CRect& fill, QRgb color) {
+    const DeviceBox box = DeviceRect(fill);
+    DrawVerticalLines(xs, yFrom, yTo, box);
+    FillDevice(box, color);
+}
+
+void CDC::DrawVerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo,
+                            const DeviceBox& coveredAfter) {
     if (xs.empty()) {
         return;
     }
@@ -141,6 +159,21 @@ void CDC::VerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo)
     const int32_t top = to > from ? from : to + 1;
     const int32_t height = std::abs(to - from);
     const QColor c = QColor::fromRgb(m_pen.color);
+    // Where the lines' rows lie within the fill's, the columns the fill paints over need no line.
+    const bool covered =
+        !coveredAfter.Empty() && coveredAfter.y0 <= top && int64_t{top} + height <= coveredAfter.y1;
+    const int32_t coverLeft = covered ? coveredAfter.x0 : 0;
+    const int32_t coverRight = covered ? coveredAfter.x1 : 0;
+    const auto fill = [&](int32_t start, int32_t end) {
+        const int32_t cut = std::min(end, coverLeft);
+        if (start < cut) {
+            m_painter.fillRect(start, top, cut - start, height, c);
+        }
+        start = std::max(start, coverRight);
+        if (start < end) {
+            m_painter.fillRect(start, top, end - start, height, c);
+        }
+    };
     const bool plain = m_mapMode == MapMode::Text;
     const double scale = ScaleX();
     const auto column = [&](int32_t x) { return (plain ? x : Round(x * scale)) - off; };
@@ -149,12 +182,12 @@ void CDC::VerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo)
     for (const int32_t x : xs.subspan(1)) {
         const int32_t left = column(x);
         if (left > end) {
-            m_painter.fillRect(start, top, end - start, height, c);
+            fill(start, end);
             start = left;
         }
         end = std::max(end, left + penPixels);
     }
-    m_painter.fillRect(start, top, end - start, height, c);
+    fill(start, end);
 }
 
 void CDC::RasterLine(QPoint from, QPoint to, int32_t penPixels, QRgb color) {

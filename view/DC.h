@@ -102,6 +102,10 @@ public:
     // order, with the lines whose pixels meet drawn as one fill: a dense stretch of a trace
     // holds a line in nearly every column.
     void VerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo);
+    // The same lines and then FillSolidRect(fill, color), without the lines' pixels that the
+    // fill paints over anyway.
+    void VerticalLinesThenFill(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo,
+                               const CRect& fill, QRgb color);
 
     // One line of text in the current font, colour and alignment, its box's top at y.
     void TextOut(int32_t x, int32_t y, const QString& text);
@@ -112,6 +116,20 @@ private:
     double ScaleX() const;
     double ScaleY() const;
     const QFont& DeviceFont();
+    // Device pixels [x0, x1) x [y0, y1).
+    struct DeviceBox {
+        int32_t x0 = 0;
+        int32_t x1 = 0;
+        int32_t y0 = 0;
+        int32_t y1 = 0;
+        bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    };
+    // The device pixels FillSolidRect(rect) covers.
+    DeviceBox DeviceRect(const CRect& rect) const;
+    void FillDevice(const DeviceBox& box, QRgb color);
+    // VerticalLines, leaving out the pixels of coveredAfter.
+    void DrawVerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo,
+                           const DeviceBox& coveredAfter);
     // The pen's width in device pixels.
     int32_t PenPixels() const;
     // Fills the device pixels of the pen's square at each point of the line, end left out.

@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,7 +94,9 @@ TEST_F(DrawingContext, WidePenCoversItsWidth) {
 
 // Vertical lines drawn together give the pixels, and leave the current point, of drawing them
 // one by one: lines that touch, overlap and stand apart, upwards and downwards, of no length,
-// with pens of every width, on screen and on paper whose units are not whole pixels.
+// with pens of every width, on screen and on paper whose units are not whole pixels. Followed
+// by a fill, they leave out what the fill covers: the fill as high as the lines, lower, to
+// one side of them, and empty.
 TEST_F(DrawingContext, VerticalLinesDrawTogetherWhatTheyDrawOneByOne) {
     const std::vector<int32_t> xs = {10, 11, 12, 14, 17, 18, 30, 31, 33};
     const struct {
@@ -104,33 +108,52 @@ TEST_F(DrawingContext, VerticalLinesDrawTogetherWhatTheyDrawOneByOne) {
         {0, 1, 5, 40},       {0, 2, 5, 40},       {0, 3, 40, 5},       {0, 2, 7, 7},
         {23622, 1, -5, -20}, {23622, 2, -20, -5}, {23622, 0, -5, -20}, {10000, 2, -5, -20},
     };
+    const auto fills = [](int32_t from, int32_t to) {
+        const int32_t top = std::min(from, to);
+        const int32_t bottom = std::max(from, to);
+        return std::vector<std::optional<CRect>>{
+            std::nullopt,
+            CRect{10, from, 31, to},
+            CRect{11, top + 1, 40, bottom},
+            CRect{0, top, 12, bottom},
+            CRect{12, top, 12, bottom},
+        };
+    };
     for (const auto& c : cases) {
-        QImage images[2];
-        QPoint ends[2];
-        for (int k = 0; k < 2; ++k) {
-            images[k] = QImage(200, 120, QImage::Format_RGB32);
-            images[k].fill(kBlack);
-            if (c.dotsPerMeter != 0) {
-                images[k].setDotsPerMeterX(c.dotsPerMeter);
-                images[k].setDotsPerMeterY(c.dotsPerMeter);
-            }
-            QPainter p(&images[k]);
-            CDC dc(p, c.dotsPerMeter != 0);
-            dc.SetMapMode(c.dotsPerMeter != 0 ? MapMode::LoMetric : MapMode::Text);
-            dc.SelectObject(CPen{kRed, c.pen});
-            if (k == 0) {
-                for (int32_t x : xs) {
-                    dc.MoveTo(x, c.yFrom);
-                    dc.LineTo(x, c.yTo);
+        for (const std::optional<CRect>& fill : fills(c.yFrom, c.yTo)) {
+            QImage images[2];
+            QPoint ends[2];
+            for (int k = 0; k < 2; ++k) {
+                images[k] = QImage(200, 120, QImage::Format_RGB32);
+                images[k].fill(kBlack);
+                if (c.dotsPerMeter != 0) {
+                    images[k].setDotsPerMeterX(c.dotsPerMeter);
+                    images[k].setDotsPerMeterY(c.dotsPerMeter);
                 }
-            } else {
-                dc.VerticalLines(xs, c.yFrom, c.yTo);
+                QPainter p(&images[k]);
+                CDC dc(p, c.dotsPerMeter != 0);
+                dc.SetMapMode(c.dotsPerMeter != 0 ? MapMode::LoMetric : MapMode::Text);
+                dc.SelectObject(CPen{kRed, c.pen});
+                if (k == 0) {
+                    for (int32_t x : xs) {
+                        dc.MoveTo(x, c.yFrom);
+                        dc.LineTo(x, c.yTo);
+                    }
+                    if (fill) {
+                        dc.FillSolidRect(*fill, kWhite);
+                    }
+                } else if (fill) {
+                    dc.VerticalLinesThenFill(xs, c.yFrom, c.yTo, *fill, kWhite);
+                } else {
+                    dc.VerticalLines(xs, c.yFrom, c.yTo);
+                }
+                ends[k] = dc.GetCurrentPosition();
             }
-            ends[k] = dc.GetCurrentPosition();
+            EXPECT_TRUE(images[0] == images[1])
+                << c.dotsPerMeter << " pen " << c.pen << " from " << c.yFrom << " to " << c.yTo
+                << (fill ? ", fill from x " + std::to_string(fill->left) : std::string());
+            EXPECT_EQ(ends[0], ends[1]);
         }
-        EXPECT_TRUE(images[0] == images[1])
-            << c.dotsPerMeter << " pen " << c.pen << " from " << c.yFrom << " to " << c.yTo;
-        EXPECT_EQ(ends[0], ends[1]);
     }
 }
 
