@@ -1,7 +1,7 @@
 #pragma once
 // Line and fill colours of the three colour themes for a selected signal, as the theme
-// drop-down draws them. Kept here only until the trace drawing's theme table is shared with the
-// grid; both must show the same colours.
+// drop-down draws them. The property grid sits below the view and cannot take the trace
+// drawing's table; the grid's tests check that both show the same colours.
 
 #include <QColor>
 

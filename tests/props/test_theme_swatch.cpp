@@ -2,6 +2,7 @@
 
 #include "props/ColorMapperProperty.h"
 #include "props/FEDrawCombo.h"
+#include "view/ThemeColors.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -11,8 +12,13 @@
 
 namespace {
 
-const QColor kLine[3] = {QColor(255, 255, 0), QColor(0, 255, 0), QColor(0, 255, 255)};
-const QColor kFill[3] = {QColor(80, 80, 0), QColor(0, 90, 0), QColor(0, 90, 90)};
+// The swatch shows the colours a selected signal's trace is drawn in.
+QColor Line(int t) {
+    return QColor(ThemeColors(t).lineSelected);
+}
+QColor Fill(int t) {
+    return QColor(ThemeColors(t).fillSelected);
+}
 
 // Checks the swatch of theme t drawn into cell (device-context edges: right and bottom are
 // one past the last pixel).
@@ -27,12 +33,12 @@ void ExpectSwatch(const QImage& image, const QRect& cell, int t) {
     EXPECT_EQ(at(cell.left() + 2, mid), QColor(Qt::black)) << "band, theme " << t;
     EXPECT_EQ(at(cell.left() + cell.width() - 2, mid), QColor(Qt::black)) << "band, theme " << t;
     EXPECT_EQ(at(centre, cell.top()), QColor(Qt::black)) << "band, theme " << t;
-    EXPECT_EQ(at(left, mid), kLine[t]) << "left point, theme " << t;
-    EXPECT_EQ(at(right, mid), kLine[t]) << "right point, theme " << t;
-    EXPECT_EQ(at(centre, top), kLine[t]) << "top edge, theme " << t;
-    EXPECT_EQ(at(centre, bottom), kLine[t]) << "bottom edge, theme " << t;
-    EXPECT_EQ(at(centre, mid), kFill[t]) << "inside, theme " << t;
-    EXPECT_EQ(at(left, top), kFill[t]) << "corner outside the outline, theme " << t;
+    EXPECT_EQ(at(left, mid), Line(t)) << "left point, theme " << t;
+    EXPECT_EQ(at(right, mid), Line(t)) << "right point, theme " << t;
+    EXPECT_EQ(at(centre, top), Line(t)) << "top edge, theme " << t;
+    EXPECT_EQ(at(centre, bottom), Line(t)) << "bottom edge, theme " << t;
+    EXPECT_EQ(at(centre, mid), Fill(t)) << "inside, theme " << t;
+    EXPECT_EQ(at(left, top), Fill(t)) << "corner outside the outline, theme " << t;
 }
 
 void ExpectEmpty(const QImage& image, const QRect& cell, const QColor& background) {
@@ -139,7 +145,7 @@ TEST(ThemeSwatch, ListItemsDrawTheirOptionsSwatchAndMarkTheSelectedOne) {
     EXPECT_EQ(QColor(image.pixel(0, 50)), highlight);
     EXPECT_EQ(QColor(image.pixel(30, 40)), highlight);
     EXPECT_EQ(QColor(image.pixel(2, 50)), QColor(Qt::black));
-    EXPECT_EQ(QColor(image.pixel(30, 50)), kFill[2]);
+    EXPECT_EQ(QColor(image.pixel(30, 50)), Fill(2));
 }
 
 } // namespace
