@@ -3,8 +3,9 @@
 // instead of visiting every visible value they jump from change to change, and from one column
 // of the trace to the next where many values share a column (the curve takes each column's
 // value range from the summary), so that a paint costs about the same however many samples
-// each unit shows. They make exactly the drawing calls of the per-sample walks in
-// view/TraceWalk.h, in the same order, and take the same arguments.
+// each unit shows. They give exactly the pixels of the per-sample walks in view/TraceWalk.h:
+// the same drawing calls in the same order, except that a lane's lines between short runs are
+// drawn together, without the pixels that the fill of their dense block paints over next.
 // User-interface thread only.
 
 #include "view/AnalogScale.h"
