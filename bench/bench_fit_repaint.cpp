@@ -8,7 +8,6 @@
 // `--sizes=small` measures 2^12 only (a smoke run: building the 2^24 document takes seconds and
 // two gigabytes).
 
-#include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "model/Signal.h"
 #include "view/ChangeWalk.h"
@@ -68,13 +67,7 @@ Fixture& FixtureFor(int64_t n) {
     }
     {
         const std::vector<uint32_t> words = CounterWords(n);
-        CaptureView capture;
-        capture.data = reinterpret_cast<const uint8_t*>(words.data());
-        capture.bytes = words.size() * sizeof(uint32_t);
-        capture.samples = static_cast<int32_t>(n);
-        capture.bitsPerSample = 32;
-        capture.triggerIndex = static_cast<int32_t>(n / 2);
-        f.doc->TakeCapture(capture);
+        f.doc->TakeCapture(CaptureOf(words));
     }
     f.view = std::make_unique<CKorvaneView>(*f.doc, nullptr);
     f.view->resize(kWidth, kHeight);

@@ -9,7 +9,6 @@
 
 #include "app/KorvaneAppCore.h"
 #include "app/MainFrame.h"
-#include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "view/KorvaneView.h"
 
@@ -55,13 +54,7 @@ void BM_OpenWindow(benchmark::State& state) {
     CMainFrame frame(core);
     CKorvaneDoc* doc = frame.OnFileNew();
     const std::vector<uint32_t> words = CounterWords(int64_t{1} << 20);
-    CaptureView capture;
-    capture.data = reinterpret_cast<const uint8_t*>(words.data());
-    capture.bytes = words.size() * sizeof(uint32_t);
-    capture.samples = static_cast<int32_t>(words.size());
-    capture.bitsPerSample = 32;
-    capture.triggerIndex = capture.samples / 2;
-    doc->TakeCapture(capture);
+    doc->TakeCapture(CaptureOf(words));
     frame.resize(1280, 800);
     frame.show();
     QTimer tick;

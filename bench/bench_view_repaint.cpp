@@ -5,7 +5,6 @@
 // ratio printed at the end, with the number of samples each repaint walks, to show how the cost
 // grows with them.
 
-#include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "model/Signal.h"
 #include "view/KorvaneView.h"
@@ -59,13 +58,7 @@ std::unique_ptr<CKorvaneDoc> MakeDocument(int64_t n) {
     analog.m_analog = true;
     analog.m_max = 4095;
     const std::vector<uint32_t> words = CounterWords(n);
-    CaptureView capture;
-    capture.data = reinterpret_cast<const uint8_t*>(words.data());
-    capture.bytes = words.size() * sizeof(uint32_t);
-    capture.samples = static_cast<int32_t>(n);
-    capture.bitsPerSample = 32;
-    capture.triggerIndex = static_cast<int32_t>(n / 2);
-    doc->TakeCapture(capture);
+    doc->TakeCapture(CaptureOf(words));
     return doc;
 }
 
