@@ -11,6 +11,8 @@ packages=(
   ghdl
   fonts-dejavu-core fonts-liberation
   qt6-base-dev libgl-dev xvfb xauth imagemagick gtkwave xdotool
+  # The window test prints the program's threads with it when the program does not end.
+  gdb
 )
 
 missing=()
