@@ -5,9 +5,12 @@
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "model/Signal.h"
+#include "view/KorvaneView.h"
 
 #include <QApplication>
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
@@ -63,3 +66,17 @@ inline CSignal& AddSignal(CKorvaneDoc& doc, int32_t numBits, const std::vector<u
 inline QRgb Pixel(const QImage& image, int x, int y) {
     return image.pixel(x, y) & 0xFFFFFF;
 }
+
+// A 1000 x 400 view of a document without signals and without a capture source.
+class ViewOnEmptyDocument : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { EnsureApp(); }
+    void SetUp() override {
+        doc.RemoveAllSignals();
+        view.resize(1000, 400);
+    }
+    QImage Render() { return view.grab().toImage(); }
+
+    CKorvaneDoc doc;
+    CKorvaneView view{doc, nullptr};
+};

@@ -47,18 +47,7 @@ bool ColourIn(const QImage& image, QRect area, QRgb colour) {
     return false;
 }
 
-class TraceRules : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { EnsureApp(); }
-    void SetUp() override {
-        doc.RemoveAllSignals();
-        view.resize(1000, 400);
-    }
-    QImage Render() { return view.grab().toImage(); }
-
-    CKorvaneDoc doc;
-    CKorvaneView view{doc, nullptr};
-};
+class TraceRules : public ViewOnEmptyDocument {};
 
 TEST_F(TraceRules, ARunOfThreeUnitsJoinsTheSolidBlockOneOfFiveIsOutlined) {
     AddSignal(doc, 8, Runs({{0, 20}, {1, 3}, {2, 20}, {3, 5}, {4, 20}}), false);

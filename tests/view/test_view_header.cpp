@@ -53,18 +53,7 @@ int MaxRed(const QImage& image, QRect area) {
     return m;
 }
 
-class ViewHeader : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { EnsureApp(); }
-    void SetUp() override {
-        doc.RemoveAllSignals();
-        view.resize(1000, 400);
-    }
-    QImage Render() { return view.grab().toImage(); }
-
-    CKorvaneDoc doc;
-    CKorvaneView view{doc, nullptr};
-};
+class ViewHeader : public ViewOnEmptyDocument {};
 
 TEST_F(ViewHeader, IndicatorShowsTheVisibleWindowOnTheOverviewBar) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));

@@ -35,12 +35,10 @@ std::vector<uint32_t> Ramp(int n, int from = 0) {
     return v;
 }
 
-class ViewMouse : public ::testing::Test {
+class ViewMouse : public ViewOnEmptyDocument {
 protected:
-    static void SetUpTestSuite() { EnsureApp(); }
     void SetUp() override {
-        doc.RemoveAllSignals();
-        view.resize(1000, 400);
+        ViewOnEmptyDocument::SetUp();
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
@@ -83,9 +81,6 @@ protected:
         }
         FAIL() << "no item " << text.toStdString();
     }
-
-    CKorvaneDoc doc;
-    CKorvaneView view{doc, nullptr};
 };
 
 TEST_F(ViewMouse, ClickSelectsOneTraceAndCtrlClickTogglesOne) {
