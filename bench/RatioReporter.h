@@ -5,7 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,3 +46,31 @@ private:
     std::map<std::string, double> m_seconds;
     std::map<std::string, bool> m_fromMedian;
 };
+
+// Runs the benchmarks the command line selects through a RatioReporter, then hands it to
+// `report` for the figures of the run. 1 when an argument is not understood.
+inline int RunAndReport(int argc, char** argv,
+                        const std::function<void(const RatioReporter&)>& report) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The reference of the benchmarks that take a capture's values in one pass: memcpy of
+// state.range(0) 32-bit words from source.
+inline void CopyWords(benchmark::State& state, const void* source) {
+    const auto bytes = static_cast<size_t>(4 * state.range(0));
+    auto out = std::make_unique<uint8_t[]>(bytes);
+    std::memcpy(out.get(), source, bytes);
+    for (auto _ : state) {
+        std::memcpy(out.get(), source, bytes);
+        benchmark::DoNotOptimize(out.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+}

@@ -150,15 +150,10 @@ void PrintRatio(const RatioReporter& reporter, const char* what, const std::stri
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "save", "BM_SaveDocument", "BM_RawWrite");
-    PrintRatio(reporter, "open", "BM_OpenDocument", "BM_RawRead");
+    const int rc = RunAndReport(argc, argv, [](const RatioReporter& reporter) {
+        PrintRatio(reporter, "save", "BM_SaveDocument", "BM_RawWrite");
+        PrintRatio(reporter, "open", "BM_OpenDocument", "BM_RawRead");
+    });
     std::filesystem::remove_all(BenchDir());
-    benchmark::Shutdown();
-    return 0;
+    return rc;
 }

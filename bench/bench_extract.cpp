@@ -56,15 +56,7 @@ void BM_Extract(benchmark::State& state) {
 }
 
 void BM_Memcpy(benchmark::State& state) {
-    const auto bytes = static_cast<size_t>(4 * state.range(0));
-    auto out = std::make_unique<uint8_t[]>(bytes);
-    std::memcpy(out.get(), Words().data(), bytes);
-    for (auto _ : state) {
-        std::memcpy(out.get(), Words().data(), bytes);
-        benchmark::DoNotOptimize(out.get());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
+    CopyWords(state, Words().data());
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -88,13 +80,5 @@ void PrintRatios(const RatioReporter& reporter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunAndReport(argc, argv, PrintRatios);
 }

@@ -196,16 +196,9 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
+    // Registered here: the sizes depend on the command line.
     BENCHMARK(BM_Repaint)->Apply(Sizes)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_TracesByChanges)->Apply(Sizes)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_TracesByWalk)->Apply(Sizes)->Unit(benchmark::kMillisecond);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatios(reporter);
-    benchmark::Shutdown();
-    return 0;
+    return RunAndReport(argc, argv, PrintRatios);
 }

@@ -84,23 +84,17 @@ int main(int argc, char** argv) {
         g_seconds = std::atof(s) > 0 ? std::atof(s) : g_seconds;
     }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
     BENCHMARK(BM_OpenWindow)
         ->Arg(0)
         ->Arg(1)
         ->Iterations(1)
         ->UseManualTime()
         ->Unit(benchmark::kSecond);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (g_share[0] >= 0 && g_share[1] >= 0) {
-        std::printf("\nCPU over %.0f s, share of one core: idle window %.3f%%, repainting on every "
-                    "tick %.3f%% (goal for the idle window: under 1%%)\n",
-                    g_seconds, 100.0 * g_share[0], 100.0 * g_share[1]);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunAndReport(argc, argv, [](const RatioReporter&) {
+        if (g_share[0] >= 0 && g_share[1] >= 0) {
+            std::printf("\nCPU over %.0f s, share of one core: idle window %.3f%%, repainting on "
+                        "every tick %.3f%% (goal for the idle window: under 1%%)\n",
+                        g_seconds, 100.0 * g_share[0], 100.0 * g_share[1]);
+        }
+    });
 }

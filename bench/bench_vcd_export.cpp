@@ -212,19 +212,14 @@ void PrintMemory() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ratio = reporter.ThroughputRatio("BM_VcdExport", "BM_TextExport");
-    if (ratio >= 0) {
-        std::printf("dump/text export speed ratio (%d signals x %d values): %.2f\n", kSignals,
-                    kValues, ratio);
-    }
-    PrintMemory();
+    const int rc = RunAndReport(argc, argv, [](const RatioReporter& reporter) {
+        const double ratio = reporter.ThroughputRatio("BM_VcdExport", "BM_TextExport");
+        if (ratio >= 0) {
+            std::printf("dump/text export speed ratio (%d signals x %d values): %.2f\n", kSignals,
+                        kValues, ratio);
+        }
+        PrintMemory();
+    });
     std::filesystem::remove_all(BenchDir());
-    benchmark::Shutdown();
-    return 0;
+    return rc;
 }

@@ -55,7 +55,7 @@ declare -A bench_args=(
 export KORVANE_IDLE_SECONDS=0.2
 found_bench=0
 for bench in build/release/bench/bench_*; do
-  [ -x "$bench" ] || continue
+  [ -f "$bench" ] && [ -x "$bench" ] || continue
   found_bench=1
   name=$(basename "$bench")
   echo "--- $name"
