@@ -8,16 +8,7 @@ cd "$(dirname "$0")/.."
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${KORVANE_DEMO_CONSOLE:-}" != 1 ]; then
   exec scripts/demo-window.sh "$@"
 fi
-scripts/install-deps.sh
-# Its own build directory, so that the test run never inherits the demo's options.
-launcher=()
-if command -v ccache >/dev/null 2>&1; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-fi
-cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" \
-  -DKORVANE_TESTS=OFF -DKORVANE_BENCH=OFF -DKORVANE_GUI=ON \
-  -DKORVANE_SANITIZE=OFF -DKORVANE_TSAN=OFF -DKORVANE_FUZZ=OFF >/dev/null
-cmake --build build/demo --target korvane-cli korvane-sim
+scripts/build-demo.sh korvane-cli korvane-sim
 mkdir -p out
 # No terminal on the input: with several analyzers the chooser takes the first one.
 build/demo/app/korvane-cli --simulate --captures 3 \

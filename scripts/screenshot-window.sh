@@ -6,10 +6,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 if [ "${1:-}" != "--inside" ]; then
-  scripts/install-deps.sh
-  cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF \
-    -DKORVANE_BENCH=OFF >/dev/null
-  cmake --build build/demo --target korvane
+  scripts/build-demo.sh korvane
   mkdir -p docs
   # Network and X sockets of our own: nothing reaches a real interface or another display.
   if [ "$(id -u)" -eq 0 ]; then
