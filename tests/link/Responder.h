@@ -77,6 +77,10 @@ private:
     std::thread m_thread;
 };
 
+// The type word a logic analyzer's discovery reply carries, written out here so that a wrong
+// value in the finder shows up as an analyzer it never lists.
+constexpr uint32_t kLogicAnalyzerType = 0xFE010111;
+
 inline std::vector<uint8_t> DiscoveryReply(uint32_t type, uint16_t port, size_t length = 8,
                                            uint8_t first = 0x57) {
     std::vector<uint8_t> r = {first,

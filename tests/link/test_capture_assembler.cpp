@@ -258,6 +258,50 @@ TEST(CaptureGeometry, Table) {
     static_assert(capture::kMaxCaptureBytes == 256ull << 20);
 }
 
+// Datagrams as the analyzer puts them on the wire, written out byte for byte: the header's
+// fields are big-endian, byte 1 is not read, and the capture bytes follow at offset 8.
+std::vector<uint8_t> Wire(std::vector<uint8_t> header, uint8_t seed) {
+    for (int i = 0; i < 1024; ++i)
+        header.push_back(uint8_t(seed + 7 * i));
+    return header;
+}
+
+TEST(CaptureAssembler, DatagramsSpelledOutByteForByte) {
+    Fill fill;
+    CCaptureAssembler a(fill.m_fill);
+    // Capture 0x0102, 2^2 bytes by 2^8 samples: one chunk, complete with its first datagram.
+    const std::vector<uint8_t> one = Wire({0xE1, 0x00, 0x01, 0x02, 0x00, 0x00, 0x02, 0x08}, 3);
+    ASSERT_EQ(one.size(), 1032u);
+    EXPECT_EQ(a.Accept(one.data(), one.size()), Verdict::Completed);
+    EXPECT_EQ(fill.m_fill.number, 0x0102);
+    EXPECT_EQ(fill.m_fill.samples, 256);
+    EXPECT_EQ(fill.m_fill.bitsPerSample, 32);
+    EXPECT_EQ(fill.m_fill.triggerIndex, 128);
+    ASSERT_NE(fill.m_fill.data, nullptr);
+    EXPECT_EQ(0, std::memcmp(fill.m_fill.data.get(), one.data() + 8, 1024));
+
+    // Capture 0xA1B2 of 1024 samples of 16 bits: a first datagram and continuation 0x0001.
+    const std::vector<uint8_t> first = Wire({0xE1, 0x5A, 0xA1, 0xB2, 0x00, 0x00, 0x01, 0x0A}, 5);
+    const std::vector<uint8_t> next = Wire({0xE2, 0x00, 0xA1, 0xB2, 0x00, 0x01, 0x01, 0x0A}, 9);
+    EXPECT_EQ(a.Accept(next.data(), next.size()), Verdict::Dropped) << "no first datagram yet";
+    EXPECT_EQ(a.Accept(first.data(), first.size()), Verdict::Stored);
+    EXPECT_EQ(a.Accept(first.data(), 1031), Verdict::Dropped) << "one byte short";
+    EXPECT_EQ(a.Accept(next.data(), next.size()), Verdict::Completed);
+    EXPECT_EQ(fill.m_fill.number, 0xA1B2);
+    EXPECT_EQ(fill.m_fill.samples, 1024);
+    EXPECT_EQ(fill.m_fill.bitsPerSample, 16);
+    EXPECT_EQ(fill.m_fill.triggerIndex, 512);
+    EXPECT_EQ(0, std::memcmp(fill.m_fill.data.get(), first.data() + 8, 1024));
+    EXPECT_EQ(0, std::memcmp(fill.m_fill.data.get() + 1024, next.data() + 8, 1024));
+
+    // The helpers the table builds its datagrams with write this same format.
+    const std::vector<uint8_t> built = Bytes(Cont(0x1234, 0x0203, 2, 10));
+    ASSERT_EQ(built.size(), 1032u);
+    EXPECT_EQ(std::vector<uint8_t>(built.begin(), built.begin() + 8),
+              (std::vector<uint8_t>{0xE2, 0x5A, 0x12, 0x34, 0x02, 0x03, 0x02, 0x0A}));
+    EXPECT_EQ(Bytes(First(7))[0], 0xE1);
+}
+
 TEST(CaptureAssembler, BufferOnlyGrowsAndIsReused) {
     Fill fill;
     CCaptureAssembler a(fill.m_fill);

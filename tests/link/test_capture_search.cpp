@@ -21,7 +21,7 @@ TEST(CaptureSearch, WorkerFindsTheAnalyzerByItselfAndCaptures) {
         if (++seen <= 2)
             return;
         self.SendTo(q.from, DiscoveryReply(0x0BADCAFE, 1));
-        self.SendTo(q.from, DiscoveryReply(DeviceFinder::kLogicAnalyzer, port));
+        self.SendTo(q.from, DiscoveryReply(kLogicAnalyzerType, port));
     });
     ASSERT_TRUE(discovery.Ok());
 

@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 using linktest::Endpoint;
+using linktest::kLogicAnalyzerType;
 
 namespace {
 
@@ -30,21 +32,55 @@ TEST(DeviceReply, DecodesBigEndianTypeAndPort) {
     EXPECT_EQ(f.m_entries[0].address, "10.1.2.3");
 }
 
+// Replies as an analyzer puts them on the wire, written out byte for byte: 'W', a byte that is
+// not read, the type word and the command port, both big-endian.
+TEST(DeviceReply, RepliesSpelledOutByteForByte) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        uint32_t type; // listed with this type word; 0: not listed
+        uint16_t port;
+    } rows[] = {
+        {"analyzer", {0x57, 0x00, 0xFE, 0x01, 0x01, 0x11, 0x13, 0x88}, 0xFE010111, 5000},
+        {"byte 1 unread", {0x57, 0xA5, 0xFE, 0x01, 0x01, 0x11, 0xC3, 0x50}, 0xFE010111, 50000},
+        {"type reversed", {0x57, 0x00, 0x11, 0x01, 0x01, 0xFE, 0x13, 0x88}, 0x110101FE, 5000},
+        {"other device", {0x57, 0x00, 0xFE, 0x01, 0x01, 0x12, 0x00, 0x01}, 0xFE010112, 1},
+        {"a request", {0x56, 0x00, 0xFE, 0x01, 0x01, 0x11, 0x13, 0x88}, 0, 0},
+        {"seven bytes", {0x57, 0x00, 0xFE, 0x01, 0x01, 0x11, 0x13}, 0, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        DeviceFinder f;
+        Feed(f, "10.1.2.3", r.bytes);
+        int port = 0;
+        std::string address;
+        EXPECT_EQ(f.GetAnalyzer(0, port, address), r.type == 0xFE010111);
+        if (r.type == 0) {
+            EXPECT_TRUE(f.m_entries.empty());
+            continue;
+        }
+        ASSERT_EQ(f.m_entries.size(), 1u);
+        EXPECT_EQ(f.m_entries[0].type, r.type);
+        EXPECT_EQ(f.m_entries[0].port, r.port);
+        EXPECT_EQ(f.m_entries[0].address, "10.1.2.3");
+    }
+}
+
 TEST(DeviceReply, SameAnalyzerTwiceListedOnce) {
     DeviceFinder f;
     // Both requests of a probe answered, and the same sender seen through two adapters.
     for (int i = 0; i < 4; ++i)
-        Feed(f, "10.1.2.3", Reply(DeviceFinder::kLogicAnalyzer, 5000));
+        Feed(f, "10.1.2.3", Reply(kLogicAnalyzerType, 5000));
     EXPECT_EQ(f.m_entries.size(), 1u);
 }
 
 TEST(DeviceReply, DistinctOnTypePortAndAddress) {
     DeviceFinder f;
-    Feed(f, "10.1.2.3", Reply(DeviceFinder::kLogicAnalyzer, 5000));
-    Feed(f, "10.1.2.3", Reply(DeviceFinder::kLogicAnalyzer, 5001)); // same address, other port
-    Feed(f, "10.1.2.4", Reply(DeviceFinder::kLogicAnalyzer, 5000)); // other address
-    Feed(f, "10.1.2.3", Reply(0x12345678, 5000));                   // other type
-    Feed(f, "10.1.2.3", Reply(DeviceFinder::kLogicAnalyzer, 5001));
+    Feed(f, "10.1.2.3", Reply(kLogicAnalyzerType, 5000));
+    Feed(f, "10.1.2.3", Reply(kLogicAnalyzerType, 5001)); // same address, other port
+    Feed(f, "10.1.2.4", Reply(kLogicAnalyzerType, 5000)); // other address
+    Feed(f, "10.1.2.3", Reply(0x12345678, 5000));         // other type
+    Feed(f, "10.1.2.3", Reply(kLogicAnalyzerType, 5001));
     ASSERT_EQ(f.m_entries.size(), 4u);
     EXPECT_EQ(f.m_entries[1].port, 5001);
     EXPECT_EQ(f.m_entries[2].address, "10.1.2.4");
@@ -53,13 +89,13 @@ TEST(DeviceReply, DistinctOnTypePortAndAddress) {
 
 TEST(DeviceReply, ShortAndNonReplyDatagramsIgnored) {
     DeviceFinder f;
-    std::vector<uint8_t> r = Reply(DeviceFinder::kLogicAnalyzer, 5000);
+    std::vector<uint8_t> r = Reply(kLogicAnalyzerType, 5000);
     for (size_t n = 0; n < 8; ++n) {
         const sockaddr_in a = Endpoint("10.1.2.3", 4626);
         f.HandleReply(a, r.data(), n);
     }
-    Feed(f, "10.1.2.3", Reply(DeviceFinder::kLogicAnalyzer, 5000, 0x56));
-    Feed(f, "10.1.2.3", Reply(DeviceFinder::kLogicAnalyzer, 5000, 0x00));
+    Feed(f, "10.1.2.3", Reply(kLogicAnalyzerType, 5000, 0x56));
+    Feed(f, "10.1.2.3", Reply(kLogicAnalyzerType, 5000, 0x00));
     EXPECT_TRUE(f.m_entries.empty());
     // Bytes after the eighth are ignored.
     r.insert(r.end(), {9, 9, 9, 9});
@@ -70,9 +106,9 @@ TEST(DeviceReply, ShortAndNonReplyDatagramsIgnored) {
 TEST(DeviceReply, GetAnalyzerSkipsOtherTypes) {
     DeviceFinder f;
     Feed(f, "10.0.0.1", Reply(0x00000001, 1));
-    Feed(f, "10.0.0.2", Reply(DeviceFinder::kLogicAnalyzer, 2000));
+    Feed(f, "10.0.0.2", Reply(kLogicAnalyzerType, 2000));
     Feed(f, "10.0.0.3", Reply(0xFE010112, 3));
-    Feed(f, "10.0.0.4", Reply(DeviceFinder::kLogicAnalyzer, 65535));
+    Feed(f, "10.0.0.4", Reply(kLogicAnalyzerType, 65535));
     int port = -1;
     std::string address = "untouched";
     ASSERT_TRUE(f.GetAnalyzer(0, port, address));

@@ -14,7 +14,7 @@ using namespace linktest;
 
 namespace {
 
-constexpr uint32_t kLA = DeviceFinder::kLogicAnalyzer;
+constexpr uint32_t kLA = kLogicAnalyzerType;
 
 class TwoAdapters : public testing::Test {
 protected:
