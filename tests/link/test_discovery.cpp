@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace linktest;
 
 namespace {
 
-constexpr uint32_t kLA = DeviceFinder::kLogicAnalyzer;
+constexpr uint32_t kLA = kLogicAnalyzerType;
 
 TEST(Discovery, AnalyzerAnsweringBothRequestsListedOnceOverTwoPasses) {
     Responder analyzer([](const Received& q, UdpPeer& self) {
@@ -86,8 +90,9 @@ TEST(Discovery, ProbeCollectsRepliesThatComeAfterItsPause) {
     // a reply. This one comes a little after the pause, far inside the collection.
     LinkTimings t;
     t.discoveryReceiveMs = 1000;
-    Responder late([](const Received& q, UdpPeer& self) {
-        static int seen = 0;
+    // Counted per test run, so that a repeated run sees its own second request.
+    std::atomic<int> seen{0};
+    Responder late([&seen](const Received& q, UdpPeer& self) {
         if (++seen == 2) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1100));
             self.SendTo(q.from, DiscoveryReply(kLA, 6000));
