@@ -1,4 +1,6 @@
 // Start-up selection against simulated analyzers on loopback, inside a private namespace.
+// Nothing here is bounded by the clock: each wait ends when what it waits for happens, or
+// when the worker that should bring it about has ended (ctest's time-out bounds a hang).
 #include "app/AnalyzerChooser.h"
 #include "app/KorvaneAppCore.h"
 #include "platform/Sleep.h"
@@ -53,14 +55,33 @@ std::unique_ptr<SimAnalyzer> StartSim(uint32_t type = 0xFE010111) {
     return sim;
 }
 
-bool WaitForArm(const SimAnalyzer& sim, int ms) {
-    for (int waited = 0; waited < ms; waited += 10) {
-        for (const SimEvent& e : sim.Commands())
-            if (e.bytes == std::vector<uint8_t>{0xE2, 0xC2})
-                return true;
-        SleepMs(10);
-    }
+bool Armed(const SimAnalyzer& sim) {
+    for (const SimEvent& e : sim.Commands())
+        if (e.bytes == std::vector<uint8_t>{0xE2, 0xC2})
+            return true;
     return false;
+}
+
+// Waits until the worker's arm reaches sim; false when the worker ended without sending it.
+bool WaitForArm(const SimAnalyzer& sim, const CKorvaneAppCore& app) {
+    for (;;) {
+        // Read the worker's state first: an arm sent just before it ended is still seen.
+        const bool running = app.m_link.IsRunning();
+        if (Armed(sim))
+            return true;
+        if (!running)
+            return false;
+        SleepMs(1);
+    }
+}
+
+// A search that misses a reply only searches again, so its waits may be short: the test then
+// spends little time in passes that cannot find the analyzer started after them.
+LinkTimings ShortSearch() {
+    LinkTimings t;
+    t.discoveryReceiveMs = 50;
+    t.pacingMs = 1;
+    return t;
 }
 
 TEST(SelectAnalyzer, OffersEachAnalyzerOnceAndStartsTheWorkerOnTheChosenOne) {
@@ -100,7 +121,7 @@ TEST(SelectAnalyzer, OffersEachAnalyzerOnceAndStartsTheWorkerOnTheChosenOne) {
         if (expected[i] == chosen)
             target = sims[i].get();
     ASSERT_NE(target, nullptr);
-    EXPECT_TRUE(WaitForArm(*target, 3000));
+    EXPECT_TRUE(WaitForArm(*target, app));
     for (int i = 0; i < 3; ++i) {
         if (sims[i].get() != target) {
             EXPECT_TRUE(sims[i]->Commands().empty());
@@ -138,7 +159,7 @@ TEST(SelectAnalyzer, CancelStartsNoWorker) {
 
 TEST(SelectAnalyzer, WithNoAnalyzerTheWorkerSearchesAndTakesTheFirstThatAnswers) {
     auto other = StartSim(0x0BADCAFE);
-    CKorvaneAppCore app;
+    CKorvaneAppCore app(ShortSearch());
     app.m_adapterFilter = {"127.0.0.1"};
     FakeChooser chooser(0);
     app.SelectAnalyzer(chooser);
@@ -149,7 +170,7 @@ TEST(SelectAnalyzer, WithNoAnalyzerTheWorkerSearchesAndTakesTheFirstThatAnswers)
     EXPECT_TRUE(app.m_link.AnalyzerAddress().empty());
 
     auto analyzer = StartSim();
-    EXPECT_TRUE(WaitForArm(*analyzer, 5000));
+    EXPECT_TRUE(WaitForArm(*analyzer, app));
     EXPECT_TRUE(other->Commands().empty());
     app.ExitInstance();
     EXPECT_FALSE(app.m_link.IsRunning());
@@ -170,11 +191,22 @@ TEST(SelectAnalyzer, ExitRightAfterTheStartWaitsForTheSearchingWorker) {
         [&](const linktest::Received&, linktest::UdpPeer&) { searching.m_link.RequestStop(); });
     ASSERT_TRUE(silent.Ok());
     ASSERT_TRUE(searching.StartWorker());
-    while (silent.Requests().empty())
+    while (silent.Requests().empty() && searching.m_link.IsRunning())
         SleepMs(1);
+    ASSERT_FALSE(silent.Requests().empty()) << "the worker ended without a request";
     searching.ExitInstance();
     EXPECT_FALSE(searching.m_link.IsRunning());
-    EXPECT_EQ(silent.Requests().size(), 2u) << "the pass in progress sent both of its requests";
+    // The worker has ended, but the responder may still be reading what it sent. A datagram
+    // sent now queues behind all of that: once the responder has it, it has read the rest.
+    linktest::UdpPeer marker("127.0.0.1");
+    ASSERT_TRUE(marker.SendTo(linktest::Endpoint("127.0.0.1", 4626), {0x00}));
+    std::vector<linktest::Received> seen = silent.Requests();
+    while (seen.empty() || linktest::AddressText(seen.back().from) != "127.0.0.1" ||
+           seen.back().from.sin_port != marker.Local().sin_port) {
+        SleepMs(1);
+        seen = silent.Requests();
+    }
+    EXPECT_EQ(seen.size() - 1, 2u) << "the pass in progress sent both of its requests";
 }
 
 TEST(AppCoreLife, DestroyedWithTheWorkerWaitingInAReceive) {
@@ -185,7 +217,7 @@ TEST(AppCoreLife, DestroyedWithTheWorkerWaitingInAReceive) {
         CKorvaneAppCore app;
         ASSERT_TRUE(app.UseAnalyzer("127.0.0.1", analyzer.Port()));
         for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(analyzer.Receive(20000).has_value()) << "arm " << i;
+            ASSERT_TRUE(analyzer.Receive(-1).has_value()) << "arm " << i; // no time limit
         EXPECT_TRUE(app.m_link.IsRunning());
     }
     // Whatever it sent was sent before the core was gone; after that it sends nothing, not
