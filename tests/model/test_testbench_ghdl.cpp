@@ -1,7 +1,8 @@
 // The exported testbench is analysed, elaborated and run by GHDL, for every kind of first
 // signal and slice the document can hold, and the simulator's trace must show the exported
 // values, one per clock edge, and every slice following the bits of the first signal that
-// exist. Without ghdl the test is skipped, unless KORVANE_REQUIRE_GHDL is set: then it fails.
+// exist. Without ghdl the test fails: the install script installs it, so its absence is a
+// broken machine, not a reason to pass.
 
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
@@ -20,11 +21,6 @@ namespace {
 
 bool GhdlOnPath() {
     return std::system("command -v ghdl >/dev/null 2>&1") == 0;
-}
-
-bool GhdlRequired() {
-    const char* required = std::getenv("KORVANE_REQUIRE_GHDL");
-    return required != nullptr && *required != '\0';
 }
 
 // The successive values of the VCD variable whose reference is name (with or without its
@@ -112,12 +108,8 @@ std::vector<std::string> Expected(const Case& c, int64_t firstBit, int32_t width
 class TestbenchGhdl : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TestbenchGhdl, AnalysesElaboratesRunsAndReplaysTheValues) {
-    if (!GhdlOnPath()) {
-        if (GhdlRequired()) {
-            FAIL() << "KORVANE_REQUIRE_GHDL is set but ghdl is not on PATH";
-        }
-        GTEST_SKIP() << "ghdl is not on PATH";
-    }
+    ASSERT_TRUE(GhdlOnPath()) << "ghdl is needed (Debian ghdl; scripts/install-deps.sh "
+                                 "installs it)";
     const Case& c = GetParam();
     CKorvaneDoc doc;
     CSignal& first = *doc.m_signals.front();
