@@ -37,7 +37,8 @@ int32_t AnalogValueToY(uint32_t v, const AnalogScale& s, int32_t y0, int32_t dow
     const double hi = std::max(top, bottom);
     const double clamped =
         down > 0 ? std::min(std::max(y, top), bottom) : std::max(std::min(y, top), bottom);
-    return static_cast<int32_t>(std::clamp(clamped, lo, hi));
+    // A graph taller than the coordinates reach keeps its far end at the last one they hold.
+    return Trunc32(std::clamp(clamped, lo, hi));
 }
 
 int32_t WheelGraphHeight(int32_t height, bool up) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -15,8 +16,30 @@ constexpr double kScreenDpi = 96.0;
 // Tenths of a millimetre per inch: the metric mapping's units.
 constexpr double kLoMetricPerInch = 254.0;
 
+// Rounded to the nearest integer that int32_t holds: a document can ask for coordinates far
+// outside any surface, and those only have to stay outside it.
 int32_t Round(double v) {
-    return static_cast<int32_t>(std::lround(v));
+    constexpr double lo = std::numeric_limits<int32_t>::min();
+    constexpr double hi = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(std::lround(std::clamp(v, lo, hi)));
+}
+
+// Device pixels [lo, hi) of one axis, in a width that no coordinate's sum overflows.
+struct Span {
+    int64_t lo;
+    int64_t hi;
+    bool Empty() const { return hi <= lo; }
+};
+
+Span Clip(Span s, int64_t size) {
+    return Span{std::max<int64_t>(s.lo, 0), std::min(s.hi, size)};
+}
+
+// The minor axis's offset after i steps along the major axis of a line of extents major and
+// minor (major >= minor > 0): the rounding of the step-by-step walk, half-way cases upwards.
+int64_t MinorAt(int64_t i, int64_t major, int64_t minor) {
+    using Wide = __int128;
+    return static_cast<int64_t>((Wide{2} * i * minor + major) / (Wide{2} * major));
 }
 } // namespace
 
@@ -104,9 +127,16 @@ CDC::DeviceBox CDC::DeviceRect(const CRect& rect) const {
 }
 
 void CDC::FillDevice(const DeviceBox& box, QRgb color) {
-    if (!box.Empty()) {
-        m_painter.fillRect(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0,
-                           QColor::fromRgb(color));
+    FillClipped(box.x0, box.x1, box.y0, box.y1, QColor::fromRgb(color));
+}
+
+void CDC::FillClipped(int64_t x0, int64_t x1, int64_t y0, int64_t y1, const QColor& color) {
+    const QSize size = DeviceSize();
+    const Span x = Clip(Span{x0, x1}, size.width());
+    const Span y = Clip(Span{y0, y1}, size.height());
+    if (!x.Empty() && !y.Empty()) {
+        m_painter.fillRect(static_cast<int>(x.lo), static_cast<int>(y.lo),
+                           static_cast<int>(x.hi - x.lo), static_cast<int>(y.hi - y.lo), color);
     }
 }
 
@@ -115,7 +145,11 @@ void CDC::FillSolidRect(const CRect& rect, QRgb color) {
 }
 
 void CDC::FillSolidRect(int32_t x, int32_t y, int32_t cx, int32_t cy, QRgb color) {
-    FillSolidRect(CRect{x, y, x + cx, y + cy}, color);
+    const auto far = [](int64_t v) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                        std::numeric_limits<int32_t>::max()));
+    };
+    FillSolidRect(CRect{x, y, far(int64_t{x} + cx), far(int64_t{y} + cy)}, color);
 }
 
 void CDC::MoveTo(int32_t x, int32_t y) {
@@ -156,31 +190,38 @@ void CDC::DrawVerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t 
     // The columns and rows RasterLine fills for one vertical line.
     const int32_t penPixels = PenPixels();
     const int32_t off = penPixels / 2;
-    const int32_t top = to > from ? from : to + 1;
-    const int32_t height = std::abs(to - from);
+    const int64_t top = to > from ? from : int64_t{to} + 1;
+    const int64_t bottom = top + std::abs(int64_t{to} - from);
     const QColor c = QColor::fromRgb(m_pen.color);
     // Where the lines' rows lie within the fill's, the columns the fill paints over need no line.
     const bool covered =
-        !coveredAfter.Empty() && coveredAfter.y0 <= top && int64_t{top} + height <= coveredAfter.y1;
-    const int32_t coverLeft = covered ? coveredAfter.x0 : 0;
-    const int32_t coverRight = covered ? coveredAfter.x1 : 0;
-    const auto fill = [&](int32_t start, int32_t end) {
-        const int32_t cut = std::min(end, coverLeft);
+        !coveredAfter.Empty() && coveredAfter.y0 <= top && bottom <= coveredAfter.y1;
+    const int64_t coverLeft = covered ? coveredAfter.x0 : 0;
+    const int64_t coverRight = covered ? coveredAfter.x1 : 0;
+    const auto fill = [&](int64_t start, int64_t end) {
+        const int64_t cut = std::min(end, coverLeft);
         if (start < cut) {
-            m_painter.fillRect(start, top, cut - start, height, c);
+            FillClipped(start, cut, top, bottom, c);
         }
         start = std::max(start, coverRight);
         if (start < end) {
-            m_painter.fillRect(start, top, end - start, height, c);
+            FillClipped(start, end, top, bottom, c);
         }
     };
     const bool plain = m_mapMode == MapMode::Text;
     const double scale = ScaleX();
-    const auto column = [&](int32_t x) { return (plain ? x : Round(x * scale)) - off; };
-    int32_t start = column(xs.front());
-    int32_t end = start + penPixels;
+    const auto column = [&](int32_t x) -> int64_t {
+        return int64_t{plain ? x : Round(x * scale)} - off;
+    };
+    // Lines right of the surface draw nothing, and the xs ascend.
+    const int64_t right = DeviceSize().width();
+    int64_t start = column(xs.front());
+    int64_t end = start + penPixels;
     for (const int32_t x : xs.subspan(1)) {
-        const int32_t left = column(x);
+        const int64_t left = column(x);
+        if (left >= right) {
+            break;
+        }
         if (left > end) {
             fill(start, end);
             start = left;
@@ -191,40 +232,70 @@ void CDC::DrawVerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t 
 }
 
 void CDC::RasterLine(QPoint from, QPoint to, int32_t penPixels, QRgb color) {
-    const QColor c = QColor::fromRgb(color);
-    const int32_t off = penPixels / 2;
     if (from == to) {
         return;
     }
+    const QColor c = QColor::fromRgb(color);
+    const int64_t off = penPixels / 2;
+    const int64_t x0 = from.x();
+    const int64_t y0 = from.y();
+    const int64_t dx = int64_t{to.x()} - x0;
+    const int64_t dy = int64_t{to.y()} - y0;
     // Straight lines, the bulk of every trace, are one fill each.
-    if (from.y() == to.y()) {
-        const int32_t x0 = to.x() > from.x() ? from.x() : to.x() + 1;
-        m_painter.fillRect(x0, from.y() - off, std::abs(to.x() - from.x()), penPixels, c);
+    if (dy == 0) {
+        const int64_t left = dx > 0 ? x0 : x0 + dx + 1;
+        FillClipped(left, left + std::abs(dx), y0 - off, y0 - off + penPixels, c);
         return;
     }
-    if (from.x() == to.x()) {
-        const int32_t y0 = to.y() > from.y() ? from.y() : to.y() + 1;
-        m_painter.fillRect(from.x() - off, y0, penPixels, std::abs(to.y() - from.y()), c);
+    if (dx == 0) {
+        const int64_t top = dy > 0 ? y0 : y0 + dy + 1;
+        FillClipped(x0 - off, x0 - off + penPixels, top, top + std::abs(dy), c);
         return;
     }
-    int32_t x = from.x();
-    int32_t y = from.y();
-    const int32_t dx = std::abs(to.x() - x);
-    const int32_t dy = -std::abs(to.y() - y);
-    const int32_t sx = x < to.x() ? 1 : -1;
-    const int32_t sy = y < to.y() ? 1 : -1;
-    int32_t err = dx + dy;
-    while (x != to.x() || y != to.y()) {
-        m_painter.fillRect(x - off, y - off, penPixels, penPixels, c);
-        const int32_t e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
+    // The pen's square at every point of the walk, end left out, one point per step along the
+    // longer axis. Only the steps whose square meets the surface are taken: a line as tall as
+    // a graph of 2^31 pixels costs what its visible part covers.
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const int64_t major = xMajor ? std::abs(dx) : std::abs(dy);
+    const int64_t minor = xMajor ? std::abs(dy) : std::abs(dx);
+    const int64_t majorStart = xMajor ? x0 : y0;
+    const int64_t minorStart = xMajor ? y0 : x0;
+    const int64_t majorSign = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    const int64_t minorSign = (xMajor ? dy : dx) > 0 ? 1 : -1;
+    const QSize size = DeviceSize();
+    const int64_t majorSize = xMajor ? size.width() : size.height();
+    const int64_t minorSize = xMajor ? size.height() : size.width();
+    // A point whose square reaches into [0, size): from off - pen + 1 to size - 1 + off.
+    const auto stepsWithin = [&](int64_t start, int64_t sign, int64_t axisSize) {
+        const int64_t lo = off - penPixels + 1 - start;
+        const int64_t hi = axisSize - 1 + off - start;
+        return sign > 0 ? Span{lo, hi + 1} : Span{-hi, -lo + 1};
+    };
+    Span steps = stepsWithin(majorStart, majorSign, majorSize);
+    steps = Span{std::max<int64_t>(steps.lo, 0), std::min(steps.hi, major)};
+    const Span minorSteps = stepsWithin(minorStart, minorSign, minorSize);
+    // The minor offset grows with the step: the steps inside its band are one interval.
+    const auto firstStep = [&](int64_t lo, int64_t hi, auto&& reached) {
+        while (lo < hi) {
+            const int64_t mid = lo + (hi - lo) / 2;
+            if (reached(MinorAt(mid, major, minor))) {
+                hi = mid;
+            } else {
+                lo = mid + 1;
+            }
         }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
+        return lo;
+    };
+    const int64_t first =
+        firstStep(steps.lo, steps.hi, [&](int64_t m) { return m >= minorSteps.lo; });
+    const int64_t last =
+        firstStep(first, steps.hi, [&](int64_t m) { return m >= minorSteps.hi; });
+    for (int64_t i = first; i < last; ++i) {
+        const int64_t a = majorStart + majorSign * i;
+        const int64_t b = minorStart + minorSign * MinorAt(i, major, minor);
+        const int64_t x = xMajor ? a : b;
+        const int64_t y = xMajor ? b : a;
+        FillClipped(x - off, x - off + penPixels, y - off, y - off + penPixels, c);
     }
 }
 

@@ -127,12 +127,16 @@ private:
     // The device pixels FillSolidRect(rect) covers.
     DeviceBox DeviceRect(const CRect& rect) const;
     void FillDevice(const DeviceBox& box, QRgb color);
+    // Fills device pixels [x0, x1) x [y0, y1), cut to the surface first: no coordinate a
+    // document can produce reaches the painter.
+    void FillClipped(int64_t x0, int64_t x1, int64_t y0, int64_t y1, const QColor& color);
     // VerticalLines, leaving out the pixels of coveredAfter.
     void DrawVerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo,
                            const DeviceBox& coveredAfter);
     // The pen's width in device pixels.
     int32_t PenPixels() const;
-    // Fills the device pixels of the pen's square at each point of the line, end left out.
+    // Fills the device pixels of the pen's square at each point of the line, end left out,
+    // visiting only the points whose square meets the surface.
     void RasterLine(QPoint from, QPoint to, int32_t penPixels, QRgb color);
 
     QPainter& m_painter;
