@@ -103,13 +103,17 @@ void ReportProgress(const LinkCounts& counts, uint64_t taken, Progress& p, bool 
 // Takes the newly published capture into the document when the signals can read it.
 void TakeOne(CCaptureLink& link, CKorvaneDoc& doc, Taken& taken, int32_t& samples) {
     int32_t trigger = 0;
+    bool skipped = false;
     link.WithPublished([&](const CaptureView& capture) {
         // The signals read 32-bit words only; a capture of another width would leave them
         // as they are while moving the trigger, so the document keeps one whole capture.
         if (capture.bitsPerSample == 32) {
-            doc.TakeCapture(capture);
-            taken.held = true;
-            taken.heldNumber = capture.number;
+            if (doc.TakeCapture(capture)) {
+                taken.held = true;
+                taken.heldNumber = capture.number;
+            } else {
+                skipped = true;
+            }
         }
         taken.lastNumber = capture.number;
         taken.lastBits = capture.bitsPerSample;
@@ -120,6 +124,12 @@ void TakeOne(CCaptureLink& link, CKorvaneDoc& doc, Taken& taken, int32_t& sample
     std::printf("capture number=%d samples=%d bits=%d trigger=%d\n", taken.lastNumber, samples,
                 taken.lastBits, trigger);
     std::fflush(stdout);
+    if (skipped) {
+        std::fprintf(stderr,
+                     "korvane-cli: capture %d skipped: not enough memory for its values; the "
+                     "document keeps the capture before it\n",
+                     taken.lastNumber);
+    }
 }
 
 // Takes captures until the count is reached, the user interrupts or --timeout passes.

@@ -53,9 +53,35 @@ std::atomic<uint64_t> g_generation{0};
 
 } // namespace
 
+void CChangeIndex::Reserve(int32_t count) {
+    if (count <= 0) {
+        return;
+    }
+    int32_t size = (count + B - 1) / B;
+    for (size_t level = 0;; ++level) {
+        if (m_levels.size() <= level) {
+            m_levels.emplace_back();
+        }
+        Level& l = m_levels[level];
+        const auto n = static_cast<size_t>(size);
+        // Each vector on its own: an allocation that fails leaves the others as they were.
+        for (std::vector<uint32_t>* v : {&l.changes, &l.lo, &l.hi}) {
+            if (v->size() < n) {
+                v->resize(n);
+            }
+        }
+        if (size <= F) {
+            break;
+        }
+        size = (size + F - 1) / F;
+    }
+}
+
 void CChangeIndex::Build(const uint32_t* values, int32_t count) {
+    const int32_t n = values != nullptr ? std::max(count, 0) : 0;
+    Reserve(n);
     m_generation = g_generation.fetch_add(1, std::memory_order_relaxed) + 1;
-    m_count = values != nullptr ? std::max(count, 0) : 0;
+    m_count = n;
     m_levelCount = 0;
     if (m_count == 0) {
         return;
@@ -64,17 +90,7 @@ void CChangeIndex::Build(const uint32_t* values, int32_t count) {
     // nodes or fewer covers a whole level.
     int32_t size = (m_count + B - 1) / B;
     for (;;) {
-        if (m_levels.size() <= m_levelCount) {
-            m_levels.emplace_back();
-        }
-        Level& l = m_levels[m_levelCount];
-        const auto n = static_cast<size_t>(size);
-        if (l.changes.size() < n) {
-            l.changes.resize(n);
-            l.lo.resize(n);
-            l.hi.resize(n);
-        }
-        l.size = size;
+        m_levels[m_levelCount].size = size;
         ++m_levelCount;
         if (size <= F) {
             break;

@@ -19,6 +19,9 @@ public:
     // Summarises count values (none when count <= 0). Storage grows and is kept, as the
     // values' store is.
     void Build(const uint32_t* values, int32_t count);
+    // Grows the storage for a Build of count values. May throw std::bad_alloc, and leaves the
+    // summary as it was when it does.
+    void Reserve(int32_t count);
 
     int32_t Count() const { return m_count; }
     // Different after every Build, across all signals: what was drawn from the values is

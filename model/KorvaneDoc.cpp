@@ -5,6 +5,7 @@
 
 #include <iterator>
 #include <memory>
+#include <new>
 
 CKorvaneDoc::CKorvaneDoc() {
     // The whole sample word, first in the list: the source every edited signal re-derives from.
@@ -72,9 +73,18 @@ void CKorvaneDoc::OnSignalsDuplicateSelected() {
     }
 }
 
-void CKorvaneDoc::TakeCapture(const CaptureView& capture) {
+bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
+    // Every allocation comes before the first value changes.
+    try {
+        for (auto& s : m_signals) {
+            s->ReserveFor(capture);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     for (auto& s : m_signals) {
         s->Extract(capture);
     }
     m_triggerIndex = capture.triggerIndex;
+    return true;
 }

@@ -25,8 +25,9 @@ public:
     void OnSignalsDuplicateSelected();
 
     // Takes every non-frozen signal's values out of a published capture and its trigger
-    // index, as the view's timer does.
-    void TakeCapture(const CaptureView& capture);
+    // index, as the view's timer does. False, with the document as it was, when memory for
+    // the values cannot be had: the capture is skipped, never taken by half the signals.
+    bool TakeCapture(const CaptureView& capture);
 
     // Destroys every signal and empties the list.
     void RemoveAllSignals();

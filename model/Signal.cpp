@@ -42,6 +42,10 @@ void CSignal::Resize(int32_t n) {
     if (m_capacity < n) {
         // Release before allocating so a large store is never held twice; the values are
         // about to be overwritten, so nothing is carried over and nothing is initialised.
+        // Should the allocation fail, the signal is left empty rather than counting values
+        // it no longer has.
+        m_count = 0;
+        m_changes.Build(nullptr, 0);
         m_values.reset();
         m_capacity = 0;
         m_values = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(n));
@@ -58,14 +62,39 @@ void CSignal::SetValues(const uint32_t* values, int32_t count) {
     ValuesChanged();
 }
 
+namespace {
+// The samples a signal takes from the capture: never past the bytes the view holds, whatever
+// its header fields say; none from a capture whose words it cannot read.
+int32_t SamplesToTake(const CaptureView& capture) {
+    if (capture.bitsPerSample != 32 || capture.data == nullptr) {
+        return 0;
+    }
+    return static_cast<int32_t>(
+        std::min<size_t>(size_t(std::max(capture.samples, 0)), capture.bytes / 4));
+}
+} // namespace
+
+void CSignal::ReserveFor(const CaptureView& capture) {
+    const int32_t n = m_freeze ? 0 : SamplesToTake(capture);
+    if (m_capacity < n) {
+        // The values stay until the capture replaces them: held twice only while this one
+        // store grows.
+        auto grown = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(n));
+        if (m_count > 0) {
+            std::copy_n(m_values.get(), m_count, grown.get());
+        }
+        m_values = std::move(grown);
+        m_capacity = n;
+    }
+    m_changes.Reserve(n);
+}
+
 void CSignal::Extract(const CaptureView& capture) {
     if (m_freeze) {
         return;
     }
-    // Never read past the bytes the view holds, whatever its header fields say.
-    const int32_t n = static_cast<int32_t>(
-        std::min<size_t>(size_t(std::max(capture.samples, 0)), capture.bytes / 4));
-    if (n <= 0 || capture.bitsPerSample != 32 || capture.data == nullptr) {
+    const int32_t n = SamplesToTake(capture);
+    if (n <= 0) {
         return;
     }
     Resize(n);

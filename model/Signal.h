@@ -34,7 +34,11 @@ public:
     CSignal& operator=(const CSignal&) = delete;
 
     // Copies this signal's field out of a published capture; frozen signals keep their values.
+    // Extraction allocates nothing after ReserveFor of the same capture.
     void Extract(const CaptureView& capture);
+    // Grows the storage Extract of this capture needs, keeping the values. May throw
+    // std::bad_alloc; the signal shows what it showed before when it does.
+    void ReserveFor(const CaptureView& capture);
     // Brings the values in line with the field at once, from the first signal of the list.
     void Rederive();
     void CopyFrom(const CSignal& other);

@@ -1,8 +1,11 @@
 #include "model/KorvaneDoc.h"
 #include "model/SignalEditor.h"
 #include "test_signal_capture.h"
+#include "tests/support/AllocationLimit.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
 
 #include <functional>
 #include <vector>
@@ -191,6 +194,68 @@ TEST(DocumentTest, RemoveAllSignalsEmptiesTheList) {
     AddSignal(doc, u"a", 1, 0);
     doc.RemoveAllSignals();
     EXPECT_TRUE(doc.m_signals.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A capture whose values no signal can get memory for (each would need more than the test
+// program's allocation limit), its words mapped rather than allocated.
+class UnaffordableCapture {
+public:
+    UnaffordableCapture() {
+        m_view.samples = static_cast<int32_t>(AllocationLimit / 4 + 1);
+        m_view.bytes = 4 * static_cast<size_t>(m_view.samples);
+        m_map = mmap(nullptr, m_view.bytes, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                     -1, 0);
+        m_view.data = m_map != MAP_FAILED ? static_cast<const uint8_t*>(m_map) : nullptr;
+        m_view.bitsPerSample = 32;
+        m_view.triggerIndex = 77;
+        m_view.number = 5;
+    }
+    ~UnaffordableCapture() {
+        if (m_map != MAP_FAILED) {
+            munmap(m_map, m_view.bytes);
+        }
+    }
+    const CaptureView& view() const { return m_view; }
+
+private:
+    CaptureView m_view;
+    void* m_map = MAP_FAILED;
+};
+
+TEST(DocumentTest, ACaptureWithoutMemoryIsSkippedWholeAndTheNextOneIsTaken) {
+    CKorvaneDoc doc;
+    ASSERT_TRUE(doc.TakeCapture(TestCapture({0x12, 0x34, 0x56}).buffer()));
+    const CSignal* low = AddSignal(doc, u"low", 4, 0);
+    const CSignal* high = AddSignal(doc, u"high", 4, 4);
+    const auto values = [&doc] {
+        std::vector<std::vector<uint32_t>> all;
+        for (const auto& s : doc.m_signals) {
+            all.push_back(ValuesOf(*s));
+        }
+        return all;
+    };
+    const auto before = values();
+    const int32_t trigger = doc.m_triggerIndex;
+
+    UnaffordableCapture big;
+    ASSERT_NE(big.view().data, nullptr);
+    const size_t refused = RefusedAllocations();
+    EXPECT_FALSE(doc.TakeCapture(big.view()));
+    EXPECT_GT(RefusedAllocations(), refused);
+    // No signal holds part of it, and none lost what it showed.
+    EXPECT_EQ(values(), before);
+    EXPECT_EQ(doc.m_triggerIndex, trigger);
+    for (const auto& s : doc.m_signals) {
+        EXPECT_EQ(s->Changes().Count(), s->Count());
+    }
+
+    ASSERT_TRUE(doc.TakeCapture(TestCapture({0xAB, 0xCD}).buffer()));
+    EXPECT_EQ(ValuesOf(*low), (std::vector<uint32_t>{0xB, 0xD}));
+    EXPECT_EQ(ValuesOf(*high), (std::vector<uint32_t>{0xA, 0xC}));
 }
 
 } // namespace
