@@ -73,6 +73,10 @@ CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
     auto* child = new CChildFrame(doc, &m_app.m_link,
                                   [this](CChildFrame& frame) { return CanCloseFrame(frame); });
     m_mdi->addSubWindow(child);
+    connect(child->GetActiveView(), &CKorvaneView::captureSkipped, this, [this](int number) {
+        statusBar()->showMessage(
+            tr("Capture %1 skipped: not enough memory for its values").arg(number));
+    });
     connect(child, &QObject::destroyed, this, &CMainFrame::OnUpdateFrameMenu, Qt::QueuedConnection);
     // Tabbed frames fill the area; the tab bar switches between them.
     child->showMaximized();

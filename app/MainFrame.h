@@ -90,7 +90,9 @@ private:
     CKorvaneAppCore& m_app;
     CMultiDocTemplate m_template;
     CRecentFileList m_recent;
-    QPrinter m_printer;
+    // At the printer's own resolution: the page is drawn in its device pixels, never at the
+    // screen's 96 dots per inch.
+    QPrinter m_printer{QPrinter::HighResolution};
     QMdiArea* m_mdi;
     QToolBar* m_toolBar = nullptr;
     std::unique_ptr<Actions> m_a;

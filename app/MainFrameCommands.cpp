@@ -117,10 +117,16 @@ void CMainFrame::OnFilePrint() {
     CKorvaneView* view = ActiveView();
     if (view == nullptr)
         return;
-    // The printer chosen in Print Setup is the one offered here.
+    // The printer chosen in Print Setup is the one offered here; a file printed to is named
+    // after the document.
+    m_printer.setDocName(ActiveChild()->windowTitle());
     QPrintDialog dialog(&m_printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        view->PrintPage(m_printer);
+    if (dialog.exec() == QDialog::Accepted && !view->PrintPage(m_printer))
+        QMessageBox::warning(this, QStringLiteral("Korvane"),
+                             tr("Cannot print to \"%1\".")
+                                 .arg(m_printer.outputFileName().isEmpty()
+                                          ? m_printer.printerName()
+                                          : m_printer.outputFileName()));
 }
 
 void CMainFrame::OnFilePrintSetup() {

@@ -28,7 +28,14 @@ CKorvaneView::CKorvaneView(CKorvaneDoc& doc, const ICaptureSource* source, QWidg
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("Waveforms"));
     setAccessibleDescription(tr("Signals of the document as waveforms over the sample index"));
+    // A click gives the view the keyboard, so the context-menu key reaches it in a frame.
+    setFocusPolicy(Qt::ClickFocus);
     BuildContextMenu();
+    // What the source holds now was published before the view opened: a document read from a
+    // file keeps its own values until the next capture.
+    if (m_source != nullptr) {
+        m_lastCapture = m_source->PublishedNumber();
+    }
     connect(&m_timer, &QTimer::timeout, this, &CKorvaneView::OnTimer);
     m_timer.start(kTimerMs);
 }
@@ -44,8 +51,13 @@ void CKorvaneView::OnTimer() {
         const int32_t number = m_source->PublishedNumber();
         if (number != m_lastCapture) {
             m_lastCapture = number;
-            m_source->WithPublished([this](const CaptureView& c) { m_doc.TakeCapture(c); });
-            emit captureTaken();
+            bool taken = false;
+            m_source->WithPublished([&](const CaptureView& c) { taken = m_doc.TakeCapture(c); });
+            if (taken) {
+                emit captureTaken();
+            } else {
+                emit captureSkipped(number);
+            }
         }
     }
     // Whatever changed it (a capture, the mouse, a command, an edit in another view of the

@@ -51,8 +51,9 @@ public:
 
     CKorvaneDoc& GetDocument() const { return m_doc; }
 
-    // One page, as the print path draws it.
-    void PrintPage(QPrinter& printer);
+    // One page, as the print path draws it. False when the printer cannot be drawn on (no
+    // such printer, a file that cannot be written).
+    bool PrintPage(QPrinter& printer);
     // The same page on any painter, sized by its device: a printer, or an image of a page.
     void PrintPage(QPainter& painter);
     void OnFilePrint();
@@ -94,6 +95,8 @@ public:
 signals:
     // The timer took a new capture into the document.
     void captureTaken();
+    // A new capture could not be taken for want of memory; the document kept what it had.
+    void captureSkipped(int number);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -103,6 +106,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct RowRects {
@@ -125,6 +129,8 @@ private:
     CSignal* AnalogTraceAt(QPoint p) const;
     void BuildContextMenu();
     void ShowContextMenu(QPoint global);
+    // The menu asked for from the keyboard (the menu key, Shift+F10).
+    void ShowKeyboardContextMenu();
     // Forgets the rectangles of signals that left the document.
     void PruneRows();
 

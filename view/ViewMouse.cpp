@@ -9,6 +9,8 @@
 #include "view/Navigation.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -108,10 +110,27 @@ void CKorvaneView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CKorvaneView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
-    // The mouse's menu comes with the button's release; the keyboard's leaves the point alone.
+    // The mouse's menu comes with the button's release.
     if (event->reason() != QContextMenuEvent::Mouse) {
-        ShowContextMenu(event->globalPos());
+        ShowKeyboardContextMenu();
     }
+}
+
+void CKorvaneView::keyPressEvent(QKeyEvent* event) {
+    // Shift+F10 is the other key for the context menu; Qt turns only the menu key into one.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        event->accept();
+        ShowKeyboardContextMenu();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CKorvaneView::ShowKeyboardContextMenu() {
+    // At the pointer when it is over the view, else at the view's top-left corner. The
+    // commands still act on the point of the last right-button release.
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    ShowContextMenu(mapToGlobal(rect().contains(pointer) ? pointer : QPoint(0, 0)));
 }
 
 void CKorvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -123,9 +142,15 @@ void CKorvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
     for (auto& s : m_doc.m_signals) {
         if (TraceRect(*s).PtInRect(p.x(), p.y())) {
             if (s->m_analog) {
+                const int32_t min = s->m_min;
+                const int32_t max = s->m_max;
                 s->AutoRange(m_firstSample, m_lastSample);
+                if (s->m_min != min || s->m_max != max) {
+                    m_doc.SetModifiedFlag();
+                }
             } else {
                 s->m_expanded = !s->m_expanded;
+                m_doc.SetModifiedFlag();
             }
             repaint();
             return;
@@ -152,7 +177,11 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
     const bool up = d > 0;
     if ((event->modifiers() & Qt::ControlModifier) != 0) {
         if (CSignal* s = AnalogTraceAt(p)) {
-            s->m_graphHeight = WheelGraphHeight(s->m_graphHeight, up);
+            const int32_t height = WheelGraphHeight(s->m_graphHeight, up);
+            if (height != s->m_graphHeight) {
+                s->m_graphHeight = height;
+                m_doc.SetModifiedFlag();
+            }
             repaint();
             return;
         }
@@ -162,8 +191,11 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
             const CRect r = TraceRect(*s);
             const ValueRange range =
                 WheelValueRange({s->m_min, s->m_max}, r.top, r.bottom, p.y(), up);
-            s->m_min = range.min;
-            s->m_max = range.max;
+            if (range.min != s->m_min || range.max != s->m_max) {
+                s->m_min = range.min;
+                s->m_max = range.max;
+                m_doc.SetModifiedFlag();
+            }
             repaint();
             return;
         }

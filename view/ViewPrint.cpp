@@ -16,12 +16,13 @@ namespace {
 constexpr int32_t kPrintRowGap = 50;
 } // namespace
 
-void CKorvaneView::PrintPage(QPrinter& printer) {
+bool CKorvaneView::PrintPage(QPrinter& printer) {
     QPainter painter;
-    if (painter.begin(&printer)) {
-        PrintPage(painter);
-        painter.end();
+    if (!painter.begin(&printer)) {
+        return false;
     }
+    PrintPage(painter);
+    return painter.end();
 }
 
 void CKorvaneView::PrintPage(QPainter& painter) {

@@ -7,7 +7,9 @@
 #include "tests/app/GuiTest.h"
 #include "view/KorvaneView.h"
 
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -23,6 +27,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -453,6 +459,82 @@ TEST_F(MainFrameTest, DoubleClickOnANameOpensItsPropertiesAndAnAcceptedEditCount
         EXPECT_FALSE(title.isEmpty()) << "no dialog opened";
         EXPECT_EQ(doc->IsModified(), accept);
     }
+}
+
+TEST_F(MainFrameTest, TheKeyboardOpensTheViewsContextMenuInsideItsFrame) {
+    m_frame->OnFileNew();
+    m_frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+    CKorvaneView* view = m_frame->ActiveView();
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(300, 100));
+    ASSERT_EQ(QApplication::focusWidget(), view);
+
+    struct Way {
+        const char* what;
+        std::function<void()> press;
+    };
+    const Way ways[] = {
+        // The menu key reaches the window as the platform delivers it: a keyboard context-menu
+        // event, which the window hands to whatever has the focus.
+        {"menu key",
+         [this] {
+             QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(10, 10),
+                                     m_frame->mapToGlobal(QPoint(10, 10)));
+             QCoreApplication::sendEvent(m_frame->windowHandle(), &event);
+         }},
+        {"Shift+F10",
+         [] { QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_F10, Qt::ShiftModifier); }},
+    };
+    for (const Way& way : ways) {
+        way.press();
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << way.what;
+        EXPECT_EQ(menu->actions().constFirst()->text(), "Set Marker 1") << way.what;
+        menu->close();
+    }
+}
+
+TEST_F(MainFrameTest, PrintingDrawsAtThePrintersOwnResolutionAndSaysWhenItCannot) {
+    m_frame->OnFileNew();
+    QAction* print = nullptr;
+    for (QAction* a : m_frame->findChildren<QAction*>())
+        if (a->text() == "&Print...")
+            print = a;
+    ASSERT_NE(print, nullptr); // on the toolbar and Ctrl+P, not in a menu
+
+    // Without a print server the dialog offers a PDF file, named as a user would name it.
+    const auto printTo = [&](const QString& target, int& resolution) {
+        WhenModal([&resolution, target](QWidget* modal) {
+            auto* dialog = qobject_cast<QPrintDialog*>(modal);
+            ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+            auto* file = dialog->findChild<QLineEdit*>("filename");
+            ASSERT_NE(file, nullptr);
+            file->setText(target);
+            resolution = dialog->printer()->resolution();
+            dialog->accept();
+        });
+        print->trigger();
+    };
+    const QString pdf = Path("page.pdf");
+    int resolution = 0;
+    printTo(pdf, resolution);
+    EXPECT_GE(resolution, 300);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+
+    // A file that cannot be written is said, not passed over in silence.
+    QString said;
+    WhenModal([&said](QWidget* modal) {
+        WhenModal([&said](QWidget* box) {
+            said = qobject_cast<QMessageBox*>(box)->text();
+            qobject_cast<QMessageBox*>(box)->accept();
+        });
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        dialog->findChild<QLineEdit*>("filename")->setText("/nonexistent/dir/page.pdf");
+        dialog->accept();
+    });
+    print->trigger();
+    EXPECT_EQ(said, "Cannot print to \"/nonexistent/dir/page.pdf\".");
 }
 
 } // namespace

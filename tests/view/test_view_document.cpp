@@ -68,6 +68,25 @@ TEST_F(ViewDocument, TimerTakesACaptureOnlyWhenThePublishedNumberChanges) {
     EXPECT_EQ(doc.m_triggerIndex, 1);
 }
 
+TEST_F(ViewDocument, AViewTakesOnlyCapturesPublishedAfterItOpened) {
+    // A document read from a file while the engine holds capture 4.
+    CKorvaneDoc doc;
+    CSignal& saved = AddSignal(doc, 8, {0x55, 0x66});
+    FakeSource source;
+    source.words = {0x01, 0x02, 0x03};
+    source.number = 4;
+    CKorvaneView view(doc, &source);
+    QSignalSpy taken(&view, &CKorvaneView::captureTaken);
+
+    WaitForPolls(source, 5);
+    EXPECT_EQ(source.reads, 0);
+    EXPECT_EQ(Values(saved), (std::vector<uint32_t>{0x55, 0x66}));
+
+    source.number = 5;
+    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 1, 30000);
+    EXPECT_EQ(Values(saved), (std::vector<uint32_t>{0x01, 0x02, 0x03}));
+}
+
 TEST_F(ViewDocument, ViewWithoutSourceShowsTheDocument) {
     CKorvaneDoc doc;
     CKorvaneView view(doc, nullptr);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -402,6 +403,53 @@ TEST_F(ViewMouse, EditOpensTheSignalUnderTheRightClickOnly) {
     view.SetSignalEditor(nullptr);
     Choose(RightClick(QPoint(150, 60)), "Edit...");
     EXPECT_EQ(editor.edited.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewMouse, WhatTheFileStoresMarksTheDocumentModifiedAndTheSelectionDoesNot) {
+    CSignal& bus = AddSignal(doc, 4, Ramp(100), false);
+    CSignal& graph = AddSignal(doc, 12, Ramp(100));
+    graph.m_analog = true;
+    Paint();
+    const auto centre = [this](const CSignal& s) {
+        const CRect r = view.TraceRect(s);
+        return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    };
+    const auto doubleClick = [this](QPoint p) {
+        QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, p);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool modifies;
+    };
+    const Step steps[] = {
+        {"click selects", [&] { QTest::mouseClick(&view, Qt::LeftButton, {}, centre(bus)); },
+         false},
+        {"wheel zooms the time", [&] { Wheel(centre(bus), 120); }, false},
+        {"expand", [&] { doubleClick(centre(bus)); }, true},
+        {"collapse", [&] { doubleClick(centre(bus)); }, true},
+        {"Ctrl+wheel height", [&] { Wheel(centre(graph), 120, Qt::ControlModifier); }, true},
+        {"Shift+wheel range", [&] { Wheel(centre(graph), 120, Qt::ShiftModifier); }, true},
+        {"AutoRange", [&] { doubleClick(centre(graph)); }, true},
+        {"AutoRange again, same range", [&] { doubleClick(centre(graph)); }, false},
+        {"Ctrl+wheel at the largest height",
+         [&] {
+             graph.m_graphHeight = 1024;
+             Paint();
+             Wheel(centre(graph), 120, Qt::ControlModifier);
+         },
+         false},
+    };
+    for (const Step& step : steps) {
+        Paint();
+        doc.SetModifiedFlag(false);
+        step.act();
+        EXPECT_EQ(doc.IsModified(), step.modifies) << step.what;
+    }
 }
 
 } // namespace
