@@ -3,9 +3,11 @@
 
 #include "app/KorvaneApp.h"
 #include "app/KorvaneOptions.h"
+#include "platform/ExitSignals.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,9 +60,26 @@ int main(int argc, char** argv) {
     }
 
     CKorvaneApp app;
+    // SIGINT, SIGTERM and SIGHUP end the program as File > Exit does, without its questions:
+    // every event loop ends (a modal dialog's too), and the exit sequence below stops the
+    // worker and waits for it. The usual 128 + signal is the exit code.
+    CExitSignals exitSignals;
+    int stopSignal = 0;
+    QSocketNotifier notifier(exitSignals.Fd(), QSocketNotifier::Read);
+    notifier.setEnabled(exitSignals.Fd() >= 0);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        const int signo = exitSignals.Take();
+        if (signo != 0 && stopSignal == 0) {
+            stopSignal = signo;
+            QCoreApplication::exit(128 + signo);
+        }
+    });
     int rc = 1;
-    if (app.InitInstance(options))
+    // A signal during start-up ends the chooser's loop, and the program with it.
+    if (app.InitInstance(options) && stopSignal == 0)
         rc = QApplication::exec();
     const int exitRc = app.ExitInstance();
+    if (stopSignal != 0)
+        return 128 + stopSignal;
     return rc != 0 ? rc : exitRc;
 }
