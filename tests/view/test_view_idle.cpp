@@ -45,12 +45,20 @@ protected:
         view->installEventFilter(&counter_);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        WaitForPaint(counter_); // the first paint, however late, is not counted below
         Settle();
     }
     // Runs the event loop until the view's timer has polled the source n more times.
     void Ticks(int n) {
         const int until = source.polls + n;
         while (source.polls < until) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    // Runs the event loop until counter has seen a paint. A loaded machine may take any number
+    // of the timer's ticks to deliver it; a paint that never comes ends in the test's time-out.
+    static void WaitForPaint(const PaintCounter& counter) {
+        while (counter.paints == 0) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
@@ -75,9 +83,8 @@ TEST_F(IdleView, WithoutCapturesOrInputItDoesNotPaint) {
 
 TEST_F(IdleView, ANewCaptureIsTakenAndPaintedOnce) {
     source.number = 7;
-    Ticks(3);
+    WaitForPaint(counter_);
     EXPECT_EQ(source.reads, 1);
-    EXPECT_GE(counter_.paints, 1);
     Settle();
     Ticks(20);
     EXPECT_EQ(counter_.paints, 0);
@@ -112,9 +119,9 @@ TEST_F(IdleView, EveryChangeToWhatItShowsBringsAPaint) {
         {"window size", [&] { view->resize(640, 320); }},
     };
     for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
         change();
-        Ticks(3);
-        EXPECT_GE(counter_.paints, 1) << what;
+        WaitForPaint(counter_);
         Settle();
         Ticks(5);
         EXPECT_EQ(counter_.paints, 0) << "after " << what;
@@ -129,14 +136,14 @@ TEST_F(IdleView, AChangeMadeThroughOneViewIsPaintedInTheOther) {
     other.installEventFilter(&paints);
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    WaitForPaint(paints);
     Settle();
     paints.paints = 0;
     Ticks(10);
     EXPECT_EQ(paints.paints, 0);
     doc.m_signals.back()->m_selected = true; // as a click in the first view does
-    Ticks(3);
-    EXPECT_GE(paints.paints, 1);
-    EXPECT_GE(counter_.paints, 1);
+    WaitForPaint(paints);
+    WaitForPaint(counter_);
 }
 
 } // namespace
