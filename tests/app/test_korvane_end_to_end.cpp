@@ -1,15 +1,22 @@
 // The windowed program as a user starts it: `korvane --simulate` on its own X server inside a
 // private network namespace. The chooser offers the simulated analyzer, Return takes it, and
 // the waveforms on screen follow the captures; Exit from the File menu ends the program.
+//
+// No wait here has a deadline: each ends when what it waits for is on the screen, or when
+// korvane has ended. ctest's time-out ends a hang; before that, a wait that lasts long says
+// what it waits for and where korvane's threads stand.
 #include "tests/support/NetNamespace.h"
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +27,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,9 +36,12 @@ extern char** environ;
 
 namespace {
 
-// Generous bounds on waiting for the program; the test fails when they run out.
-constexpr int kPatienceMs = 60000;
 constexpr int kPollMs = 100;
+// An input that shows no effect after this long was lost (sent to a window not yet mapped or
+// focused): it is sent again. A resend costs time and decides nothing.
+constexpr int kResendMs = 3000;
+// After this long on one wait the test reports once what it waits for, and waits on.
+constexpr int kReportMs = 60000;
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
     posix_spawn_file_actions_t actions;
@@ -61,36 +72,190 @@ std::string Output(const std::string& command) {
     return text;
 }
 
-// Waits for pid to end; its exit status, or -1 when it is still running after ms.
-int WaitExit(pid_t pid, int ms) {
-    for (int waited = 0; waited <= ms; waited += kPollMs) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        usleep(kPollMs * 1000);
+// The status pid ended with, waiting for as long as it runs.
+int WaitExit(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The entry directly under /tmp that holds path (after links are followed); empty when path
+// lies elsewhere.
+std::string TmpEntry(const std::string& path) {
+    char real[PATH_MAX];
+    if (realpath(path.c_str(), real) == nullptr)
+        return {};
+    const std::string p = real;
+    if (p.rfind("/tmp/", 0) != 0)
+        return {};
+    return p.substr(5, p.find('/', 5) - 5);
+}
+
+[[noreturn]] void Fatal(const std::string& what) {
+    std::perror(("FATAL: " + what).c_str());
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+struct Window {
+    std::string id;
+    QRect rect; // on the screen
+};
+
+// A visible window with exactly this title, and where it is.
+bool FindVisible(const std::string& title, Window& w) {
+    const std::string shell = Output("xdotool search --onlyvisible --name '^" + title +
+                                     "$' getwindowgeometry --shell 2>/dev/null");
+    std::map<std::string, std::string> values;
+    size_t pos = 0;
+    while (pos < shell.size()) {
+        size_t end = shell.find('\n', pos);
+        std::string line = shell.substr(pos, end - pos);
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = line.substr(eq + 1);
+        pos = end == std::string::npos ? shell.size() : end + 1;
+    }
+    if (values.count("WINDOW") == 0 || std::atoi(values["WIDTH"].c_str()) <= 0)
+        return false;
+    w.id = values["WINDOW"];
+    w.rect = QRect(std::atoi(values["X"].c_str()), std::atoi(values["Y"].c_str()),
+                   std::atoi(values["WIDTH"].c_str()), std::atoi(values["HEIGHT"].c_str()));
+    return true;
+}
+
+bool Gone(const std::string& title) {
+    Window w;
+    return !FindVisible(title, w);
+}
+
+// Whether a window of korvane's other than main is shown: an open menu is a window of its own
+// (it carries no title that a search by name finds).
+bool OtherWindowShown(const Window& main) {
+    const std::string ids = Output("xdotool search --onlyvisible --class '^korvane$' 2>/dev/null");
+    size_t pos = 0;
+    while (pos < ids.size()) {
+        const size_t end = ids.find('\n', pos);
+        const std::string id = ids.substr(pos, end - pos);
+        if (!id.empty() && id != main.id)
+            return true;
+        pos = end == std::string::npos ? ids.size() : end + 1;
+    }
+    return false;
+}
+
+// Gives w the keyboard; true once the server says it has it.
+bool Focus(const Window& w) {
+    RunStatus("xdotool windowfocus --sync " + w.id + " 2>/dev/null");
+    std::string focused = Output("xdotool getwindowfocus 2>/dev/null");
+    while (!focused.empty() && focused.back() == '\n')
+        focused.pop_back();
+    return focused == w.id;
+}
+
+// The traces of the main window's view: right of the name column, above the status bar.
+struct TraceArea {
+    int left = 0, right = 0, bottom = 0;
+    QRect chooser; // covered by the chooser in the picture taken before the first capture
+
+    explicit TraceArea(const Window& main, const Window& dialog)
+        : left(main.rect.x() + 110), right(main.rect.right() - 20), bottom(main.rect.bottom() - 40),
+          chooser(dialog.rect) {}
+
+    bool Counts(int x, int y) const { return !chooser.contains(x, y); }
+    // How many counted pixels of row y are black, and how many are counted.
+    std::pair<int, int> Black(const QImage& screen, int y) const {
+        int black = 0, counted = 0;
+        for (int x = left; x < right; ++x) {
+            if (!Counts(x, y))
+                continue;
+            ++counted;
+            black += screen.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
+        }
+        return {black, counted};
+    }
+};
+
+// Where the traces begin in the picture of the empty view: below the frame's bars (the first
+// row that is black almost across the view), the header band and the rulers (the rows that
+// are lit almost across). -1 unless the view is drawn and holds no trace yet: every counted
+// pixel from there down to the status bar black.
+int TracesTop(const QImage& screen, const TraceArea& a, int top) {
+    int lastBand = -1;
+    for (int y = top; y < a.bottom; ++y) {
+        const auto [black, counted] = a.Black(screen, y);
+        if (counted > 0 && black < counted / 10)
+            lastBand = y;
+    }
+    if (lastBand < 0)
+        return -1;
+    for (int row = lastBand + 1; row < a.bottom; ++row) {
+        const auto [black, counted] = a.Black(screen, row);
+        if (black != counted)
+            return -1;
+    }
+    return lastBand + 1;
+}
+
+int ViewTop(const QImage& screen, const Window& main, const TraceArea& a) {
+    for (int y = main.rect.y(); y < a.bottom; ++y) {
+        const auto [black, counted] = a.Black(screen, y);
+        if (counted > 0 && black > counted * 9 / 10)
+            return y;
     }
     return -1;
 }
 
-struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
+// Counted pixels of the traces that differ between two pictures of the screen.
+int Changed(const QImage& before, const QImage& now, const TraceArea& a, int top) {
+    int changed = 0;
+    for (int y = top; y < a.bottom; ++y)
+        for (int x = a.left; x < a.right; ++x)
+            changed += a.Counts(x, y) && before.pixel(x, y) != now.pixel(x, y) ? 1 : 0;
+    return changed;
+}
 
 class KorvaneWindowTest : public testing::Test {
 protected:
     // A /tmp of the test's own: the X server's sockets and lock files meet no other display
-    // on this host. The network namespace already made gives the right to do so.
+    // on this host. The network namespace already made gives the right to do so. A checkout
+    // under /tmp stays where it was: its entry of the old /tmp is bound into the new one, so
+    // the program, its build tree and the test's working folder are still found.
     static void SetUpTestSuite() {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
-            std::perror("FATAL: cannot give the test a private /tmp");
-            std::_Exit(2);
+        std::vector<std::string> keep;
+        char cwd[PATH_MAX];
+        for (const std::string& path :
+             {std::string(KORVANE_BIN), std::string(getcwd(cwd, sizeof cwd) ? cwd : "")}) {
+            const std::string entry = TmpEntry(path);
+            if (!entry.empty() && std::find(keep.begin(), keep.end(), entry) == keep.end())
+                keep.push_back(entry);
         }
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            Fatal("cannot give the test its own mounts");
+        // Opened in this namespace before it is covered: a bind needs a source mounted here.
+        const int oldTmp = open("/tmp", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (oldTmp < 0 || mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+            Fatal("cannot give the test a private /tmp");
+        for (const std::string& entry : keep) {
+            const std::string target = "/tmp/" + entry;
+            const std::string source = "/proc/self/fd/" + std::to_string(oldTmp) + "/" + entry;
+            if (mkdir(target.c_str(), 0755) != 0 ||
+                mount(source.c_str(), target.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+                Fatal("cannot keep " + target + " under the private /tmp");
+        }
+        close(oldTmp);
     }
 
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
+        // Without them every wait below would last until ctest's time-out.
+        for (const char* tool : {"xdotool", "import"})
+            ASSERT_EQ(RunStatus(std::string("command -v ") + tool + " >/dev/null"), 0)
+                << tool << " is needed (scripts/install-deps.sh installs it)";
         // The X server picks a free display and says which. It may write to the pipe more
         // than once, and a write nobody can read is fatal to it: the pipe stays open.
         int fds[2];
@@ -100,19 +265,20 @@ protected:
                                          "-nolisten", "tcp",        "-noreset"};
         m_xvfb = SpawnKeepingFd(xvfb, fds[0]);
         close(fds[1]);
+        m_displayPipe = fds[0];
         ASSERT_GT(m_xvfb, 0) << "Xvfb cannot be started";
-        pollfd p{fds[0], POLLIN, 0};
+        // Only the server holds the write end: it names the display or, ending, closes it.
         std::string number;
-        if (poll(&p, 1, kPatienceMs) == 1) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, -1) == 1) {
             char buf[32] = {};
             ssize_t n = read(fds[0], buf, sizeof buf - 1);
             if (n > 0)
                 number.assign(buf, size_t(n));
         }
-        m_displayPipe = fds[0];
         while (!number.empty() && (number.back() == '\n'))
             number.pop_back();
-        ASSERT_FALSE(number.empty()) << "Xvfb named no display";
+        ASSERT_FALSE(number.empty()) << "Xvfb named no display (is it installed?)";
         m_display = ":" + number;
         setenv("DISPLAY", m_display.c_str(), 1);
         // The suite runs the other window tests offscreen; this one needs the real display.
@@ -122,18 +288,15 @@ protected:
     }
 
     void TearDown() override {
-        if (m_korvane > 0 && WaitExit(m_korvane, 0) < 0) {
+        if (m_korvane > 0 && !KorvaneEnded()) {
             // Still running when it should have ended: where each of its threads stands.
-            if (RunStatus("command -v gdb >/dev/null") == 0)
-                std::printf("%s\n", Output("gdb -p " + std::to_string(m_korvane) +
-                                            " -batch -ex 'thread apply all bt' 2>&1")
-                                         .c_str());
+            PrintStacks();
             kill(m_korvane, SIGKILL);
-            WaitExit(m_korvane, kPatienceMs);
+            WaitExit(m_korvane);
         }
         if (m_xvfb > 0) {
             kill(m_xvfb, SIGTERM);
-            WaitExit(m_xvfb, kPatienceMs);
+            WaitExit(m_xvfb);
         }
         if (m_displayPipe >= 0)
             close(m_displayPipe);
@@ -154,28 +317,45 @@ protected:
         return pid;
     }
 
-    // Waits until a window with exactly this title exists; its geometry on the screen.
-    bool FindWindow(const std::string& title, Geometry& g) {
-        for (int waited = 0; waited <= kPatienceMs; waited += kPollMs) {
-            std::string shell = Output("xdotool search --name '^" + title +
-                                       "$' getwindowgeometry --shell 2>/dev/null");
-            std::map<std::string, int> values;
-            size_t pos = 0;
-            while (pos < shell.size()) {
-                size_t end = shell.find('\n', pos);
-                std::string line = shell.substr(pos, end - pos);
-                size_t eq = line.find('=');
-                if (eq != std::string::npos)
-                    values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-                pos = end == std::string::npos ? shell.size() : end + 1;
-            }
-            if (values.count("WIDTH") != 0 && values["WIDTH"] > 0) {
-                g = {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
-                return true;
+    // Whether korvane has ended; its status is then kept, and its id too, for the report.
+    bool KorvaneEnded() {
+        if (m_korvaneStatus >= 0)
+            return true;
+        int status = 0;
+        if (waitpid(m_korvane, &status, WNOHANG) != m_korvane)
+            return false;
+        m_korvaneStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+    std::string Log() const { return Output("cat " + m_dir.filePath("korvane.log").toStdString()); }
+
+    void PrintStacks() {
+        if (RunStatus("command -v gdb >/dev/null") == 0)
+            std::printf("%s\n", Output("gdb -p " + std::to_string(m_korvane) +
+                                       " -batch -ex 'thread apply all bt' 2>&1")
+                                    .c_str());
+    }
+
+    // Polls until done() holds; calls again() whenever kResendMs pass without that. False
+    // when korvane ended first.
+    template <class Done, class Again> bool Await(const std::string& what, Done done, Again again) {
+        for (int waited = 0; !done(); waited += kPollMs) {
+            if (KorvaneEnded())
+                return done();
+            if (waited == kReportMs) {
+                std::printf("still waiting for %s; korvane said:\n%s\n", what.c_str(),
+                            Log().c_str());
+                PrintStacks();
             }
             usleep(kPollMs * 1000);
+            if (waited > 0 && waited % kResendMs == 0)
+                again();
         }
-        return false;
+        return true;
+    }
+    template <class Done> bool Await(const std::string& what, Done done) {
+        return Await(what, done, [] {});
     }
 
     QImage Screen() {
@@ -190,83 +370,90 @@ protected:
     int m_displayPipe = -1;
     pid_t m_xvfb = -1;
     pid_t m_korvane = -1;
+    int m_korvaneStatus = -1; // its exit status once it has ended
 };
-
-// The waveform view: the black area below the frame's bars, found as the first row that is
-// black almost across the window.
-int ViewTop(const QImage& screen, const Geometry& w) {
-    for (int y = w.y; y < w.y + w.height; ++y) {
-        int black = 0;
-        for (int x = w.x; x < w.x + w.width; ++x)
-            black += screen.pixel(x, y) == qRgb(0, 0, 0) ? 1 : 0;
-        if (black > w.width * 9 / 10)
-            return y;
-    }
-    return -1;
-}
-
-// The traces: right of the name column, down to the status bar.
-QImage TraceArea(const QImage& screen, const Geometry& w, int top) {
-    const int left = w.x + 110, bottom = std::min(top + 400, w.y + w.height - 40);
-    return screen.copy(left, top, w.x + w.width - 20 - left, bottom - top);
-}
-
-int Lit(const QImage& area) {
-    int lit = 0;
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x)
-            lit += area.pixel(x, y) != qRgb(0, 0, 0) ? 1 : 0;
-    return lit;
-}
 
 TEST_F(KorvaneWindowTest, SimulatedCapturesAppearAndFollowEachOther) {
     m_korvane = Spawn({KORVANE_BIN, "--simulate"}, m_dir.filePath("korvane.log").toStdString());
     ASSERT_GT(m_korvane, 0);
 
-    Geometry chooser;
-    ASSERT_TRUE(FindWindow("Select FPGA", chooser))
-        << "the chooser never showed; korvane said:\n"
-        << Output("cat " + m_dir.filePath("korvane.log").toStdString());
-    // The simulated analyzer's button has the focus.
-    ASSERT_EQ(RunStatus("xdotool key Return"), 0);
+    // The frame is shown before the chooser; neither has a capture to show before the
+    // chooser is answered, since the worker starts only then.
+    Window chooser, main;
+    ASSERT_TRUE(Await("the chooser", [&] { return FindVisible("Select FPGA", chooser); }))
+        << "korvane ended; it said:\n"
+        << Log();
+    ASSERT_TRUE(Await("the main window", [&] { return FindVisible("Korvane1 - Korvane", main); }))
+        << "korvane ended; it said:\n"
+        << Log();
+    const TraceArea area(main, chooser);
+    QImage before;
+    int top = -1, tracesTop = -1;
+    ASSERT_TRUE(Await("the empty view",
+                      [&] {
+                          before = Screen();
+                          if (before.isNull() || (top = ViewTop(before, main, area)) < 0)
+                              return false;
+                          return (tracesTop = TracesTop(before, area, top)) >= 0;
+                      }))
+        << "korvane ended; it said:\n"
+        << Log();
+    // The menu bar and the toolbar are drawn above the view, the rulers above the traces.
+    EXPECT_GT(top, main.rect.y() + 40);
+    EXPECT_GT(tracesTop, top);
 
-    Geometry main;
-    ASSERT_TRUE(FindWindow("Korvane1 - Korvane", main)) << "no main window with a document";
+    // The simulated analyzer's button has the focus inside the chooser; Return takes it once
+    // the chooser has the keyboard.
+    auto answer = [&] {
+        if (Focus(chooser))
+            RunStatus("xdotool key Return");
+    };
+    answer();
+    ASSERT_TRUE(Await(
+        "the chooser to close", [&] { return Gone("Select FPGA"); }, answer))
+        << "korvane ended; it said:\n"
+        << Log();
 
     QImage first;
-    int top = -1;
-    for (int waited = 0; waited <= kPatienceMs && first.isNull(); waited += kPollMs) {
-        QImage screen = Screen();
-        if (!screen.isNull() && (top = ViewTop(screen, main)) >= 0) {
-            QImage traces = TraceArea(screen, main, top);
-            if (Lit(traces) > 200)
-                first = traces;
-        }
-        if (first.isNull())
-            usleep(kPollMs * 1000);
-    }
-    ASSERT_FALSE(first.isNull()) << "no capture reached the screen";
-    // The menu bar and the toolbar are drawn above the view.
-    EXPECT_GT(top, main.y + 40);
+    ASSERT_TRUE(Await("a capture on the screen",
+                      [&] {
+                          QImage screen = Screen();
+                          if (screen.isNull() || Changed(before, screen, area, tracesTop) < 500)
+                              return false;
+                          first = screen;
+                          return true;
+                      }))
+        << "korvane ended; it said:\n"
+        << Log();
 
-    bool followed = false;
-    for (int waited = 0; waited <= kPatienceMs && !followed; waited += kPollMs) {
-        QImage screen = Screen();
-        followed = !screen.isNull() && TraceArea(screen, main, top) != first;
-        if (!followed)
-            usleep(kPollMs * 1000);
-    }
-    EXPECT_TRUE(followed) << "the waveforms did not follow the next capture";
+    // The next capture redraws the traces, the chooser's place included.
+    const TraceArea whole(main, Window{});
+    ASSERT_TRUE(Await("the next capture on the screen",
+                      [&] {
+                          QImage screen = Screen();
+                          return !screen.isNull() && Changed(first, screen, whole, tracesTop) > 0;
+                      }))
+        << "korvane ended; it said:\n"
+        << Log();
 
     // File, Exit: the program stops its worker and ends normally.
-    ASSERT_EQ(RunStatus("xdotool search --name '^Korvane1 - Korvane$' windowfocus --sync"), 0);
-    ASSERT_EQ(RunStatus("xdotool key alt+f"), 0);
-    usleep(300 * 1000);
-    ASSERT_EQ(RunStatus("xdotool key x"), 0);
-    EXPECT_EQ(WaitExit(m_korvane, kPatienceMs), 0)
-        << "korvane said:\n"
-        << Output("cat " + m_dir.filePath("korvane.log").toStdString());
-    m_korvane = -1;
+    auto openFile = [&] {
+        if (Focus(main))
+            RunStatus("xdotool key alt+f");
+    };
+    openFile();
+    ASSERT_TRUE(Await(
+        "the File menu", [&] { return OtherWindowShown(main); }, openFile))
+        << "korvane ended; it said:\n"
+        << Log();
+    auto chooseExit = [&] {
+        if (OtherWindowShown(main))
+            RunStatus("xdotool key x");
+    };
+    chooseExit();
+    Await(
+        "korvane to end", [&] { return KorvaneEnded(); }, chooseExit);
+    EXPECT_EQ(m_korvaneStatus, 0) << "korvane said:\n" << Log();
 }
 
 } // namespace
