@@ -6,6 +6,7 @@
 #include "app/MainFrameActions.h"
 #include "view/KorvaneView.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTimer>
 
 CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_mdi(new QMdiArea(this)) {
@@ -34,13 +36,34 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     ConnectCommands();
 
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::OnUpdateFrameMenu);
-    // The toolkit's idle update: check marks follow the engine's flags, whoever changed them.
-    connect(&m_idle, &QTimer::timeout, this, &CMainFrame::OnUpdateFrameMenu);
-    connect(&m_idle, &QTimer::timeout, this, &CMainFrame::OnLockKeys);
-    m_idle.start(100);
+    // The toolkit's idle update: check marks follow the engine's flags and the panes the lock
+    // keys, once the input that may have changed them has been handled. Nothing runs while the
+    // user does nothing.
+    qApp->installEventFilter(this);
     OnUpdateFrameMenu();
     OnLockKeys();
     resize(1000, 700);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonRelease:
+    case QEvent::ApplicationStateChange:
+        if (!m_idlePending) {
+            m_idlePending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_idlePending = false;
+                OnUpdateFrameMenu();
+                OnLockKeys();
+            });
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 CMainFrame::~CMainFrame() {

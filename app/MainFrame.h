@@ -9,7 +9,6 @@
 
 #include <QMainWindow>
 #include <QPrinter>
-#include <QTimer>
 
 #include <memory>
 
@@ -53,6 +52,8 @@ public slots:
     void OnUpdateFrameMenu();
 
 protected:
+    // Schedules the idle update after every key and button the application receives.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -101,5 +102,5 @@ private:
     QList<QMenu*> m_menu130;
     bool m_documentMenuShown = false;
     QLabel* m_lockPanes[3] = {};
-    QTimer m_idle;
+    bool m_idlePending = false;
 };

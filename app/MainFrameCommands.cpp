@@ -70,7 +70,7 @@ void CMainFrame::OnSignalsAdd() {
     doc.OnSignalsAdd(editor);
     if (doc.m_signals.size() != before)
         doc.SetModifiedFlag();
-    child->GetActiveView()->OnUpdate();
+    doc.UpdateAllViews();
 }
 
 void CMainFrame::OnSignalsCommand(void (CKorvaneDoc::*command)()) {
@@ -83,7 +83,7 @@ void CMainFrame::OnSignalsCommand(void (CKorvaneDoc::*command)()) {
     (doc.*command)();
     if (Shape(doc) != before)
         doc.SetModifiedFlag();
-    child->GetActiveView()->OnUpdate();
+    doc.UpdateAllViews();
 }
 
 void CMainFrame::OnExportTestbench() {

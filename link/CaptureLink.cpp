@@ -237,4 +237,5 @@ void CCaptureLink::Publish() {
     m_assembler.Reset(); // m_back now holds the previously published buffer
     m_trigAwaited = false;
     ++m_statPublished;
+    m_listeners.Notify();
 }

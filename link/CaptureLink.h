@@ -2,8 +2,8 @@
 // The acquisition engine: one worker thread that arms or triggers one analyzer, reassembles
 // its capture datagrams and publishes each complete capture by exchanging buffers under its
 // lock. The user-interface thread sets the analyzer before the start, starts the worker at
-// most once and flips the request flags; readers poll PublishedNumber and read the capture
-// through WithPublished, which holds the lock for them. Everything public may be called from
+// most once and flips the request flags; readers are told of each published capture through
+// Listen, and read it through WithPublished, which holds the lock for them. Everything public may be called from
 // any thread unless its comment says otherwise; no caller ever takes the lock itself.
 
 #include "link/CaptureAssembler.h"
@@ -79,6 +79,10 @@ public:
     int32_t PublishedNumber() const override { return m_publishedNumber.load(); }
     // Hands the published capture to reader while holding the lock for the whole call.
     void WithPublished(const std::function<void(const CaptureView&)>& reader) const override;
+    uint64_t Listen(std::function<void()> listener) const override {
+        return m_listeners.Add(std::move(listener));
+    }
+    void Unlisten(uint64_t key) const override { m_listeners.Remove(key); }
 
 private:
     static unsigned CaptureThreadProc(void* engine);
@@ -96,6 +100,7 @@ private:
     mutable std::mutex m_lock;
     CaptureBuffer m_published;                 // guarded by m_lock
     std::atomic<int32_t> m_publishedNumber{0}; // m_published.number, for polling without it
+    mutable CaptureListeners m_listeners;      // told after each publication, outside m_lock
 
     // Written before the start only; read by the worker at its start.
     std::string m_strAddress;

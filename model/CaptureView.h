@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 struct CaptureView {
     const uint8_t* data = nullptr; // the capture's bytes: little-endian sample words
@@ -16,12 +19,44 @@ struct CaptureView {
     int32_t number = 0;            // the analyzer's capture number (0 to 65535)
 };
 
-// Whatever publishes captures: the acquisition engine, or a test's stand-in. The view's timer
-// polls PublishedNumber without any lock and, when it changed, reads the capture through
-// WithPublished, which holds the publisher's lock for the whole call.
+// Whatever publishes captures: the acquisition engine, or a test's stand-in. A reader is told
+// through Listen that a capture was published, reads PublishedNumber without any lock and, when
+// it changed, reads the capture through WithPublished, which holds the publisher's lock for the
+// whole call.
 class ICaptureSource {
 public:
     virtual ~ICaptureSource() = default;
     virtual int32_t PublishedNumber() const = 0;
     virtual void WithPublished(const std::function<void(const CaptureView&)>& reader) const = 0;
+    // listener is called on the publisher's thread right after each capture is published, with
+    // no lock of the publisher held; it should only pass the news on. Returns a key for
+    // Unlisten, after which the listener is never called again (a call in progress ends first).
+    virtual uint64_t Listen(std::function<void()> listener) const = 0;
+    virtual void Unlisten(uint64_t key) const = 0;
+};
+
+// The listeners of a capture source. Any thread.
+class CaptureListeners {
+public:
+    uint64_t Add(std::function<void()> listener) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_listeners.emplace_back(++m_lastKey, std::move(listener));
+        return m_lastKey;
+    }
+    // Waits for a Notify in progress, so the listener may go as soon as this returns.
+    void Remove(uint64_t key) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        std::erase_if(m_listeners, [key](const auto& l) { return l.first == key; });
+    }
+    void Notify() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const auto& l : m_listeners) {
+            l.second();
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<std::pair<uint64_t, std::function<void()>>> m_listeners; // guarded by m_lock
+    uint64_t m_lastKey = 0;                                              // guarded by m_lock
 };

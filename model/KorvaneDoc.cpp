@@ -86,5 +86,23 @@ bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
         s->Extract(capture);
     }
     m_triggerIndex = capture.triggerIndex;
+    m_captureNumber = capture.number;
     return true;
+}
+
+uint64_t CKorvaneDoc::Revision() const {
+    bool same = m_seen.size() == m_signals.size() && m_seenTrigger == m_triggerIndex;
+    size_t k = 0;
+    for (auto it = m_signals.begin(); same && it != m_signals.end(); ++it, ++k) {
+        same = m_seen[k].signal == it->get() && m_seen[k].look == (*it)->Look();
+    }
+    if (!same) {
+        m_seen.clear();
+        for (const auto& s : m_signals) {
+            m_seen.push_back(Seen{s.get(), s->Look()});
+        }
+        m_seenTrigger = m_triggerIndex;
+        ++m_revision;
+    }
+    return m_revision;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class ISignalEditor;
 
@@ -25,13 +26,32 @@ public:
     void OnSignalsDuplicateSelected();
 
     // Takes every non-frozen signal's values out of a published capture and its trigger
-    // index, as the view's timer does. False, with the document as it was, when memory for
-    // the values cannot be had: the capture is skipped, never taken by half the signals.
+    // index, as a view does when told of a capture. False, with the document as it was, when
+    // memory for the values cannot be had: the capture is skipped, never taken by half the
+    // signals.
     bool TakeCapture(const CaptureView& capture);
+    // The number of the last capture taken; -1 before the first.
+    int32_t CaptureNumber() const { return m_captureNumber; }
 
     // Destroys every signal and empties the list.
     void RemoveAllSignals();
 
+    // Different after every change to what a view shows: the list, any signal's settings,
+    // field or values, the trigger. Found by comparing with what it held when last asked, so
+    // a member written directly counts as much as a command.
+    uint64_t Revision() const;
+
     SignalList m_signals;
     int32_t m_triggerIndex = 2048;
+
+private:
+    int32_t m_captureNumber = -1;
+    // What Revision saw when it was last asked.
+    struct Seen {
+        const CSignal* signal = nullptr;
+        SignalLook look;
+    };
+    mutable std::vector<Seen> m_seen;
+    mutable int32_t m_seenTrigger = 2048;
+    mutable uint64_t m_revision = 0;
 };

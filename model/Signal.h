@@ -26,7 +26,40 @@ enum Radix : int32_t {
     RadixBinary = 3,
 };
 
-class CSignal {
+// How a signal is shown: every setting of a row that the file stores and the drawing reads,
+// but the field and the values. One struct compared as a whole, so that a setting added here
+// is seen by every check of whether something changed without being named there.
+struct SignalSettings {
+    std::u16string m_name = u"Signalx";
+    bool m_freeze = false;
+    bool m_expanded = true;
+    bool m_selected = false;
+    int32_t m_laneGap = 2;
+    int32_t m_laneHeight = 16;
+    int32_t m_busHeight = 26;
+    int32_t m_colorTheme = 1;
+    bool m_analog = false;
+    int32_t m_min = 0;
+    int32_t m_max = 1024;
+    int32_t m_graphHeight = 50;
+    int32_t m_radix = RadixHex;
+
+    friend bool operator==(const SignalSettings&, const SignalSettings&) = default;
+};
+
+// Everything a row's drawing reads from its signal, as one value.
+struct SignalLook {
+    SignalSettings settings;
+    int32_t numBits = 0;
+    int32_t firstBit = 0;
+    bool allBits = false;
+    uint32_t mask = 0;
+    uint64_t values = 0; // the generation of the values' change summary
+
+    friend bool operator==(const SignalLook&, const SignalLook&) = default;
+};
+
+class CSignal : public SignalSettings {
 public:
     explicit CSignal(SignalList* owner);
     ~CSignal();
@@ -75,20 +108,12 @@ public:
     // The lowest numBits bits set: 0 for widths of 0 or less, all bits for 32 or more.
     static uint32_t MaskFor(int32_t numBits);
 
-    std::u16string m_name = u"Signalx";
+    // What the drawing reads from this signal now.
+    SignalLook Look() const {
+        return SignalLook{*this, m_numBits, m_firstBit, m_allBits, m_mask, m_changes.Generation()};
+    }
+
     SignalList* m_owner = nullptr;
-    bool m_freeze = false;
-    bool m_expanded = true;
-    bool m_selected = false;
-    int32_t m_laneGap = 2;
-    int32_t m_laneHeight = 16;
-    int32_t m_busHeight = 26;
-    int32_t m_colorTheme = 1;
-    bool m_analog = false;
-    int32_t m_min = 0;
-    int32_t m_max = 1024;
-    int32_t m_graphHeight = 50;
-    int32_t m_radix = RadixHex;
 
 private:
     void RecomputeMask() { m_mask = MaskFor(m_numBits); }

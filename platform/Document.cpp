@@ -97,3 +97,10 @@ void CDocument::SetPathName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     m_strTitle = slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+void CDocument::UpdateAllViews() const {
+    // By index: a view that goes meanwhile is never called after it went.
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        m_views[i]->OnUpdate();
+    }
+}

@@ -5,8 +5,18 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CArchive;
+
+// A window onto a document: told by UpdateAllViews that the document may have changed.
+class IDocumentView {
+public:
+    virtual void OnUpdate() = 0;
+
+protected:
+    ~IDocumentView() = default;
+};
 
 class CDocument {
 public:
@@ -34,11 +44,21 @@ public:
     const std::string& GetTitle() const { return m_strTitle; }
     void SetTitle(const std::string& title) { m_strTitle = title; }
 
+    // The views attached to the document; each removes itself before it goes.
+    void AddView(IDocumentView* view) { m_views.push_back(view); }
+    void RemoveView(IDocumentView* view) { std::erase(m_views, view); }
+    // Tells every attached view that the document may have changed. Whoever changes what a
+    // view shows calls this once the change is made.
+    void UpdateAllViews() const;
+
     std::string m_strPathName;
     std::string m_strTitle;
 
 protected:
     bool m_bModified = false;
+
+private:
+    std::vector<IDocumentView*> m_views;
 };
 
 // The most a document read from a pipe or device may hold: such input has no size to check

@@ -15,8 +15,6 @@
 #include <utility>
 
 namespace {
-// The capture source is polled, and the view's state compared with its last paint, this often.
-constexpr int kTimerMs = 10;
 // The sample grid appears once a sample is wider than this many pixels.
 constexpr int32_t kGridStep = 20;
 constexpr int32_t kRowGap = 10;
@@ -31,43 +29,68 @@ CKorvaneView::CKorvaneView(CKorvaneDoc& doc, const ICaptureSource* source, QWidg
     // A click gives the view the keyboard, so the context-menu key reaches it in a frame.
     setFocusPolicy(Qt::ClickFocus);
     BuildContextMenu();
-    // What the source holds now was published before the view opened: a document read from a
-    // file keeps its own values until the next capture.
+    m_doc.AddView(this);
     if (m_source != nullptr) {
+        // What the source holds now was published before the view opened: a document read
+        // from a file keeps its own values until the next capture.
         m_lastCapture = m_source->PublishedNumber();
+        // The news comes on the publisher's thread; the capture is taken on this one. A
+        // queued call to a view that has gone is dropped by Qt, and none is made after
+        // Unlisten in the destructor.
+        m_listenKey = m_source->Listen([this] {
+            if (!m_takePending.exchange(true)) {
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_takePending = false;
+                        TakePublished();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
     }
-    connect(&m_timer, &QTimer::timeout, this, &CKorvaneView::OnTimer);
-    m_timer.start(kTimerMs);
 }
 
-CKorvaneView::~CKorvaneView() = default;
+CKorvaneView::~CKorvaneView() {
+    if (m_source != nullptr) {
+        m_source->Unlisten(m_listenKey);
+    }
+    m_doc.RemoveView(this);
+}
+
+CKorvaneView::Shown CKorvaneView::Now() const {
+    return Shown{m_doc.Revision(), width(),   height(),   m_zoom,
+                 m_firstSample,   m_scrollY, m_marker1, m_marker2};
+}
 
 void CKorvaneView::OnUpdate() {
-    update();
-}
-
-void CKorvaneView::OnTimer() {
-    if (m_source != nullptr) {
-        const int32_t number = m_source->PublishedNumber();
-        if (number != m_lastCapture) {
-            m_lastCapture = number;
-            bool taken = false;
-            m_source->WithPublished([&](const CaptureView& c) { taken = m_doc.TakeCapture(c); });
-            if (taken) {
-                emit captureTaken();
-            } else {
-                emit captureSkipped(number);
-            }
-        }
-    }
     // Whatever changed it (a capture, the mouse, a command, an edit in another view of the
-    // document), the window comes to show what a paint now would show. The look is recorded
-    // when the paint is asked for: that paint shows this state or a later one.
-    TakeLook(*this, m_now);
-    if (!(m_now == m_shown)) {
-        std::swap(m_now, m_shown);
+    // document), the window comes to show what a paint now would show, and only then.
+    if (!(Now() == m_painted)) {
         update();
     }
+}
+
+void CKorvaneView::TakePublished() {
+    if (m_source == nullptr) {
+        return;
+    }
+    const int32_t number = m_source->PublishedNumber();
+    if (number == m_lastCapture) {
+        return;
+    }
+    m_lastCapture = number;
+    // Another view of the document may have taken it already.
+    if (m_doc.CaptureNumber() != number) {
+        bool taken = false;
+        m_source->WithPublished([&](const CaptureView& c) { taken = m_doc.TakeCapture(c); });
+        if (!taken) {
+            emit captureSkipped(number);
+            return;
+        }
+        emit captureTaken();
+    }
+    m_doc.UpdateAllViews();
 }
 
 double CKorvaneView::SampleAtX(int32_t x) const {
@@ -85,6 +108,8 @@ CRect CKorvaneView::TraceRect(const CSignal& signal) const {
 }
 
 void CKorvaneView::paintEvent(QPaintEvent*) {
+    // Recorded before drawing: this paint shows this state or a later one.
+    m_painted = Now();
     const int32_t w = width();
     const int32_t h = height();
     if (w < 2 || h < 2) {

@@ -1,22 +1,24 @@
 #pragma once
 // The waveform view of one document: a row per signal with its name column and its trace, and
 // a header band above them with the overview, the time ruler, the trigger and marker flags and
-// the markers' readout. It polls its capture source on a 10 ms timer, lets the document take
-// each new capture, and repaints through an off-screen surface whenever something it shows
-// has changed since it last asked for a paint (an idle window costs nothing to keep). The
-// mouse selects, pans, scrolls and zooms; the right button opens the context menu with the
-// marker commands and "Edit...". It also draws the printed page. The zoom, scroll and marker
-// state and the rectangles that hit tests use belong to each view, so two views of one
-// document never share them.
-// User-interface thread only; the source's lock is held only while the document copies.
+// the markers' readout. Told by its capture source that a capture was published, it lets the
+// document take it; told by the document that something may have changed, it repaints through
+// an off-screen surface when what it would show differs from its last paint. Nothing runs
+// while nothing happens. The mouse selects, pans, scrolls and zooms; the right button opens
+// the context menu with the marker commands and "Edit...". It also draws the printed page.
+// The zoom, scroll and marker state and the rectangles that hit tests use belong to each view,
+// so two views of one document never share them.
+// User-interface thread only, but for the source's news, which arrives on the publisher's
+// thread and is passed on as a queued call; the source's lock is held only while the document
+// copies.
 
+#include "platform/Document.h"
 #include "view/Rect.h"
-#include "view/ViewLook.h"
 
 #include <QPoint>
-#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 
@@ -41,7 +43,7 @@ enum ViewCommand : int {
     ID_EDIT_PASTE = 57637,
 };
 
-class CKorvaneView : public QWidget {
+class CKorvaneView : public QWidget, public IDocumentView {
     Q_OBJECT
 
 public:
@@ -58,8 +60,12 @@ public:
     void PrintPage(QPainter& painter);
     void OnFilePrint();
     void OnFilePrintPreview();
-    // The document changed through a command: repaint.
-    void OnUpdate();
+    // The document may have changed: repaints when what the view would show differs from its
+    // last paint.
+    void OnUpdate() override;
+    // Takes the source's published capture into the document when it is one the view has not
+    // taken, and brings every view of the document up to date.
+    void TakePublished();
     // What opens a signal's properties from a double-click on its name and from "Edit...";
     // null (the default) leaves both without effect. The editor must outlive the view.
     void SetSignalEditor(ISignalEditor* editor) { m_editor = editor; }
@@ -93,7 +99,7 @@ public:
     QPoint m_contextPoint{0, 0};
 
 signals:
-    // The timer took a new capture into the document.
+    // A new capture was taken into the document.
     void captureTaken();
     // A new capture could not be taken for want of memory; the document kept what it had.
     void captureSkipped(int number);
@@ -114,7 +120,6 @@ private:
         CRect traceRect;
     };
 
-    void OnTimer();
     // The whole screen paint onto a surface of width x height.
     void OnDraw(CDC& dc, int32_t width, int32_t height);
     void DrawTimeAxis(CDC& dc, int32_t right);
@@ -131,17 +136,33 @@ private:
     void ShowContextMenu(QPoint global);
     // The menu asked for from the keyboard (the menu key, Shift+F10).
     void ShowKeyboardContextMenu();
+    // Repaints after a change this view made to the document, and tells its other views.
+    void DocumentChanged();
     // Forgets the rectangles of signals that left the document.
     void PruneRows();
 
+    // What a paint shows: the document as its revision and the view's own state.
+    struct Shown {
+        uint64_t revision = 0;
+        int32_t width = 0;
+        int32_t height = 0;
+        double zoom = 0;
+        int32_t firstSample = 0;
+        int32_t scrollY = 0;
+        int32_t marker1 = 0;
+        int32_t marker2 = 0;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    };
+    Shown Now() const;
+
     CKorvaneDoc& m_doc;
     const ICaptureSource* m_source;
-    QTimer m_timer;
+    uint64_t m_listenKey = 0;
+    // A queued TakePublished is on its way: news arriving meanwhile needs no second one.
+    std::atomic<bool> m_takePending{false};
     QMenu* m_contextMenu = nullptr; // a child of the view
     ISignalEditor* m_editor = nullptr;
     std::unordered_map<const CSignal*, RowRects> m_rows;
-    // What the window was last asked to show, and what it would show now (kept to reuse its
-    // storage).
-    ViewLook m_shown;
-    ViewLook m_now;
+    // What the last paint showed.
+    Shown m_painted;
 };

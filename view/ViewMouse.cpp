@@ -80,7 +80,7 @@ void CKorvaneView::mousePressEvent(QMouseEvent* event) {
             s->m_selected = false;
         }
     }
-    repaint();
+    DocumentChanged();
 }
 
 void CKorvaneView::mouseMoveEvent(QMouseEvent* event) {
@@ -152,14 +152,14 @@ void CKorvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
                 s->m_expanded = !s->m_expanded;
                 m_doc.SetModifiedFlag();
             }
-            repaint();
+            DocumentChanged();
             return;
         }
         if (NameRect(*s).PtInRect(p.x(), p.y())) {
             if (m_editor != nullptr) {
                 s->EditProperties(*m_editor);
             }
-            repaint();
+            DocumentChanged();
             return;
         }
     }
@@ -182,7 +182,7 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
                 s->m_graphHeight = height;
                 m_doc.SetModifiedFlag();
             }
-            repaint();
+            DocumentChanged();
             return;
         }
     }
@@ -196,7 +196,7 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
                 s->m_max = range.max;
                 m_doc.SetModifiedFlag();
             }
-            repaint();
+            DocumentChanged();
             return;
         }
     }
@@ -212,6 +212,13 @@ void CKorvaneView::ZoomAt(QPoint p, bool zoomIn) {
     m_firstSample = next.firstSample;
 }
 
+void CKorvaneView::DocumentChanged() {
+    // At once here, for the hit tests of the next event; the other views of the document when
+    // they next paint.
+    repaint();
+    m_doc.UpdateAllViews();
+}
+
 void CKorvaneView::OnEditSignal() {
     if (m_editor == nullptr) {
         return;
@@ -221,4 +228,5 @@ void CKorvaneView::OnEditSignal() {
             s->EditProperties(*m_editor);
         }
     }
+    m_doc.UpdateAllViews();
 }

@@ -26,9 +26,20 @@ inline void EnsureApp() {
     (void)app;
 }
 
-// Publishes a capture of 32-bit words; counts how often the view polls and reads it.
+// Publishes a capture of 32-bit words; counts how often the view asks for its number and
+// reads it.
 class FakeSource : public ICaptureSource {
 public:
+    // A new capture under number, told to the listeners as the engine tells them.
+    void Publish(int32_t newNumber) {
+        number = newNumber;
+        listeners.Notify();
+    }
+    uint64_t Listen(std::function<void()> listener) const override {
+        return listeners.Add(std::move(listener));
+    }
+    void Unlisten(uint64_t key) const override { listeners.Remove(key); }
+
     int32_t PublishedNumber() const override {
         ++polls;
         return number;
@@ -49,6 +60,7 @@ public:
     int32_t number = 0;
     mutable int polls = 0;
     mutable int reads = 0;
+    mutable CaptureListeners listeners;
 };
 
 // Appends a signal of the given width holding exactly these values.

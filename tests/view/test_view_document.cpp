@@ -4,6 +4,7 @@
 #include "tests/view/ViewTestSupport.h"
 #include "view/KorvaneView.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -17,18 +18,15 @@ class ViewDocument : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureApp(); }
 
-    // Lets the view's timer run until it has polled the source `ticks` more times.
-    static void WaitForPolls(const FakeSource& source, int ticks) {
-        const int target = source.polls + ticks;
-        QTRY_VERIFY_WITH_TIMEOUT(source.polls >= target, 30000);
-    }
+    // Delivers what the source's news queued for the views.
+    static void Deliver() { QCoreApplication::sendPostedEvents(); }
 
     static std::vector<uint32_t> Values(const CSignal& s) {
         return std::vector<uint32_t>(s.Values(), s.Values() + s.Count());
     }
 };
 
-TEST_F(ViewDocument, TimerTakesACaptureOnlyWhenThePublishedNumberChanges) {
+TEST_F(ViewDocument, ACaptureIsTakenOnlyWhenThePublishedNumberChanges) {
     CKorvaneDoc doc;
     CSignal& low = AddSignal(doc, 8, {});
     CSignal& frozen = AddSignal(doc, 8, {7, 7});
@@ -38,14 +36,16 @@ TEST_F(ViewDocument, TimerTakesACaptureOnlyWhenThePublishedNumberChanges) {
     CKorvaneView view(doc, &source);
     QSignalSpy taken(&view, &CKorvaneView::captureTaken);
 
-    // The number starts at 0, as the view's last capture does: nothing is taken.
-    WaitForPolls(source, 5);
+    // News of the number the view opened with takes nothing.
+    source.Publish(0);
+    Deliver();
     EXPECT_EQ(source.reads, 0);
     EXPECT_EQ(low.Count(), 0);
     EXPECT_EQ(doc.m_triggerIndex, 2048);
 
-    source.number = 9;
-    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 1, 30000);
+    source.Publish(9);
+    Deliver();
+    EXPECT_EQ(taken.count(), 1);
     EXPECT_EQ(source.reads, 1);
     EXPECT_EQ(view.m_lastCapture, 9);
     EXPECT_EQ(Values(low), (std::vector<uint32_t>{0x02, 0x04, 0x06, 0x08}));
@@ -55,14 +55,16 @@ TEST_F(ViewDocument, TimerTakesACaptureOnlyWhenThePublishedNumberChanges) {
     // The capture's bytes change under the same number: the signals keep what they took and
     // the source is not read again.
     source.words = {0xAA, 0xBB};
-    WaitForPolls(source, 5);
+    source.Publish(9);
+    Deliver();
     EXPECT_EQ(source.reads, 1);
     EXPECT_EQ(taken.count(), 1);
     EXPECT_EQ(Values(low), (std::vector<uint32_t>{0x02, 0x04, 0x06, 0x08}));
 
     // Any other number is a new capture, a smaller one too.
-    source.number = 3;
-    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 2, 30000);
+    source.Publish(3);
+    Deliver();
+    EXPECT_EQ(taken.count(), 2);
     EXPECT_EQ(source.reads, 2);
     EXPECT_EQ(Values(low), (std::vector<uint32_t>{0xAA, 0xBB}));
     EXPECT_EQ(doc.m_triggerIndex, 1);
@@ -78,12 +80,14 @@ TEST_F(ViewDocument, AViewTakesOnlyCapturesPublishedAfterItOpened) {
     CKorvaneView view(doc, &source);
     QSignalSpy taken(&view, &CKorvaneView::captureTaken);
 
-    WaitForPolls(source, 5);
+    source.Publish(4); // news of what it held before: the file's values stay
+    Deliver();
     EXPECT_EQ(source.reads, 0);
     EXPECT_EQ(Values(saved), (std::vector<uint32_t>{0x55, 0x66}));
 
-    source.number = 5;
-    QTRY_COMPARE_WITH_TIMEOUT(taken.count(), 1, 30000);
+    source.Publish(5);
+    Deliver();
+    EXPECT_EQ(taken.count(), 1);
     EXPECT_EQ(Values(saved), (std::vector<uint32_t>{0x01, 0x02, 0x03}));
 }
 
@@ -136,8 +140,7 @@ TEST_F(ViewDocument, TwoViewsOfOneDocumentKeepTheirOwnRectangles) {
     // A command removes a signal; both views repaint without it.
     doc.m_signals.front()->m_selected = true;
     doc.OnSignalsDeleteSelected();
-    near.OnUpdate();
-    far.OnUpdate();
+    doc.UpdateAllViews();
     near.grab();
     far.grab();
     EXPECT_EQ(near.TraceRect(bit), (CRect{100, 55, 100 + 46 * 20, 71}));

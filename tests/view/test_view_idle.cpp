@@ -1,10 +1,13 @@
 // A view repaints when something it shows has changed, and only then: an idle window with no
-// new captures and no input does not paint at all, while a capture, the view's own state, and
-// every kind of change to the document each bring exactly the paint that shows them.
+// captures and no input neither paints nor runs a timer, while a capture, the view's own
+// state, and every kind of change to the document each bring exactly one paint, in every view
+// of the document.
 
+#include "model/SignalEditor.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/KorvaneView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTest>
@@ -28,6 +31,10 @@ public:
     int paints = 0;
 };
 
+// How long the tests watch a window for a paint that must not come. Nothing waits for a paint
+// that must come: that is awaited for as long as it takes.
+constexpr int kQuietMs = 100;
+
 class IdleView : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { EnsureApp(); }
@@ -40,110 +47,152 @@ protected:
         source.words = counter;
         AddSignal(doc, 8, counter);
         AddSignal(doc, 1, counter);
-        view = std::make_unique<CKorvaneView>(doc, &source);
-        view->resize(600, 300);
-        view->installEventFilter(&counter_);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        WaitForPaint(counter_); // the first paint, however late, is not counted below
-        Settle();
-    }
-    // Runs the event loop until the view's timer has polled the source n more times.
-    void Ticks(int n) {
-        const int until = source.polls + n;
-        while (source.polls < until) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        for (int i = 0; i < 2; ++i) {
+            views[i] = std::make_unique<CKorvaneView>(doc, &source);
+            views[i]->resize(600 - 200 * i, 300);
+            views[i]->installEventFilter(&paints[i]);
+            views[i]->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(views[i].get()));
+            WaitForPaint(paints[i]); // the first paint, however late, is not counted below
         }
+        QTest::qWait(kQuietMs);
+        Reset();
     }
-    // Runs the event loop until counter has seen a paint. A loaded machine may take any number
-    // of the timer's ticks to deliver it; a paint that never comes ends in the test's time-out.
     static void WaitForPaint(const PaintCounter& counter) {
         while (counter.paints == 0) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
-    // Lets pending paints happen, then starts counting afresh.
-    void Settle() {
-        Ticks(3);
-        counter_.paints = 0;
+    void Reset() { paints[0].paints = paints[1].paints = 0; }
+    // Each view painted exactly once since the last Reset: waits for the paints, then watches
+    // for a second one.
+    void ExpectOnePaintEach(const std::string& what) {
+        for (const PaintCounter& counter : paints) {
+            WaitForPaint(counter);
+        }
+        QTest::qWait(kQuietMs);
+        EXPECT_EQ(paints[0].paints, 1) << what;
+        EXPECT_EQ(paints[1].paints, 1) << what;
+        Reset();
+    }
+    void ExpectNoPaint(const std::string& what) {
+        QTest::qWait(kQuietMs);
+        EXPECT_EQ(paints[0].paints, 0) << what;
+        EXPECT_EQ(paints[1].paints, 0) << what;
+        Reset();
     }
 
     FakeSource source;
     CKorvaneDoc doc;
-    PaintCounter counter_;
-    std::unique_ptr<CKorvaneView> view;
+    PaintCounter paints[2];
+    std::unique_ptr<CKorvaneView> views[2];
 };
 
-TEST_F(IdleView, WithoutCapturesOrInputItDoesNotPaint) {
-    Ticks(50);
-    EXPECT_EQ(counter_.paints, 0);
-    // It keeps polling the capture number all the while, without taking anything.
-    EXPECT_EQ(source.reads, 0);
+TEST_F(IdleView, WithoutCapturesOrInputNothingRunsAndNothingPaints) {
+    for (const auto& view : views) {
+        EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(view.get()).empty());
+    }
+    const int polls = source.polls;
+    ExpectNoPaint("idle");
+    EXPECT_EQ(source.polls, polls);
+    // News that changes nothing and a document that did not change paint nothing either.
+    doc.UpdateAllViews();
+    ExpectNoPaint("nothing changed");
 }
 
-TEST_F(IdleView, ANewCaptureIsTakenAndPaintedOnce) {
-    source.number = 7;
-    WaitForPaint(counter_);
-    EXPECT_EQ(source.reads, 1);
-    Settle();
-    Ticks(20);
-    EXPECT_EQ(counter_.paints, 0);
+TEST_F(IdleView, ACapturePublishedWhileIdleIsTakenOnceAndPaintedOnce) {
+    source.Publish(7);
+    ExpectOnePaintEach("capture");
+    EXPECT_EQ(source.reads, 1); // one view took it into the document; the other saw it there
+    source.Publish(7);
+    ExpectNoPaint("the same capture again");
 }
 
-TEST_F(IdleView, EveryChangeToWhatItShowsBringsAPaint) {
+// Every setting of a signal, changed as the properties dialog changes it: each brings one
+// paint in both views. A setting added to SignalSettings without a row here fails below.
+TEST_F(IdleView, EverySignalSettingBringsOnePaintInEveryView) {
     CSignal& bus = *doc.m_signals.front();
-    const std::pair<const char*, std::function<void()>> changes[] = {
-        {"zoom", [&] { view->m_zoom = 0.25; }},
-        {"scroll along the samples", [&] { view->m_firstSample = 40; }},
-        {"scroll down the rows", [&] { view->m_scrollY = -20; }},
-        {"marker 1", [&] { view->m_marker1 = 12; }},
-        {"marker 2", [&] { view->m_marker2 = 30; }},
-        {"selection", [&] { bus.m_selected = true; }},
-        {"colour theme", [&] { bus.m_colorTheme = 2; }},
-        {"expanded", [&] { bus.m_expanded = false; }},
-        {"name", [&] { bus.m_name = u"renamed"; }},
-        {"frozen", [&] { bus.m_freeze = true; }},
-        {"analog", [&] { bus.m_analog = true; }},
-        {"analog range", [&] { bus.m_max = 99; }},
-        {"graph height", [&] { bus.m_graphHeight = 80; }},
-        {"radix", [&] { bus.m_radix = RadixBinary; }},
+    const std::pair<const char*, std::function<void(SignalSettings&)>> settings[] = {
+        {"name", [](SignalSettings& s) { s.m_name = u"renamed"; }},
+        {"freeze", [](SignalSettings& s) { s.m_freeze = true; }},
+        {"expanded", [](SignalSettings& s) { s.m_expanded = false; }},
+        {"selected", [](SignalSettings& s) { s.m_selected = true; }},
+        {"lane gap", [](SignalSettings& s) { s.m_laneGap = 3; }},
+        {"lane height", [](SignalSettings& s) { s.m_laneHeight = 20; }},
+        {"bus height", [](SignalSettings& s) { s.m_busHeight = 30; }},
+        {"colour theme", [](SignalSettings& s) { s.m_colorTheme = 2; }},
+        {"analog", [](SignalSettings& s) { s.m_analog = true; }},
+        {"analog minimum", [](SignalSettings& s) { s.m_min = 5; }},
+        {"analog maximum", [](SignalSettings& s) { s.m_max = 99; }},
+        {"graph height", [](SignalSettings& s) { s.m_graphHeight = 80; }},
+        {"radix", [](SignalSettings& s) { s.m_radix = RadixBinary; }},
+    };
+    // Thirteen settings, laid out as today: one more changes the size.
+    static_assert(sizeof(SignalSettings) == sizeof(std::u16string) + 40,
+                  "a new signal setting needs its row in this table");
+    for (const auto& [what, change] : settings) {
+        SignalSettings before = bus;
+        change(bus);
+        ASSERT_FALSE(before == static_cast<SignalSettings&>(bus)) << what;
+        doc.UpdateAllViews();
+        ExpectOnePaintEach(what);
+    }
+}
+
+TEST_F(IdleView, EveryOtherChangeBringsOnePaintInTheViewsThatShowIt) {
+    CSignal& bus = *doc.m_signals.front();
+    CKorvaneView& first = *views[0];
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool both; // the document's, shown by both views, or the first view's own
+    };
+    const Change changes[] = {
         {"field, values re-derived",
          [&] {
              bus.SetField(2, 4);
              bus.Rederive();
-         }},
-        {"values rewritten alike", [&] { bus.Rederive(); }},
-        {"trigger position", [&] { doc.m_triggerIndex = 3; }},
-        {"a signal duplicated", [&] { doc.OnSignalsDuplicateSelected(); }},
-        {"a signal deleted", [&] { doc.OnSignalsDeleteSelected(); }},
-        {"window size", [&] { view->resize(640, 320); }},
+         },
+         true},
+        {"values rewritten alike", [&] { bus.Rederive(); }, true},
+        {"trigger position", [&] { doc.m_triggerIndex = 3; }, true},
+        {"a signal duplicated",
+         [&] {
+             bus.m_selected = true;
+             doc.OnSignalsDuplicateSelected();
+         },
+         true},
+        {"a signal deleted", [&] { doc.OnSignalsDeleteSelected(); }, true},
+        {"zoom", [&] { first.m_zoom = 0.25; }, false},
+        {"scroll along the samples", [&] { first.m_firstSample = 40; }, false},
+        {"scroll down the rows", [&] { first.m_scrollY = -20; }, false},
+        {"marker 1", [&] { first.m_marker1 = 12; }, false},
+        {"marker 2", [&] { first.m_marker2 = 30; }, false},
+        {"window size", [&] { first.resize(640, 320); }, false},
     };
-    for (const auto& [what, change] : changes) {
-        SCOPED_TRACE(what);
-        change();
-        WaitForPaint(counter_);
-        Settle();
-        Ticks(5);
-        EXPECT_EQ(counter_.paints, 0) << "after " << what;
+    for (const Change& change : changes) {
+        change.make();
+        doc.UpdateAllViews();
+        if (change.both) {
+            ExpectOnePaintEach(change.what);
+            continue;
+        }
+        WaitForPaint(paints[0]);
+        QTest::qWait(kQuietMs);
+        EXPECT_EQ(paints[0].paints, 1) << change.what;
+        EXPECT_EQ(paints[1].paints, 0) << change.what;
+        Reset();
     }
 }
 
-// A second window on the same document shows what is changed through the first.
+// A click in one window changes the selection; the other window shows it too.
 TEST_F(IdleView, AChangeMadeThroughOneViewIsPaintedInTheOther) {
-    CKorvaneView other(doc, &source);
-    PaintCounter paints;
-    other.resize(400, 200);
-    other.installEventFilter(&paints);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    WaitForPaint(paints);
-    Settle();
-    paints.paints = 0;
-    Ticks(10);
-    EXPECT_EQ(paints.paints, 0);
-    doc.m_signals.back()->m_selected = true; // as a click in the first view does
-    WaitForPaint(paints);
-    WaitForPaint(counter_);
+    views[0]->grab(); // lays out the rows the click hits
+    Reset();
+    const CRect row = views[0]->TraceRect(*doc.m_signals.back());
+    QTest::mouseClick(views[0].get(), Qt::LeftButton, {}, QPoint(row.left + 5, row.top + 2));
+    ASSERT_TRUE(doc.m_signals.back()->m_selected);
+    ExpectOnePaintEach("selection by a click");
 }
 
 } // namespace
