@@ -49,6 +49,42 @@ void SummariseTail(const uint32_t* v, int32_t a, int32_t b, uint32_t prev, uint3
     }
 }
 
+// The nodes of a level from the `below` nodes of the level under it. Whole groups take a loop
+// of fixed length, which the compiler unrolls or vectorises.
+KORVANE_AVX2_CLONE void CombineNodes(const uint32_t* __restrict changes,
+                                     const uint32_t* __restrict lo, const uint32_t* __restrict hi,
+                                     int32_t below, uint32_t* __restrict upChanges,
+                                     uint32_t* __restrict upLo, uint32_t* __restrict upHi) {
+    const int32_t whole = below / F;
+    for (int32_t i = 0; i < whole; ++i) {
+        const int64_t at = int64_t{F} * i;
+        uint32_t c = 0;
+        uint32_t l = 0xFFFFFFFFu;
+        uint32_t h = 0;
+        for (int32_t k = 0; k < F; ++k) {
+            c |= changes[at + k];
+            l = std::min(l, lo[at + k]);
+            h = std::max(h, hi[at + k]);
+        }
+        upChanges[i] = c;
+        upLo[i] = l;
+        upHi[i] = h;
+    }
+    if (whole * F < below) {
+        uint32_t c = 0;
+        uint32_t l = 0xFFFFFFFFu;
+        uint32_t h = 0;
+        for (int32_t k = whole * F; k < below; ++k) {
+            c |= changes[k];
+            l = std::min(l, lo[k]);
+            h = std::max(h, hi[k]);
+        }
+        upChanges[whole] = c;
+        upLo[whole] = l;
+        upHi[whole] = h;
+    }
+}
+
 std::atomic<uint64_t> g_generation{0};
 
 } // namespace
@@ -77,14 +113,14 @@ void CChangeIndex::Reserve(int32_t count) {
     }
 }
 
-void CChangeIndex::Build(const uint32_t* values, int32_t count) {
-    const int32_t n = values != nullptr ? std::max(count, 0) : 0;
+bool CChangeIndex::Begin(int32_t count) {
+    const int32_t n = std::max(count, 0);
     Reserve(n);
     m_generation = g_generation.fetch_add(1, std::memory_order_relaxed) + 1;
     m_count = n;
     m_levelCount = 0;
     if (m_count == 0) {
-        return;
+        return false;
     }
     // Level 0 from the values; each level above from the one below, until one group of F
     // nodes or fewer covers a whole level.
@@ -97,7 +133,13 @@ void CChangeIndex::Build(const uint32_t* values, int32_t count) {
         }
         size = (size + F - 1) / F;
     }
+    return true;
+}
 
+void CChangeIndex::Build(const uint32_t* values, int32_t count) {
+    if (!Begin(values != nullptr ? count : 0)) {
+        return;
+    }
     Level& base = m_levels[0];
     const int32_t whole = m_count / B;
     // Block 0 has no value before it: its first value changes nothing.
@@ -112,25 +154,15 @@ void CChangeIndex::Build(const uint32_t* values, int32_t count) {
         const auto t = static_cast<size_t>(whole);
         SummariseTail(values, a, m_count, values[a - 1], base.changes[t], base.lo[t], base.hi[t]);
     }
+    CombineLevels();
+}
 
+void CChangeIndex::CombineLevels() {
     for (size_t level = 1; level < m_levelCount; ++level) {
         const Level& below = m_levels[level - 1];
         Level& l = m_levels[level];
-        for (int32_t i = 0; i < l.size; ++i) {
-            uint32_t c = 0;
-            uint32_t lo = 0xFFFFFFFFu;
-            uint32_t hi = 0;
-            for (int32_t k = i * F; k < std::min(i * F + F, below.size); ++k) {
-                const auto s = static_cast<size_t>(k);
-                c |= below.changes[s];
-                lo = std::min(lo, below.lo[s]);
-                hi = std::max(hi, below.hi[s]);
-            }
-            const auto d = static_cast<size_t>(i);
-            l.changes[d] = c;
-            l.lo[d] = lo;
-            l.hi[d] = hi;
-        }
+        CombineNodes(below.changes.data(), below.lo.data(), below.hi.data(), below.size,
+                     l.changes.data(), l.lo.data(), l.hi.data());
     }
 }
 

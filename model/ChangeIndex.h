@@ -19,6 +19,17 @@ public:
     // Summarises count values (none when count <= 0). Storage grows and is kept, as the
     // values' store is.
     void Build(const uint32_t* values, int32_t count);
+    // Build for a writer that summarises the values in the pass that produces them:
+    // write(changes, lo, hi) is called once when count > 0, writes the values and the nodes
+    // of the lowest level (one per block of kBlock values, the last maybe short) exactly as
+    // Build would find them, and the levels above follow from those.
+    template <class Write> void BuildWhileWriting(int32_t count, Write&& write) {
+        if (Begin(count)) {
+            Level& base = m_levels[0];
+            write(base.changes.data(), base.lo.data(), base.hi.data());
+            CombineLevels();
+        }
+    }
     // Grows the storage for a Build of count values. May throw std::bad_alloc, and leaves the
     // summary as it was when it does.
     void Reserve(int32_t count);
@@ -86,6 +97,11 @@ private:
         int32_t size = 0;
     };
 
+    // Starts a summary of count values (none below 0): storage, generation and the size of
+    // each level. Whether there is a lowest level to write.
+    bool Begin(int32_t count);
+    // Every level above the lowest from the one below it.
+    void CombineLevels();
     // Whether a node of level-0 indices lo..hi (within one level's size) holds a change.
     bool NodesChange(int32_t lo, int32_t hi, uint32_t mask) const;
     // Whether some j in a..b, all within one block, changes: the block's node first.
