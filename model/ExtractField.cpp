@@ -1,7 +1,9 @@
 #include "model/ExtractField.h"
 
+#include "model/ChangeIndex.h"
 #include "platform/HotLoop.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -17,6 +19,81 @@ KORVANE_AVX2_CLONE void ExtractField(const uint8_t* __restrict words, uint32_t* 
             w = __builtin_bswap32(w);
         }
         out[i] = (w >> shift) & mask;
+    }
+}
+
+namespace {
+
+constexpr int32_t B = CChangeIndex::kBlock;
+
+inline uint32_t LoadWord(const uint8_t* p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::big) {
+        w = __builtin_bswap32(w);
+    }
+    return w;
+}
+
+// `blocks` whole blocks of words from words, whose word before (words - 4) must be readable.
+// A field's bits change exactly where the word's bits under it change, so the changes are
+// gathered from the raw words and cut to the field once per block.
+KORVANE_AVX2_CLONE void ExtractBlocks(const uint8_t* __restrict words, uint32_t* __restrict out,
+                                      int32_t blocks, int32_t shift, uint32_t mask,
+                                      uint32_t* __restrict changes, uint32_t* __restrict lo,
+                                      uint32_t* __restrict hi) {
+    for (int32_t b = 0; b < blocks; ++b) {
+        const uint8_t* p = words + int64_t{4 * B} * b;
+        uint32_t* o = out + int64_t{B} * b;
+        uint32_t c = 0;
+        uint32_t l = 0xFFFFFFFFu;
+        uint32_t h = 0;
+        for (int32_t k = 0; k < B; ++k) {
+            const uint32_t w = LoadWord(p + 4 * k);
+            const uint32_t v = (w >> shift) & mask;
+            o[k] = v;
+            c |= w ^ LoadWord(p + 4 * k - 4);
+            l = std::min(l, v);
+            h = std::max(h, v);
+        }
+        changes[b] = (c >> shift) & mask;
+        lo[b] = l;
+        hi[b] = h;
+    }
+}
+
+// The block of count words (1..B) from word first, the first compared with word prev, through a
+// buffer: block 0 has no word before it to read, and a short last block is padded with its last
+// word, which adds neither a change nor an extreme.
+void ExtractStaged(const uint8_t* words, uint32_t* out, int32_t first, int32_t count, int32_t prev,
+                   int32_t shift, uint32_t mask, uint32_t& changes, uint32_t& lo, uint32_t& hi) {
+    uint8_t in[4 * (B + 1)];
+    std::memcpy(in, words + 4 * int64_t{prev}, 4);
+    std::memcpy(in + 4, words + 4 * int64_t{first}, 4 * size_t(count));
+    for (int32_t k = count; k < B; ++k) {
+        std::memcpy(in + 4 + 4 * k, in + 4 * count, 4);
+    }
+    uint32_t values[B];
+    ExtractBlocks(in + 4, values, 1, shift, mask, &changes, &lo, &hi);
+    std::memcpy(out + first, values, 4 * size_t(count));
+}
+
+} // namespace
+
+void ExtractFieldSummarised(const uint8_t* words, uint32_t* out, int32_t n, int32_t shift,
+                            uint32_t mask, uint32_t* changes, uint32_t* lo, uint32_t* hi) {
+    if (n <= 0) {
+        return;
+    }
+    const int32_t whole = n / B;
+    ExtractStaged(words, out, 0, std::min(n, B), 0, shift, mask, changes[0], lo[0], hi[0]);
+    if (whole > 1) {
+        ExtractBlocks(words + 4 * B, out + B, whole - 1, shift, mask, changes + 1, lo + 1, hi + 1);
+    }
+    if (whole >= 1 && whole * B < n) {
+        const int32_t a = whole * B;
+        ExtractStaged(words, out, a, n - a, a - 1, shift, mask, changes[whole], lo[whole],
+                      hi[whole]);
     }
 }
 

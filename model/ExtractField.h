@@ -8,6 +8,14 @@
 // shift must lie in 0..31; the caller turns a field outside the word into mask 0.
 void ExtractField(const uint8_t* words, uint32_t* out, int32_t n, int32_t shift, uint32_t mask);
 
+// ExtractField, and in the same pass the nodes of a change summary's lowest level: for each
+// block of CChangeIndex::kBlock values (the last may be short) the OR of each value XOR the one
+// before it (the first value has none), the lowest and the highest value, exactly as
+// CChangeIndex::Build finds them. One read of the words and one write of each value: the
+// summary costs registers, not a second pass over memory.
+void ExtractFieldSummarised(const uint8_t* words, uint32_t* out, int32_t n, int32_t shift,
+                            uint32_t mask, uint32_t* changes, uint32_t* lo, uint32_t* hi);
+
 // out[i] = (in[i] >> shift) & mask for values already in host order; in may equal out.
 void ShiftMaskValues(const uint32_t* in, uint32_t* out, int32_t n, int32_t shift, uint32_t mask);
 

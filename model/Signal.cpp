@@ -101,8 +101,12 @@ void CSignal::Extract(const CaptureView& capture) {
     int32_t shift;
     uint32_t mask;
     PrepareField(shift, mask);
-    ExtractField(capture.data, m_values.get(), n, shift, mask);
-    ValuesChanged();
+    // The summary is built as the values are written: a capture is read once, not read and
+    // then read back.
+    uint32_t* values = m_values.get();
+    m_changes.BuildWhileWriting(n, [&](uint32_t* changes, uint32_t* lo, uint32_t* hi) {
+        ExtractFieldSummarised(capture.data, values, n, shift, mask, changes, lo, hi);
+    });
 }
 
 void CSignal::PrepareField(int32_t& shift, uint32_t& mask) {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -226,6 +227,124 @@ TEST(ChangeIndexTest, EveryWriteOfASignalsValuesRebuildsItsSummary) {
     before = read.Changes().Generation();
     read.SetValues(words.data(), 7);
     ExpectSummaryOf(read, before, "set");
+}
+
+// The pieces CoverRange hands over, in order.
+std::vector<std::pair<uint32_t, uint32_t>> Cover(const CChangeIndex& index, const uint32_t* v,
+                                                 int32_t first, int32_t end, uint32_t widest) {
+    std::vector<std::pair<uint32_t, uint32_t>> pieces;
+    index.CoverRange(
+        v, first, end, [widest](uint32_t lo, uint32_t hi) { return hi - lo > widest; },
+        [&](uint32_t lo, uint32_t hi) { pieces.emplace_back(lo, hi); });
+    return pieces;
+}
+
+// Every answer of `got` (over values gv) equals that of `want` (over wv): each node of every
+// level is asked, under each single bit, whether it changes, and for its lowest and highest.
+void ExpectSameAnswers(const CChangeIndex& got, const uint32_t* gv, const CChangeIndex& want,
+                       const uint32_t* wv, const std::string& what) {
+    const int32_t n = want.Count();
+    ASSERT_EQ(got.Count(), n) << what;
+    std::vector<uint32_t> masks = {0xFFFFFFFFu, 0};
+    for (int32_t bit = 0; bit < 32; ++bit) {
+        masks.push_back(uint32_t{1} << bit);
+    }
+    for (uint32_t mask : masks) {
+        for (int32_t i = -1; i <= n; ++i) {
+            const int32_t r = (i + B) % B;
+            if (n > 3000 && r > 1 && r < B - 2 && i % 61 != 0) {
+                continue;
+            }
+            ASSERT_EQ(got.NextChange(gv, i, mask), want.NextChange(wv, i, mask))
+                << what << " next after " << i << " mask " << mask;
+            ASSERT_EQ(got.LastChange(gv, i, mask), want.LastChange(wv, i, mask))
+                << what << " last at " << i << " mask " << mask;
+        }
+        // Exactly the nodes of each level, so their own record of changes answers.
+        for (int32_t span = B; span < 8 * int64_t{n} + B; span *= CChangeIndex::kFan) {
+            for (int32_t a = 0; a < n; a += span) {
+                const int32_t b = a + span - 1;
+                ASSERT_EQ(got.ChangesWithin(gv, a, b, mask), want.ChangesWithin(wv, a, b, mask))
+                    << what << " within " << a << ".." << b << " mask " << mask;
+                ASSERT_EQ(got.Probe(span).ChangesWithin(gv, a, b, mask),
+                          want.Probe(span).ChangesWithin(wv, a, b, mask))
+                    << what << " probe within " << a << ".." << b << " mask " << mask;
+            }
+        }
+    }
+    // Unsplit, the pieces are the nodes themselves; split finely, they reach single values.
+    for (uint32_t widest : {0xFFFFFFFFu, 0x100u, 1u, 0u}) {
+        for (const auto& [first, end] : {std::pair{0, n}, std::pair{1, n - 1}, std::pair{B, n}}) {
+            ASSERT_EQ(Cover(got, gv, first, end, widest), Cover(want, wv, first, end, widest))
+                << what << " cover " << first << ".." << end << " split above " << widest;
+        }
+    }
+}
+
+// A capture's words and values taken in one pass give the same values, and a summary that
+// answers every query as the summary built from those values afterwards: at lengths on and
+// beside the nodes of each level, for fields at either end of the word, across all of it and
+// outside it, over values that change everywhere, nowhere, or at a block's edges.
+TEST(ChangeIndexTest, ExtractionSummarisesAsBuildWouldFromTheValues) {
+    std::vector<std::pair<std::string, std::function<uint32_t(size_t)>>> patterns;
+    std::mt19937 rng(11);
+    std::vector<uint32_t> noise(9 * size_t{L2});
+    for (auto& x : noise) {
+        x = rng();
+    }
+    patterns.emplace_back("random", [&](size_t i) { return noise[i]; });
+    patterns.emplace_back("constant", [](size_t) { return 0xA5A5A5A5u; });
+    patterns.emplace_back("toggling low bit",
+                          [](size_t i) { return uint32_t(0x80000000u | (i & 1)); });
+    // Only the top bit moves, so an order of values taken as signed would be upside down.
+    patterns.emplace_back("top bit in runs",
+                          [](size_t i) { return (i / 100) % 2 == 0 ? 0x7FFFFFFFu : 0x80000000u; });
+    // Changes only on the first sample of each block, and the last.
+    patterns.emplace_back("edges of blocks",
+                          [](size_t i) { return uint32_t(((i + 1) / size_t{B}) * 0x01010101u); });
+    patterns.emplace_back("bursts", [&](size_t i) { return i % 2000 < 30 ? noise[i] : 0xF0u; });
+
+    const struct {
+        int32_t firstBit;
+        int32_t numBits;
+    } fields[] = {{0, 1}, {4, 8}, {31, 1}, {0, 32}, {28, 8}, {32, 4}, {40, 1}, {-1, 4}};
+    const int32_t sizes[] = {L2 * 8 + B * 3 + 5, 0,         1,  2,      B - 1,  B, B + 1,
+                             2 * B - 1,          2 * B + 1, L1, L1 + 1, L2 + 17};
+
+    SignalList list;
+    for (const auto& [patternName, word] : patterns) {
+        CSignal reused(&list);
+        for (int32_t n : sizes) {
+            std::vector<uint32_t> words(static_cast<size_t>(n));
+            for (size_t i = 0; i < words.size(); ++i) {
+                words[i] = word(i);
+            }
+            // With no byte before the first word, a read before it is out of bounds.
+            const TestCapture capture(words, 32, 0);
+            for (const auto& f : fields) {
+                const std::string what = patternName + " of " + std::to_string(n) + ", bits " +
+                                         std::to_string(f.firstBit) + "+" +
+                                         std::to_string(f.numBits);
+                // A store and summary left from a longer capture must not show through; an
+                // empty capture leaves a signal as it was, so that one takes a new signal.
+                CSignal fresh(&list);
+                CSignal& signal = n > 0 ? reused : fresh;
+                signal.SetField(f.firstBit, f.numBits);
+                signal.Extract(capture.buffer());
+
+                const bool inside = f.firstBit >= 0 && f.firstBit <= 31;
+                std::vector<uint32_t> expected(words.size());
+                for (size_t i = 0; i < words.size(); ++i) {
+                    expected[i] =
+                        inside ? (words[i] >> f.firstBit) & CSignal::MaskFor(f.numBits) : 0;
+                }
+                ASSERT_EQ(ValuesOf(signal), expected) << what;
+                CChangeIndex built;
+                built.Build(expected.data(), n);
+                ExpectSameAnswers(signal.Changes(), signal.Values(), built, expected.data(), what);
+            }
+        }
+    }
 }
 
 } // namespace
