@@ -1,9 +1,9 @@
 // What an open window costs while nothing happens: the main window with one document holding a
-// capture of 2^20 samples, its view polling for captures every 10 ms, no capture arriving and
-// no input. The figure is the process's CPU time (user and system, all threads) over the wall
-// time, as a share of one core, measured over 10 s. The reference in the same run is the same
-// window asked to repaint on every tick of the view's timer, as a view that does not know
-// whether anything changed would.
+// capture of 2^20 samples, no capture arriving and no input. The figures are the process's CPU
+// time (user and system, all threads) over the wall time, as a share of one core, and its
+// wake-ups (voluntary context switches of all its threads, from /proc) per second, measured
+// over 30 s. The reference in the same run is the same window woken every 10 ms to repaint,
+// as a view that polls and does not know whether anything changed would.
 //
 // KORVANE_IDLE_SECONDS shortens the measurement (a smoke run).
 
@@ -21,16 +21,36 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
 namespace {
 
-double g_seconds = 10.0;
+double g_seconds = 30.0;
 double g_share[2] = {-1, -1};
+double g_wakeups[2] = {-1, -1};
+
+// Voluntary context switches of every thread of the process: each is a wait that ended.
+long long WakeUps() {
+    long long total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total += std::atoll(line.c_str() + 24);
+            }
+        }
+    }
+    return total;
+}
 
 double CpuSeconds() {
     rusage u{};
@@ -66,13 +86,18 @@ void BM_OpenWindow(benchmark::State& state) {
     RunEventsFor(0.5); // shown and painted once
     for (auto _ : state) {
         const double cpu0 = CpuSeconds();
+        const long long wake0 = WakeUps();
         const auto wall0 = std::chrono::steady_clock::now();
         RunEventsFor(g_seconds);
         const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall0;
         const double cpu = CpuSeconds() - cpu0;
+        // The measurement's own end is one wake-up: it is not the window's.
+        const double wakeups = double(std::max(0LL, WakeUps() - wake0 - 1)) / wall.count();
         state.SetIterationTime(wall.count());
         g_share[everyTick ? 1 : 0] = cpu / wall.count();
+        g_wakeups[everyTick ? 1 : 0] = wakeups;
         state.counters["cpu_share_%"] = 100.0 * cpu / wall.count();
+        state.counters["wakeups_per_s"] = wakeups;
     }
     doc->SetModifiedFlag(false); // closes without asking
 }
@@ -92,9 +117,11 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kSecond);
     return RunAndReport(argc, argv, [](const RatioReporter&) {
         if (g_share[0] >= 0 && g_share[1] >= 0) {
-            std::printf("\nCPU over %.0f s, share of one core: idle window %.3f%%, repainting on "
-                        "every tick %.3f%% (goal for the idle window: under 1%%)\n",
-                        g_seconds, 100.0 * g_share[0], 100.0 * g_share[1]);
+            std::printf("\nOver %.0f s: idle window %.3f%% of one core and %.2f wake-ups/s; woken "
+                        "every 10 ms to repaint %.3f%% and %.2f wake-ups/s (goal for the idle "
+                        "window: under 0.1%% and under 2 wake-ups/s)\n",
+                        g_seconds, 100.0 * g_share[0], g_wakeups[0], 100.0 * g_share[1],
+                        g_wakeups[1]);
         }
     });
 }
