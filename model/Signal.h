@@ -122,7 +122,7 @@ private:
     // Applies the whole-word setting and gives the shift and mask an extraction uses, with a
     // field outside the word read as 0.
     void PrepareField(int32_t& shift, uint32_t& mask);
-    // Every write of the values ends here.
+    // Every write of the values ends here, but Extract's, which summarises as it writes.
     void ValuesChanged() { m_changes.Build(m_values.get(), m_count); }
 
     // The value store: m_count valid values in room for m_capacity; it only grows.
