@@ -47,9 +47,10 @@ declare -A bench_only=(
   [bench_capture_receive]='^BM_(BareLoop|Engine)/0/'
 )
 # The fitted repaint builds its 2^24-sample document only when asked; the idle window measures
-# for a fixed time.
+# for a fixed time; the capture latency waits for each capture it measures.
 declare -A bench_args=(
   [bench_fit_repaint]='--sizes=small'
+  [bench_capture_latency]='--sizes=small --captures=20'
 )
 export KORVANE_IDLE_SECONDS=0.2
 found_bench=0
