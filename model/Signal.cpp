@@ -142,22 +142,14 @@ void CSignal::CopyFrom(const CSignal& other) {
     Resize(other.m_count);
     std::copy_n(other.m_values.get(), other.m_count, m_values.get());
     ValuesChanged();
-    m_name = other.m_name;
+    // Every setting but the freeze, which stays this signal's own.
+    const bool freeze = m_freeze;
+    static_cast<SignalSettings&>(*this) = other;
+    m_freeze = freeze;
     m_numBits = other.m_numBits;
     m_firstBit = other.m_firstBit;
     m_allBits = other.m_allBits;
     m_mask = other.m_mask;
-    m_expanded = other.m_expanded;
-    m_selected = other.m_selected;
-    m_laneGap = other.m_laneGap;
-    m_laneHeight = other.m_laneHeight;
-    m_busHeight = other.m_busHeight;
-    m_colorTheme = other.m_colorTheme;
-    m_analog = other.m_analog;
-    m_min = other.m_min;
-    m_max = other.m_max;
-    m_graphHeight = other.m_graphHeight;
-    m_radix = other.m_radix;
 }
 
 bool CSignal::EditProperties(ISignalEditor& editor) {

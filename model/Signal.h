@@ -4,6 +4,7 @@
 // User-interface thread only; Extract reads a capture only while its publisher hands it over.
 
 #include "model/ChangeIndex.h"
+#include "model/ThemeTable.h"
 
 #include <cstdint>
 #include <list>
@@ -37,7 +38,7 @@ struct SignalSettings {
     int32_t m_laneGap = 2;
     int32_t m_laneHeight = 16;
     int32_t m_busHeight = 26;
-    int32_t m_colorTheme = 1;
+    int32_t m_colorTheme = kDefaultTheme;
     bool m_analog = false;
     int32_t m_min = 0;
     int32_t m_max = 1024;

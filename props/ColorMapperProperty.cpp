@@ -2,7 +2,7 @@
 
 #include "props/DecimalText.h"
 #include "props/FEDrawCombo.h"
-#include "props/SwatchColors.h"
+#include "model/ThemeTable.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -27,11 +27,13 @@ QComboBox* CColorMapperProperty::CreateCombo(QWidget* parent) {
 }
 
 void CColorMapperProperty::DrawTheme(QPainter& dc, const QRect& rect, const QString& text) const {
-    const uint32_t theme = static_cast<uint32_t>(ReadDecimalInt(text));
-    if (theme > 2) {
+    const int32_t theme = ReadDecimalInt(text);
+    if (theme < 0 || theme >= kThemeCount) {
         return;
     }
-    const SwatchColors& colors = kSwatchColors[theme];
+    // The swatch shows a selected signal's colours.
+    const QColor line = QColor::fromRgb(kThemes[theme].lineSelected);
+    const QColor fill = QColor::fromRgb(kThemes[theme].fillSelected);
     dc.save();
     dc.setRenderHint(QPainter::Antialiasing, false);
     // Edges as a device context counts them: right and bottom lie just outside the rectangle.
@@ -41,8 +43,8 @@ void CColorMapperProperty::DrawTheme(QPainter& dc, const QRect& rect, const QStr
     const int top = rect.top() + 2;
     const int bottom = rect.top() + rect.height() - 2;
     const int mid = (top + bottom) / 2;
-    dc.fillRect(QRect(left, top, right - left, bottom - top), colors.fill);
-    dc.setPen(QPen(colors.line, 0));
+    dc.fillRect(QRect(left, top, right - left, bottom - top), fill);
+    dc.setPen(QPen(line, 0));
     dc.setBrush(Qt::NoBrush);
     const QPoint outline[] = {{left, mid},  {left + 3, top},     {right - 3, top},
                               {right, mid}, {right - 3, bottom}, {left + 3, bottom}};

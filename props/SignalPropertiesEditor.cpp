@@ -44,7 +44,7 @@ bool CSignalPropertiesEditor::Edit(CSignal& signal) {
 
     std::u16string themeText = QString::number(signal.m_colorTheme).toStdU16String();
     QStringList themes;
-    for (int t = 0; t <= 2; ++t) {
+    for (int32_t t = 0; t < kThemeCount; ++t) {
         themes.append(QString::number(t));
     }
     dlg.AddColorTheme(themeText, QStringLiteral("Color"),

@@ -3,7 +3,7 @@
 #include "model/Signal.h"
 #include "view/ChangeWalk.h"
 #include "view/Ruler.h"
-#include "view/ThemeColors.h"
+#include "model/ThemeTable.h"
 #include "view/ViewGeometry.h"
 
 #include <algorithm>

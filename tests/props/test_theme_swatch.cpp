@@ -2,7 +2,7 @@
 
 #include "props/ColorMapperProperty.h"
 #include "props/FEDrawCombo.h"
-#include "view/ThemeColors.h"
+#include "model/ThemeTable.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
