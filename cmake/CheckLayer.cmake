@@ -1,16 +1,31 @@
-# cmake -DDIR=<folder> -DSTAMP=<file> -P CheckLayer.cmake
-# The model sits below the acquisition link and the windowing toolkit: no file of DIR may
-# include a header of link/ or of Qt. Fails with the offending lines; writes STAMP when clean.
-file(GLOB_RECURSE sources "${DIR}/*.h" "${DIR}/*.cpp")
+# cmake -DDIR=<folder> -DLAYER=<its name> -DALLOWED=<a|b|...> -DSTAMP=<file> -P CheckLayer.cmake
+# Fails with the offending lines when a file of DIR includes a folder or header outside
+# ALLOWED (cmake/Layers.cmake), or Qt where "Qt" is not allowed; writes STAMP when clean.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" allowed "${ALLOWED}")
+file(GLOB sources "${DIR}/*.h" "${DIR}/*.cpp")
 set(offences "")
 foreach(source ${sources})
-  file(STRINGS "${source}" lines
-       REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](link/|Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*>)")
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line ${lines})
-    string(APPEND offences "\n  ${source}: ${line}")
+    set(ok TRUE)
+    if(line MATCHES "include[ \t]*\"([a-z_]+)/([^\"]+)\"")
+      set(folder "${CMAKE_MATCH_1}")
+      set(header "${CMAKE_MATCH_1}/${CMAKE_MATCH_2}")
+      if(NOT folder STREQUAL LAYER AND NOT folder IN_LIST allowed AND NOT header IN_LIST allowed)
+        set(ok FALSE)
+      endif()
+    elseif(line MATCHES "include[ \t]*<(Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*>)")
+      if(NOT "Qt" IN_LIST allowed)
+        set(ok FALSE)
+      endif()
+    endif()
+    if(NOT ok)
+      string(APPEND offences "\n  ${source}: ${line}")
+    endif()
   endforeach()
 endforeach()
 if(offences)
-  message(FATAL_ERROR "${DIR} must include neither link/ nor Qt:${offences}")
+  message(FATAL_ERROR "${LAYER}/ may include only its own folder and ${allowed}:${offences}")
 endif()
 file(TOUCH "${STAMP}")
