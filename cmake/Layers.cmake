@@ -1,10 +1,11 @@
 # The layers point one way. For each folder, what its files may include besides their own
 # folder: other folders, single headers (the contracts between layers that otherwise never
-# meet: the capture view between the link and the model), and "Qt" for the windowing toolkit.
+# meet: the capture view between the link and the model, the wire protocol between the link
+# and the simulated analyzer), and "Qt" for the windowing toolkit.
 set(KORVANE_LAYER_platform "")
 set(KORVANE_LAYER_model platform)
 set(KORVANE_LAYER_link platform model/CaptureView.h)
-set(KORVANE_LAYER_sim platform)
+set(KORVANE_LAYER_sim platform link/Protocol.h)
 set(KORVANE_LAYER_view model platform Qt)
 set(KORVANE_LAYER_props model platform Qt)
 set(KORVANE_LAYER_app view props model link sim platform Qt)

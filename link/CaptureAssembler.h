@@ -10,17 +10,18 @@
 // never copied, so a complete capture holds only bytes of its own datagrams.
 
 #include "link/CaptureBuffer.h"
+#include "link/Protocol.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace capture {
-constexpr size_t kHeaderBytes = 8;
-constexpr size_t kChunkBytes = 1024;
-constexpr size_t kDatagramBytes = kHeaderBytes + kChunkBytes;
-constexpr uint8_t kKindFirst = 0xE1;
-constexpr uint8_t kKindContinuation = 0xE2;
+using wire::kChunkBytes;
+using wire::kDatagramBytes;
+using wire::kHeaderBytes;
+using wire::kKindContinuation;
+using wire::kKindFirst;
 // The largest capture accepted; a first datagram asking for more is dropped unallocated.
 constexpr uint64_t kMaxCaptureBytes = 256ull << 20;
 // Chunk indices are 16 bits wide: a capture of more chunks could never be completed, so its

@@ -9,6 +9,7 @@
 #include "link/CaptureAssembler.h"
 #include "link/CaptureBuffer.h"
 #include "link/LinkTimings.h"
+#include "link/Protocol.h"
 #include "model/CaptureView.h"
 
 #include <atomic>
@@ -20,9 +21,9 @@
 
 class CCaptureLink : public ICaptureSource {
 public:
-    static constexpr uint8_t kCommand = 0xE2;
-    static constexpr uint8_t kArm = 0xC2;
-    static constexpr uint8_t kTrigNow = 0xC1;
+    static constexpr uint8_t kCommand = wire::kCommand;
+    static constexpr uint8_t kArm = wire::kArm;
+    static constexpr uint8_t kTrigNow = wire::kTrigNow;
     static constexpr int kMinReceiveBuffer = 262140;
     static constexpr int kWantedReceiveBuffer = 32 << 20;
     static constexpr size_t kReceiveBytes = 2048;

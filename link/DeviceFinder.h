@@ -5,6 +5,7 @@
 // blocks that thread about one second per adapter. Holds no socket between passes.
 
 #include "link/LinkTimings.h"
+#include "link/Protocol.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,11 +22,11 @@ struct DeviceEntry {
 
 class DeviceFinder {
 public:
-    static constexpr uint32_t kLogicAnalyzer = 0xFE010111;
-    static constexpr uint16_t kDiscoveryPort = 4626;
-    static constexpr uint8_t kRequest = 0x56; // 'V'
-    static constexpr uint8_t kReply = 0x57;   // 'W'
-    static constexpr size_t kReplyBytes = 8;
+    static constexpr uint32_t kLogicAnalyzer = wire::kLogicAnalyzer;
+    static constexpr uint16_t kDiscoveryPort = wire::kDiscoveryPort;
+    static constexpr uint8_t kRequest = wire::kDiscoveryRequest;
+    static constexpr uint8_t kReply = wire::kDiscoveryReply;
+    static constexpr size_t kReplyBytes = wire::kReplyBytes;
 
     // Probes only from onlyAdapters instead of every adapter of the host (an empty list means
     // every adapter). An address that is not local fails to bind and its probe ends quietly,

@@ -3,6 +3,7 @@
 // each datagram to a sink (the socket layer). One emitter belongs to one thread: it keeps the
 // random generator that makes the faults reproducible from the seed.
 
+#include "link/Protocol.h"
 #include "sim/SamplePattern.h"
 #include "sim/SimAnalyzer.h"
 
@@ -12,12 +13,12 @@
 #include <random>
 #include <vector>
 
-inline constexpr size_t kSimHeaderBytes = 8;
-inline constexpr size_t kSimPayloadBytes = 1024;
-inline constexpr size_t kSimDatagramBytes = kSimHeaderBytes + kSimPayloadBytes;
+inline constexpr size_t kSimHeaderBytes = wire::kHeaderBytes;
+inline constexpr size_t kSimPayloadBytes = wire::kChunkBytes;
+inline constexpr size_t kSimDatagramBytes = wire::kDatagramBytes;
 inline constexpr size_t kSimShortBytes = 500; // what a "short datagram" fault sends
-inline constexpr uint8_t kSimKindFirst = 0xE1;
-inline constexpr uint8_t kSimKindContinuation = 0xE2;
+inline constexpr uint8_t kSimKindFirst = wire::kKindFirst;
+inline constexpr uint8_t kSimKindContinuation = wire::kKindContinuation;
 
 // Datagrams of a capture of 2^(b6+b7) bytes. A capture smaller than one payload still goes
 // out as one first datagram (zero-padded), so that receivers meet that geometry too.

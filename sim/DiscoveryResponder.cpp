@@ -1,11 +1,13 @@
 #include "sim/DiscoveryResponder.h"
 
+#include "link/Protocol.h"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
 
 namespace {
-constexpr uint8_t kDiscoveryRequest = 0x56;
+constexpr uint8_t kDiscoveryRequest = wire::kDiscoveryRequest;
 }
 
 bool DiscoveryResponder::Open(in_addr bindAddress, uint16_t port, std::string* error) {

@@ -28,10 +28,10 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPollMs = 20;      // how soon the threads notice Stop
 constexpr size_t kMaxBatch = 32; // free run datagrams per system call, at most
 constexpr uint32_t kFreeRunSeedMix = 0x5BD1E995u;
-constexpr uint8_t kCommandByte = 0xE2;
-constexpr uint8_t kArm = 0xC2;
-constexpr uint8_t kTriggerNow = 0xC1;
-constexpr uint8_t kDiscoveryReply = 0x57;
+constexpr uint8_t kCommandByte = wire::kCommand;
+constexpr uint8_t kArm = wire::kArm;
+constexpr uint8_t kTriggerNow = wire::kTrigNow;
+constexpr uint8_t kDiscoveryReply = wire::kDiscoveryReply;
 
 // start + seconds, saturating far short of the clock's end so that sums stay defined.
 Clock::time_point After(Clock::time_point start, double seconds) {

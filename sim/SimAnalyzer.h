@@ -4,6 +4,8 @@
 // Used by the tests, the benchmarks, `--simulate` and the korvane-sim tool. Start/Stop and
 // the accessors may be called from any thread; the simulator runs on its own threads.
 
+#include "link/Protocol.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,10 +16,10 @@ struct SimOptions {
     // Address the command socket binds to. A loopback address also confines discovery
     // answers to loopback senders and the loopback device.
     std::string bindAddress = "127.0.0.1";
-    uint16_t discoveryPort = 4626;   // 0 = do not answer discovery
+    uint16_t discoveryPort = wire::kDiscoveryPort; // 0 = do not answer discovery
     uint16_t commandPort = 0;        // 0 = let the system pick
     bool separateSourcePort = false; // send captures from another port than the command port
-    uint32_t typeWord = 0xFE010111;
+    uint32_t typeWord = wire::kLogicAnalyzer;
     uint8_t status = 0;
 
     int b6 = 2;                    // log2 bytes per sample
