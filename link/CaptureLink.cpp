@@ -108,12 +108,11 @@ bool CCaptureLink::OpenSocket(const std::string& address, int port) {
         m_destValid = true;
     }
 
-    m_socket = socket(AF_INET, SOCK_DGRAM, 0);
-    if (m_socket < 0)
+    if (!m_socket.Create())
         return false;
 
     const timeval timeout = ReceiveTimeout(m_timings.captureReceiveMs);
-    if (setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
+    if (setsockopt(m_socket.Fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0)
         perror("Error");
 
     // A capture arrives at wire speed while the worker may be blocked on the lock: ask for
@@ -121,24 +120,22 @@ bool CCaptureLink::OpenSocket(const std::string& address, int port) {
     // process may do so; SO_RCVBUF is capped silently otherwise.
     int wanted = kWantedReceiveBuffer;
     static_assert(kWantedReceiveBuffer >= kMinReceiveBuffer);
-    if (setsockopt(m_socket, SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0 &&
-        setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted) != 0)
+    if (setsockopt(m_socket.Fd(), SOL_SOCKET, SO_RCVBUFFORCE, &wanted, sizeof wanted) != 0 &&
+        setsockopt(m_socket.Fd(), SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted) != 0)
         perror("Error");
     int granted = 0;
     socklen_t length = sizeof granted;
-    if (getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0)
+    if (getsockopt(m_socket.Fd(), SOL_SOCKET, SO_RCVBUF, &granted, &length) == 0)
         m_rcvBufGranted = granted / 2; // Linux doubles the figure for its own bookkeeping
     return m_destValid;
 }
 
 void CCaptureLink::CloseSocket() {
-    if (m_socket >= 0)
-        close(m_socket);
-    m_socket = -1;
+    m_socket.Close();
 }
 
 void CCaptureLink::SendCommand(uint8_t command) {
-    if (m_socket < 0 || !m_destValid)
+    if (!m_socket.IsOpen() || !m_destValid)
         return;
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -146,8 +143,7 @@ void CCaptureLink::SendCommand(uint8_t command) {
     to.sin_port = htons(m_destPort);
     const uint8_t datagram[2] = {kCommand, command};
     // A failed send is left to the receive time-out, which brings the command back.
-    (void)sendto(m_socket, datagram, sizeof datagram, 0, reinterpret_cast<const sockaddr*>(&to),
-                 sizeof to);
+    (void)m_socket.SendTo(to, datagram, sizeof datagram);
 }
 
 void CCaptureLink::CommandStep() {
@@ -170,7 +166,7 @@ void CCaptureLink::ReceiveBurst() {
     for (;;) {
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = recvfrom(m_socket, buffer, sizeof buffer, 0,
+        const ssize_t n = recvfrom(m_socket.Fd(), buffer, sizeof buffer, 0,
                                    reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
             m_nState = 0; // time-out or error: the next pass sends the command again

@@ -11,6 +11,7 @@
 #include "link/LinkTimings.h"
 #include "link/Protocol.h"
 #include "model/CaptureView.h"
+#include "platform/UdpSocket.h"
 
 #include <atomic>
 #include <cstdint>
@@ -127,7 +128,7 @@ private:
     CCaptureAssembler m_assembler{m_back};
     int32_t m_nState = 0;       // 0 = command, 1 = receive
     bool m_trigAwaited = false; // a trigger-now was sent and no capture has come since
-    int m_socket = -1;
+    UdpSocket m_socket;
     uint32_t m_analyzerAddress = 0; // network byte order
     uint32_t m_destAddress = 0;     // network byte order
     uint16_t m_destPort = 0;        // host byte order

@@ -2,6 +2,7 @@
 
 #include "link/ReceiveTimeout.h"
 #include "platform/Sleep.h"
+#include "platform/UdpSocket.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -77,22 +78,12 @@ void DeviceFinder::EnumerateAdapters() {
     freeifaddrs(list);
 }
 
-namespace {
-// Closes the probe's socket on every way out.
-struct SocketCloser {
-    int fd;
-    ~SocketCloser() {
-        if (fd >= 0)
-            close(fd);
-    }
-};
-} // namespace
-
 void DeviceFinder::Probe(const std::string& adapter) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0)
+    // Closed on every way out.
+    UdpSocket socket;
+    if (!socket.Create())
         return;
-    SocketCloser closer{fd};
+    const int fd = socket.Fd();
 
     const int on = 1;
     if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0)

@@ -4,7 +4,7 @@
 // (see DiscoveryScope). Used by the simulator's command thread only.
 
 #include "sim/DiscoveryScope.h"
-#include "sim/UdpSocket.h"
+#include "platform/UdpSocket.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 #include "sim/DiscoveryResponder.h"
 #include "sim/SamplePattern.h"
 #include "sim/SimOptionsCheck.h"
-#include "sim/UdpSocket.h"
+#include "platform/UdpSocket.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

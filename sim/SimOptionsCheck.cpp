@@ -1,6 +1,6 @@
 #include "sim/SimOptionsCheck.h"
 
-#include "sim/UdpSocket.h"
+#include "platform/UdpSocket.h"
 
 #include <arpa/inet.h>
 #include <string>

@@ -1,6 +1,7 @@
 #pragma once
-// A bound IPv4 UDP socket owned by one simulated analyzer, and the address helpers it needs.
-// Sending is safe from several threads at once; receiving belongs to one thread.
+// An IPv4 UDP socket that closes itself, never inherited by a child process, and the address
+// helpers its users need: the engine's and the discovery's sockets and the simulated
+// analyzer's. Sending is safe from several threads at once; receiving belongs to one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,9 @@ public:
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
 
+    // An unbound socket: the system binds it to a free port at its first send. False, with
+    // the reason in error (when given), when none can be had.
+    bool Create(std::string* error = nullptr);
     // Binds to address:port (port 0 = any free port). `shared` sets SO_REUSEADDR so that
     // several analyzers on one host can each hear the discovery broadcast; `device`, when
     // not empty, ties the socket to that network device where the system lets us.

@@ -1,4 +1,4 @@
-#include "sim/UdpSocket.h"
+#include "platform/UdpSocket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -45,6 +45,12 @@ static bool Fail(std::string* error, const std::string& what) {
     return false;
 }
 
+bool UdpSocket::Create(std::string* error) {
+    Close();
+    m_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    return m_fd >= 0 || Fail(error, "socket");
+}
+
 bool UdpSocket::Open(in_addr address, uint16_t port, std::string* error, bool shared,
                      const std::string& device) {
     Close();
@@ -60,7 +66,8 @@ bool UdpSocket::Open(in_addr address, uint16_t port, std::string* error, bool sh
     // Older kernels allow tying a socket to a device only to privileged users; the
     // caller's sender filter still confines whom we answer, so go on without it then.
     if (!device.empty() &&
-        setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device.c_str(), device.size()) != 0 &&
+        setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device.c_str(),
+                   static_cast<socklen_t>(device.size())) != 0 &&
         errno != EPERM) {
         Fail(error, "SO_BINDTODEVICE " + device);
         ::close(fd);
