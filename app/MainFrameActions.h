@@ -3,6 +3,7 @@
 // accelerators. Each action carries its command number as data. User-interface thread only.
 
 #include "app/MainFrame.h"
+#include "platform/CommandIds.h"
 
 #include <QAction>
 

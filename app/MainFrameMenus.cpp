@@ -22,53 +22,53 @@ QAction* CMainFrame::NewAction(const char* text, int id, const QKeySequence& key
 void CMainFrame::CreateActions() {
     m_a = std::make_unique<Actions>();
     Actions& a = *m_a;
-    a.fileNew = NewAction("&New", 57600, QKeySequence(Qt::CTRL | Qt::Key_N));
-    a.fileOpen = NewAction("&Open...", 57601, QKeySequence(Qt::CTRL | Qt::Key_O));
-    a.fileClose = NewAction("&Close", 57602);
-    a.fileSave = NewAction("&Save", 57603, QKeySequence(Qt::CTRL | Qt::Key_S));
-    a.fileSaveAs = NewAction("Save &As...", 57604);
-    a.fileExport = NewAction("&Export...", 32783);
-    a.filePrint = NewAction("&Print...", 57607, QKeySequence(Qt::CTRL | Qt::Key_P));
-    a.filePrintSetup = NewAction("P&rint Setup...", 57606);
-    a.recentPlaceholder = NewAction("Recent File", 57616);
+    a.fileNew = NewAction("&New", ID_FILE_NEW, QKeySequence(Qt::CTRL | Qt::Key_N));
+    a.fileOpen = NewAction("&Open...", ID_FILE_OPEN, QKeySequence(Qt::CTRL | Qt::Key_O));
+    a.fileClose = NewAction("&Close", ID_FILE_CLOSE);
+    a.fileSave = NewAction("&Save", ID_FILE_SAVE, QKeySequence(Qt::CTRL | Qt::Key_S));
+    a.fileSaveAs = NewAction("Save &As...", ID_FILE_SAVE_AS);
+    a.fileExport = NewAction("&Export...", ID_FILE_EXPORT);
+    a.filePrint = NewAction("&Print...", ID_FILE_PRINT, QKeySequence(Qt::CTRL | Qt::Key_P));
+    a.filePrintSetup = NewAction("P&rint Setup...", ID_FILE_PRINT_SETUP);
+    a.recentPlaceholder = NewAction("Recent File", ID_FILE_MRU_FIRST);
     for (int i = 0; i < CRecentFileList::kSize; ++i)
-        a.recent[i] = NewAction("", 57616 + i);
-    a.appExit = NewAction("E&xit", 57665);
+        a.recent[i] = NewAction("", ID_FILE_MRU_FIRST + i);
+    a.appExit = NewAction("E&xit", ID_APP_EXIT);
 
-    a.editUndo = NewAction("&Undo", 57643);
+    a.editUndo = NewAction("&Undo", ID_EDIT_UNDO);
     a.editUndo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    a.editCut = NewAction("Cu&t", 57635);
+    a.editCut = NewAction("Cu&t", ID_EDIT_CUT);
     a.editCut->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
-    a.editCopy = NewAction("&Copy", 57634);
+    a.editCopy = NewAction("&Copy", ID_EDIT_COPY);
     a.editCopy->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    a.editPaste = NewAction("&Paste", 57637);
+    a.editPaste = NewAction("&Paste", ID_EDIT_PASTE);
     a.editPaste->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     // Nothing handles these commands, so they stay disabled wherever they appear.
     for (QAction* edit : {a.editUndo, a.editCut, a.editCopy, a.editPaste})
         edit->setEnabled(false);
 
-    a.viewStatusBar = NewAction("&Status Bar", 59393);
+    a.viewStatusBar = NewAction("&Status Bar", ID_VIEW_STATUS_BAR);
     a.viewStatusBar->setCheckable(true);
     a.viewStatusBar->setChecked(true);
 
-    a.trigRun = NewAction("&Run", 32771);
+    a.trigRun = NewAction("&Run", ID_TRIG_RUN);
     a.trigRun->setCheckable(true);
-    a.trigNow = NewAction("Trig &Now", 32772);
+    a.trigNow = NewAction("Trig &Now", ID_TRIG_NOW);
 
-    a.signalsAdd = NewAction("&Add...", 32774);
-    a.signalsDelete = NewAction("&Delete Selected", 32775);
-    a.signalsExportTestbench = NewAction("&Export Testbench...", 32776);
-    a.signalsFreeze = NewAction("&Freeze Selected", 32777);
-    a.signalsDuplicate = NewAction("D&uplicate Selected", 32778);
+    a.signalsAdd = NewAction("&Add...", ID_SIGNALS_ADD);
+    a.signalsDelete = NewAction("&Delete Selected", ID_SIGNALS_DELETE);
+    a.signalsExportTestbench = NewAction("&Export Testbench...", ID_SIGNALS_EXPORT_TESTBENCH);
+    a.signalsFreeze = NewAction("&Freeze Selected", ID_SIGNALS_FREEZE);
+    a.signalsDuplicate = NewAction("D&uplicate Selected", ID_SIGNALS_DUPLICATE);
 
-    a.windowNew = NewAction("&New Window", 57648);
-    a.nextPane = NewAction("Next Pane", 57680, QKeySequence(Qt::Key_F6));
-    a.prevPane = NewAction("Previous Pane", 57681, QKeySequence(Qt::SHIFT | Qt::Key_F6));
-    a.appAbout = NewAction("&About Korvane...", 57664);
+    a.windowNew = NewAction("&New Window", ID_WINDOW_NEW);
+    a.nextPane = NewAction("Next Pane", ID_NEXT_PANE, QKeySequence(Qt::Key_F6));
+    a.prevPane = NewAction("Previous Pane", ID_PREV_PANE, QKeySequence(Qt::SHIFT | Qt::Key_F6));
+    a.appAbout = NewAction("&About Korvane...", ID_APP_ABOUT);
 
     a.fileNew->setToolTip(QStringLiteral("New"));
     a.fileOpen->setToolTip(QStringLiteral("Open"));

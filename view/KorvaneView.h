@@ -12,6 +12,7 @@
 // thread and is passed on as a queued call; the source's lock is held only while the document
 // copies.
 
+#include "platform/CommandIds.h"
 #include "platform/Document.h"
 #include "view/Rect.h"
 
@@ -31,17 +32,6 @@ class ISignalEditor;
 class QMenu;
 class QPainter;
 class QPrinter;
-
-// Commands of the view's context menu.
-enum ViewCommand : int {
-    ID_MARKER_SET1 = 32779,
-    ID_MARKER_SET2 = 32780,
-    ID_MARKER_CLEAR = 32781,
-    ID_SIGNAL_EDIT = 32782,
-    ID_EDIT_CUT = 57635,
-    ID_EDIT_COPY = 57634,
-    ID_EDIT_PASTE = 57637,
-};
 
 class CKorvaneView : public QWidget, public IDocumentView {
     Q_OBJECT

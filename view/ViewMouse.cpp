@@ -21,7 +21,7 @@ constexpr int32_t kRowGap = 10;
 
 void CKorvaneView::BuildContextMenu() {
     m_contextMenu = new QMenu(this);
-    const auto add = [this](const QString& text, ViewCommand id, void (CKorvaneView::*slot)()) {
+    const auto add = [this](const QString& text, CommandId id, void (CKorvaneView::*slot)()) {
         QAction* action = m_contextMenu->addAction(text);
         action->setData(static_cast<int>(id));
         if (slot != nullptr) {
