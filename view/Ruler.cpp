@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 namespace {
 const QString kFace = QStringLiteral("Verdana");
@@ -13,6 +14,17 @@ const QString kFace = QStringLiteral("Verdana");
 constexpr int32_t kSpacingInLabels = 4;
 // Minor ticks closer than this would merge into a bar.
 constexpr int32_t kMinMinorGap = 5;
+
+// A tick's pixel moved by d: an axis as long as a graph of 2^31 pixels puts ticks near the
+// ends of the coordinates, where a plain sum would overflow.
+int32_t Moved(int64_t pos, int64_t d) {
+    return static_cast<int32_t>(std::clamp<int64_t>(pos + d, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+int32_t Midpoint(int32_t a, int32_t b) {
+    return static_cast<int32_t>((int64_t{a} + b) / 2);
+}
 } // namespace
 
 QString CRuler::FormatLabel(double value) const {
@@ -47,7 +59,7 @@ void CRuler::DrawHorizontal(CDC& dc, const CRect& rect, double va, double vb) {
     dc.SelectObject(major);
     const std::vector<int>& majors = t.majorPositions;
     for (size_t i = 1; i < majors.size(); ++i) {
-        const int32_t x = (majors[i - 1] + majors[i]) / 2;
+        const int32_t x = Midpoint(majors[i - 1], majors[i]);
         dc.MoveTo(x, top);
         dc.LineTo(x, top - m_tickLength);
     }
@@ -57,12 +69,12 @@ void CRuler::DrawHorizontal(CDC& dc, const CRect& rect, double va, double vb) {
         const QString label = FormatLabel(t.majorValues[i]);
         const CRect extent = MeasureTextAtAngle(dc, label, m_fontSize, kFace, 0);
         const int32_t pos = majors[i];
-        DrawTextAtAngle(dc, label, pos - extent.Width() / 2, top - m_tickLength - extent.Height(),
-                        m_fontSize, kFace, 0);
+        DrawTextAtAngle(dc, label, Moved(pos, -extent.Width() / 2),
+                        top - m_tickLength - extent.Height(), m_fontSize, kFace, 0);
         // Row top - k from pos - k to pos + k: a triangle with its tip on the axis.
         for (int32_t k = 0; k < m_tickLength; ++k) {
-            dc.MoveTo(pos + k, top - k);
-            dc.LineTo(pos - k - 1, top - k);
+            dc.MoveTo(Moved(pos, k), top - k);
+            dc.LineTo(Moved(pos, -k - 1), top - k);
         }
     }
 }
@@ -88,7 +100,7 @@ void CRuler::DrawVertical(CDC& dc, const CRect& rect, double va, double vb) {
     dc.SelectObject(major);
     const std::vector<int>& majors = t.majorPositions;
     for (size_t i = 1; i < majors.size(); ++i) {
-        const int32_t y = (majors[i - 1] + majors[i]) / 2;
+        const int32_t y = Midpoint(majors[i - 1], majors[i]);
         dc.MoveTo(left - m_tickLength, y);
         dc.LineTo(left, y);
     }
@@ -100,11 +112,11 @@ void CRuler::DrawVertical(CDC& dc, const CRect& rect, double va, double vb) {
         const int32_t pos = majors[i];
         // Turned, the label reads upwards and is centred on its tick.
         DrawTextAtAngle(dc, label, left - extent.Height() - m_tickLength,
-                        pos + down * (extent.Width() / 2), m_fontSize, kFace, 90);
+                        Moved(pos, down * (extent.Width() / 2)), m_fontSize, kFace, 90);
         // Column left - k from pos - k to pos + k: a triangle with its tip on the axis.
         for (int32_t k = 0; k < m_tickLength; ++k) {
-            dc.MoveTo(left - k, pos + down * k);
-            dc.LineTo(left - k, pos - down * (k + 1));
+            dc.MoveTo(left - k, Moved(pos, down * k));
+            dc.LineTo(left - k, Moved(pos, -down * (k + 1)));
         }
     }
     dc.SelectObject(previous);
