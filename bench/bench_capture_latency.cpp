@@ -27,6 +27,7 @@
 #include "view/KorvaneView.h"
 
 #include "bench/CounterWords.h"
+#include "bench/PrivateNetwork.h"
 #include "bench/RatioReporter.h"
 
 #include <QApplication>
@@ -412,20 +413,6 @@ void Sizes(benchmark::internal::Benchmark* b) {
     for (int64_t n : g_sizes) {
         b->Arg(n);
     }
-}
-
-void TryPrivateNetwork() {
-    if (unshare(CLONE_NEWNET) != 0) {
-        std::fprintf(stderr, "note: no private network namespace; staying on 127.0.0.1\n");
-        return;
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    ioctl(fd, SIOCGIFFLAGS, &ifr);
-    ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
-    ioctl(fd, SIOCSIFFLAGS, &ifr);
-    close(fd);
 }
 
 void PrintTables(bool oneAtATime) {

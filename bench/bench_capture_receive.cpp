@@ -11,6 +11,7 @@
 // Everything stays on 127.0.0.1; the program moves into a private network namespace first
 // when it may.
 
+#include "bench/PrivateNetwork.h"
 #include "link/CaptureLink.h"
 #include "platform/Sleep.h"
 #include "sim/SimAnalyzer.h"
@@ -218,20 +219,6 @@ BENCHMARK(BM_EngineGigabit)
     ->Repetitions(kGigabitRuns)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-
-void TryPrivateNetwork() {
-    if (unshare(CLONE_NEWNET) != 0) {
-        std::fprintf(stderr, "note: no private network namespace; staying on 127.0.0.1\n");
-        return;
-    }
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    ioctl(fd, SIOCGIFFLAGS, &ifr);
-    ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
-    ioctl(fd, SIOCSIFFLAGS, &ifr);
-    close(fd);
-}
 
 void PrintPair(const char* how, int b7, double rate) {
     const Outcome& bare = g_outcomes[Key("bare", b7, how)];
