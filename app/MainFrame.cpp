@@ -50,6 +50,8 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
     case QEvent::ApplicationStateChange:
         if (!m_idlePending) {
             m_idlePending = true;

@@ -7,6 +7,7 @@
 #include "tests/app/GuiTest.h"
 #include "view/KorvaneView.h"
 
+#include <QAbstractEventDispatcher>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -175,8 +176,13 @@ TEST_F(MainFrameTest, RunCheckMarkFollowsTheEngineInMenuAndToolbar) {
     EXPECT_TRUE(run->isChecked());
     EXPECT_TRUE(button->isChecked());
 
-    m_core.OnTrigRun(); // changed outside the frame: the next update shows it
-    m_frame->OnUpdateFrameMenu();
+    // Changed outside the frame: the update after the next key or button shows it. No timer
+    // polls for it meanwhile.
+    EXPECT_TRUE(QAbstractEventDispatcher::instance()->registeredTimers(m_frame.get()).empty());
+    m_core.OnTrigRun();
+    EXPECT_TRUE(run->isChecked());
+    QTest::keyClick(m_frame.get(), Qt::Key_Shift);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(run->isChecked());
     EXPECT_FALSE(button->isChecked());
 
