@@ -11,13 +11,11 @@
 #include <QImage>
 #include <QPainter>
 
-#include <unordered_set>
 #include <utility>
 
 namespace {
 // The sample grid appears once a sample is wider than this many pixels.
 constexpr int32_t kGridStep = 20;
-constexpr int32_t kRowGap = 10;
 } // namespace
 
 CKorvaneView::CKorvaneView(CKorvaneDoc& doc, const ICaptureSource* source, QWidget* parent)
@@ -94,17 +92,24 @@ void CKorvaneView::TakePublished() {
 }
 
 double CKorvaneView::SampleAtX(int32_t x) const {
-    return ::SampleAtX(x, m_firstSample, m_step, m_traceLeft, width());
+    return ::SampleAtX(x, m_firstSample, StepFromZoom(m_zoom), m_traceLeft, width());
+}
+
+ViewLayout CKorvaneView::Layout(int32_t width) const {
+    return LayoutView(m_doc, ViewPlace{m_zoom, m_firstSample, m_scrollY, m_headerHeight,
+                                       m_traceLeft, width < 0 ? this->width() : width});
 }
 
 CRect CKorvaneView::NameRect(const CSignal& signal) const {
-    const auto it = m_rows.find(&signal);
-    return it != m_rows.end() ? it->second.nameRect : CRect{};
+    const ViewLayout layout = Layout();
+    const RowLayout* row = layout.Find(signal);
+    return row != nullptr ? row->nameRect : CRect{};
 }
 
 CRect CKorvaneView::TraceRect(const CSignal& signal) const {
-    const auto it = m_rows.find(&signal);
-    return it != m_rows.end() ? it->second.traceRect : CRect{};
+    const ViewLayout layout = Layout();
+    const RowLayout* row = layout.Find(signal);
+    return row != nullptr ? row->traceRect : CRect{};
 }
 
 void CKorvaneView::paintEvent(QPaintEvent*) {
@@ -128,38 +133,30 @@ void CKorvaneView::paintEvent(QPaintEvent*) {
 void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
     CDCStateSaver saver(dc);
     dc.FillSolidRect(0, 0, w, h, qRgb(0, 0, 0));
-    m_step = StepFromZoom(m_zoom);
+    const ViewLayout layout = Layout(w);
+    // Kept for whoever reads what the last paint showed.
+    m_step = layout.step;
+    m_lastSample = layout.lastSample;
+    m_sampleCount = layout.sampleCount;
 
     dc.SelectObject(CFont::PointFont(100, QStringLiteral("Verdana")));
     dc.SetTextColor(qRgb(190, 190, 190));
     dc.SetBkMode(BkMode::Transparent);
-    int32_t y = m_headerHeight + m_scrollY;
-    for (auto& s : m_doc.m_signals) {
-        const CSignal& signal = *s;
-        const int32_t rowHeight = signal.RowHeight();
+    CRect drawn;
+    for (const RowLayout& row : layout.rows) {
+        const CSignal& signal = *row.signal;
         if (signal.m_freeze) {
-            dc.FillSolidRect(CRect{0, y, w, y + rowHeight}, qRgb(60, 40, 30));
+            dc.FillSolidRect(0, row.top, w, signal.RowHeight(), qRgb(60, 40, 30));
         }
-        DrawName(dc, signal, y, TraceMedium::Screen, m_rows[&signal].nameRect);
-        y = NextRowTop(y, rowHeight, kRowGap);
+        DrawName(dc, signal, row.top, TraceMedium::Screen, drawn);
     }
 
     dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
     dc.SetTextAlign(TextAlign::Center);
-    m_lastSample = VisibleLast(m_firstSample, w, m_traceLeft, m_step);
-    y = m_headerHeight + m_scrollY;
-    for (auto& s : m_doc.m_signals) {
-        const CSignal& signal = *s;
-        // A signal without values draws nothing; it must not hide the traces below it.
-        if (signal.Count() > 0 && m_lastSample >= signal.Count()) {
-            m_lastSample = signal.Count() - 1;
-        }
-        const int32_t rowHeight = DrawTrace(dc, signal, m_firstSample, m_lastSample, m_step, y,
-                                            TraceMedium::Screen, m_rows[&signal].traceRect);
-        y = NextRowTop(y, rowHeight, kRowGap);
-        m_sampleCount = signal.Count();
+    for (const RowLayout& row : layout.rows) {
+        DrawTrace(dc, *row.signal, m_firstSample, row.last, m_step, row.top, TraceMedium::Screen,
+                  drawn);
     }
-    PruneRows();
 
     DrawTimeAxis(dc, w);
     DrawMarkerBox(dc, w - 5, m_headerHeight + 5);
@@ -177,13 +174,3 @@ void CKorvaneView::DrawSampleGrid(COverlay& overlay, int32_t right, int32_t bott
     }
 }
 
-void CKorvaneView::PruneRows() {
-    if (m_rows.size() <= m_doc.m_signals.size()) {
-        return;
-    }
-    std::unordered_set<const CSignal*> present;
-    for (auto& s : m_doc.m_signals) {
-        present.insert(&*s);
-    }
-    std::erase_if(m_rows, [&](const auto& row) { return !present.contains(row.first); });
-}

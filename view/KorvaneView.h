@@ -15,13 +15,13 @@
 #include "platform/CommandIds.h"
 #include "platform/Document.h"
 #include "view/Rect.h"
+#include "view/ViewLayout.h"
 
 #include <QPoint>
 #include <QWidget>
 
 #include <atomic>
 #include <cstdint>
-#include <unordered_map>
 
 class CDC;
 class CKorvaneDoc;
@@ -68,15 +68,18 @@ public:
 
     // The sample under client x, unrounded, for the current zoom and client width.
     double SampleAtX(int32_t x) const;
-    // Where the last paint drew a signal's name column entry and trace (all 0 before).
+    // Where the view puts everything now, for a client of that width (its own by default).
+    ViewLayout Layout(int32_t width = -1) const;
+    // Where a signal's name column entry and trace lie now (empty when it is not shown).
     CRect NameRect(const CSignal& signal) const;
     CRect TraceRect(const CSignal& signal) const;
 
     int32_t m_lastCapture = 0;
     const int32_t m_headerHeight = 55;
     double m_zoom = 20.0;
-    int32_t m_step = 20;
     int32_t m_firstSample = 0;
+    // What the last paint's layout said; the view itself asks Layout.
+    int32_t m_step = 20;
     int32_t m_lastSample = 0;
     int32_t m_sampleCount = 0;
     int32_t m_marker1 = -1;
@@ -105,17 +108,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    struct RowRects {
-        CRect nameRect;
-        CRect traceRect;
-    };
-
     // The whole screen paint onto a surface of width x height.
     void OnDraw(CDC& dc, int32_t width, int32_t height);
     void DrawTimeAxis(CDC& dc, int32_t right);
     void DrawMarkerBox(CDC& dc, int32_t right, int32_t top);
     void DrawSampleGrid(COverlay& overlay, int32_t right, int32_t bottom);
     void DrawFlags(COverlay& overlay, int32_t bottom);
+    // The marker a command of the context menu sets: the sample under its point.
+    int32_t MarkerAtContextPoint() const;
     // Zooms the time axis about client point p (nothing over the name column).
     void ZoomAt(QPoint p, bool zoomIn);
     // The sum of every row's height and gap.
@@ -128,8 +128,6 @@ private:
     void ShowKeyboardContextMenu();
     // Repaints after a change this view made to the document, and tells its other views.
     void DocumentChanged();
-    // Forgets the rectangles of signals that left the document.
-    void PruneRows();
 
     // What a paint shows: the document as its revision and the view's own state.
     struct Shown {
@@ -152,7 +150,6 @@ private:
     std::atomic<bool> m_takePending{false};
     QMenu* m_contextMenu = nullptr; // a child of the view
     ISignalEditor* m_editor = nullptr;
-    std::unordered_map<const CSignal*, RowRects> m_rows;
     // What the last paint showed.
     Shown m_painted;
 };

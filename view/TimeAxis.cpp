@@ -110,15 +110,19 @@ void CKorvaneView::DrawFlags(COverlay& overlay, int32_t bottom) {
     }
 }
 
+int32_t CKorvaneView::MarkerAtContextPoint() const {
+    const ViewLayout layout = Layout();
+    return MarkerAtX(m_contextPoint.x(), m_firstSample, layout.step, m_traceLeft, width(),
+                     layout.sampleCount);
+}
+
 void CKorvaneView::OnSetMarker1() {
-    m_marker1 =
-        MarkerAtX(m_contextPoint.x(), m_firstSample, m_step, m_traceLeft, width(), m_sampleCount);
+    m_marker1 = MarkerAtContextPoint();
     update();
 }
 
 void CKorvaneView::OnSetMarker2() {
-    m_marker2 =
-        MarkerAtX(m_contextPoint.x(), m_firstSample, m_step, m_traceLeft, width(), m_sampleCount);
+    m_marker2 = MarkerAtContextPoint();
     update();
 }
 

@@ -16,7 +16,15 @@
 #include <QWheelEvent>
 
 namespace {
-constexpr int32_t kRowGap = 10;
+// The row rectangles of a signal in a layout: empty when it is not shown.
+CRect TraceOf(const ViewLayout& layout, const CSignal& s) {
+    const RowLayout* row = layout.Find(s);
+    return row != nullptr ? row->traceRect : CRect{};
+}
+CRect NameOf(const ViewLayout& layout, const CSignal& s) {
+    const RowLayout* row = layout.Find(s);
+    return row != nullptr ? row->nameRect : CRect{};
+}
 } // namespace
 
 void CKorvaneView::BuildContextMenu() {
@@ -49,14 +57,15 @@ void CKorvaneView::ShowContextMenu(QPoint global) {
 int64_t CKorvaneView::TotalRowsHeight() const {
     int64_t total = 0;
     for (auto& s : m_doc.m_signals) {
-        total += int64_t{s->RowHeight()} + kRowGap;
+        total += int64_t{s->RowHeight()} + kScreenRowGap;
     }
     return total;
 }
 
 CSignal* CKorvaneView::AnalogTraceAt(QPoint p) const {
+    const ViewLayout layout = Layout();
     for (auto& s : m_doc.m_signals) {
-        if (s->m_analog && TraceRect(*s).PtInRect(p.x(), p.y())) {
+        if (s->m_analog && TraceOf(layout, *s).PtInRect(p.x(), p.y())) {
             return &*s;
         }
     }
@@ -73,8 +82,9 @@ void CKorvaneView::mousePressEvent(QMouseEvent* event) {
     m_downFirstSample = m_firstSample;
     m_downScrollY = m_scrollY;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
+    const ViewLayout layout = Layout();
     for (auto& s : m_doc.m_signals) {
-        if (TraceRect(*s).PtInRect(p.x(), p.y())) {
+        if (TraceOf(layout, *s).PtInRect(p.x(), p.y())) {
             s->m_selected = ctrl ? !s->m_selected : true;
         } else if (!ctrl) {
             s->m_selected = false;
@@ -91,7 +101,8 @@ void CKorvaneView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     const int32_t dx = p.x() - m_downPoint.x();
     // A capture that fits is not pushed out to the left; back to its start is always allowed.
-    if (dx < 0 && !PanAllowed(m_step, width(), m_traceLeft, m_sampleCount)) {
+    const ViewLayout layout = Layout();
+    if (dx < 0 && !PanAllowed(layout.step, width(), m_traceLeft, layout.sampleCount)) {
         return;
     }
     m_firstSample = DragFirstSample(m_downFirstSample, dx, m_zoom);
@@ -139,12 +150,14 @@ void CKorvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
+    // Hit tests against the rows as they stand before this click changes any of them.
+    const ViewLayout layout = Layout();
     for (auto& s : m_doc.m_signals) {
-        if (TraceRect(*s).PtInRect(p.x(), p.y())) {
+        if (TraceOf(layout, *s).PtInRect(p.x(), p.y())) {
             if (s->m_analog) {
                 const int32_t min = s->m_min;
                 const int32_t max = s->m_max;
-                s->AutoRange(m_firstSample, m_lastSample);
+                s->AutoRange(m_firstSample, layout.lastSample);
                 if (s->m_min != min || s->m_max != max) {
                     m_doc.SetModifiedFlag();
                 }
@@ -155,7 +168,7 @@ void CKorvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
             DocumentChanged();
             return;
         }
-        if (NameRect(*s).PtInRect(p.x(), p.y())) {
+        if (NameOf(layout, *s).PtInRect(p.x(), p.y())) {
             if (m_editor != nullptr) {
                 s->EditProperties(*m_editor);
             }
@@ -205,8 +218,9 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
 }
 
 void CKorvaneView::ZoomAt(QPoint p, bool zoomIn) {
-    const ZoomState next = ::ZoomAt(ZoomState{m_zoom, m_step, m_firstSample}, p.x(), zoomIn,
-                                    m_sampleCount, m_traceLeft, width(), width());
+    const ViewLayout layout = Layout();
+    const ZoomState next = ::ZoomAt(ZoomState{m_zoom, layout.step, m_firstSample}, p.x(), zoomIn,
+                                    layout.sampleCount, m_traceLeft, width(), width());
     m_zoom = next.zoom;
     m_step = next.step;
     m_firstSample = next.firstSample;
@@ -223,8 +237,9 @@ void CKorvaneView::OnEditSignal() {
     if (m_editor == nullptr) {
         return;
     }
+    const ViewLayout layout = Layout();
     for (auto& s : m_doc.m_signals) {
-        if (TraceRect(*s).PtInRect(m_contextPoint.x(), m_contextPoint.y())) {
+        if (TraceOf(layout, *s).PtInRect(m_contextPoint.x(), m_contextPoint.y())) {
             s->EditProperties(*m_editor);
         }
     }

@@ -34,11 +34,12 @@ void CKorvaneView::PrintPage(QPainter& painter) {
     CDCStateSaver saver(dc);
     dc.FillSolidRect(CRect{0, 0, cx, -cy}, qRgb(150, 150, 150));
 
-    // The samples of the last screen paint, fitted into the page right of the name column: a
-    // step in whole units per sample, or whole samples per unit when they do not fit.
+    // The samples the screen shows, fitted into the page right of the name column: a step in
+    // whole units per sample, or whole samples per unit when they do not fit.
+    const int32_t shownLast = Layout().lastSample;
     const int32_t left = TraceLeft(TraceMedium::Print);
-    const bool span = m_lastSample > m_firstSample;
-    const int32_t step = FitStep(int64_t{cx} - left, int64_t{m_lastSample} - m_firstSample + 1);
+    const bool span = shownLast > m_firstSample;
+    const int32_t step = FitStep(int64_t{cx} - left, int64_t{shownLast} - m_firstSample + 1);
 
     // Each name is written at the y of its own trace: the traces decide the pitch.
     dc.SelectObject(CFont::PointFont(100, QStringLiteral("Verdana")));
@@ -53,11 +54,10 @@ void CKorvaneView::PrintPage(QPainter& painter) {
 
     dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
     dc.SetTextAlign(TextAlign::Center);
-    int32_t last = m_lastSample;
+    int32_t last = shownLast;
     y = 0;
     for (auto& s : m_doc.m_signals) {
         const CSignal& signal = *s;
-        // The document may have taken a shorter capture since the last paint.
         if (signal.Count() > 0 && last >= signal.Count()) {
             last = signal.Count() - 1;
         }

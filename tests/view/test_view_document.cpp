@@ -3,6 +3,7 @@
 
 #include "tests/view/ViewTestSupport.h"
 #include "view/KorvaneView.h"
+#include "view/ViewLayout.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -145,6 +146,39 @@ TEST_F(ViewDocument, TwoViewsOfOneDocumentKeepTheirOwnRectangles) {
     far.grab();
     EXPECT_EQ(near.TraceRect(bit), (CRect{100, 55, 100 + 46 * 20, 71}));
     EXPECT_EQ(far.TraceRect(bit), (CRect{100, 55, 100 + 891, 71}));
+}
+
+// The layout is a function of the document and the view's place alone: rows stack from the
+// header down, the visible range is lowered to each row's count in turn, and a row without
+// values has no trace.
+TEST_F(ViewDocument, LayoutStacksRowsAndLowersTheRangeRowByRow) {
+    CKorvaneDoc doc;
+    doc.RemoveAllSignals();
+    const CSignal& bus = AddSignal(doc, 4, std::vector<uint32_t>(1000, 3), false);
+    const CSignal& empty = AddSignal(doc, 1, {});
+    const CSignal& shorter = AddSignal(doc, 1, std::vector<uint32_t>(30, 1));
+    const CSignal& after = AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
+    const ViewLayout layout = LayoutView(doc, ViewPlace{20.0, 0, 0, 55, 100, 1000});
+    ASSERT_EQ(layout.rows.size(), 4u);
+    EXPECT_EQ(layout.step, 20);
+    EXPECT_EQ(layout.Find(bus)->top, 55);
+    EXPECT_EQ(layout.Find(bus)->last, 45);
+    EXPECT_EQ(layout.Find(bus)->traceRect, (CRect{100, 55, 100 + 46 * 20, 81}));
+    EXPECT_EQ(layout.Find(bus)->nameRect, (CRect{0, 55, 100, 81}));
+    EXPECT_EQ(layout.Find(empty)->top, 91);
+    EXPECT_EQ(layout.Find(empty)->traceRect, CRect{});
+    EXPECT_EQ(layout.Find(shorter)->top, 117);
+    EXPECT_EQ(layout.Find(shorter)->last, 29);
+    EXPECT_EQ(layout.Find(after)->last, 29); // lowered by the row above it
+    EXPECT_EQ(layout.lastSample, 29);
+    EXPECT_EQ(layout.sampleCount, 1000);
+
+    // A view that has never painted hits the same rows.
+    CKorvaneView view(doc, nullptr);
+    view.resize(1000, 400);
+    EXPECT_EQ(view.TraceRect(bus), layout.Find(bus)->traceRect);
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(300, 60));
+    EXPECT_TRUE(bus.m_selected);
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#include "view/ViewLayout.h"
+
+#include "model/KorvaneDoc.h"
+#include "view/ViewGeometry.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+// Rows grow downwards on screen; a height read from a file may reach past the coordinates.
+CRect RowRect(int32_t left, int32_t right, int32_t top, int32_t height) {
+    const int32_t bottom = Clamp32(int64_t{top} + height);
+    return CRect{left, std::min(top, bottom), right, std::max(top, bottom)};
+}
+} // namespace
+
+const RowLayout* ViewLayout::Find(const CSignal& signal) const {
+    for (const RowLayout& row : rows) {
+        if (row.signal == &signal) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place) {
+    ViewLayout layout;
+    layout.step = StepFromZoom(place.zoom);
+    layout.lastSample = VisibleLast(place.firstSample, place.width, place.traceLeft, layout.step);
+    layout.rows.reserve(doc.m_signals.size());
+    int32_t top = place.headerHeight + place.scrollY;
+    for (const auto& s : doc.m_signals) {
+        const CSignal& signal = *s;
+        const int32_t height = signal.RowHeight();
+        RowLayout row;
+        row.signal = &signal;
+        row.top = top;
+        // A signal without values draws nothing; it must not hide the traces below it.
+        if (signal.Count() > 0 && layout.lastSample >= signal.Count()) {
+            layout.lastSample = signal.Count() - 1;
+        }
+        row.last = layout.lastSample;
+        row.nameRect = RowRect(0, place.traceLeft, top, height);
+        if (signal.Count() > 0) {
+            const int32_t right = Clamp32(
+                place.traceLeft + TraceWidth(place.firstSample, row.last, layout.step));
+            row.traceRect = RowRect(place.traceLeft, right, top, height);
+        }
+        layout.sampleCount = signal.Count();
+        layout.rows.push_back(row);
+        top = NextRowTop(top, height, kScreenRowGap);
+    }
+    return layout;
+}

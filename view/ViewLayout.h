@@ -1,0 +1,48 @@
+#pragma once
+// Where a view puts everything, as a pure function of the document and the view's own place
+// (zoom, first sample, vertical scroll, size): the step, the visible range and each row's name
+// and trace rectangles. The paint draws what it says and the mouse, the markers and printing
+// read the same, so none of them depends on a paint having happened first.
+// User-interface thread only: it reads the document.
+
+#include "view/Rect.h"
+
+#include <cstdint>
+#include <vector>
+
+class CKorvaneDoc;
+class CSignal;
+
+struct ViewPlace {
+    double zoom = 20.0;
+    int32_t firstSample = 0;
+    int32_t scrollY = 0;
+    int32_t headerHeight = 55;
+    int32_t traceLeft = 100;
+    int32_t width = 0;
+};
+
+struct RowLayout {
+    const CSignal* signal = nullptr;
+    int32_t top = 0;
+    // The last sample this row's trace draws: the visible range lowered to the counts of the
+    // rows down to this one.
+    int32_t last = 0;
+    CRect nameRect;
+    CRect traceRect; // empty while the signal has no values
+};
+
+struct ViewLayout {
+    int32_t step = 0;
+    int32_t lastSample = 0;  // the visible range's end, lowered to every row's count
+    int32_t sampleCount = 0; // the last row's count: the capture the rulers and markers measure
+    std::vector<RowLayout> rows;
+
+    // The row of signal, or null when it is not in the document.
+    const RowLayout* Find(const CSignal& signal) const;
+};
+
+// Rows are this far apart on screen.
+inline constexpr int32_t kScreenRowGap = 10;
+
+ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place);
