@@ -149,8 +149,9 @@ int32_t DrawLaneByChanges(CDC& dc, const CSignal& signal, int32_t first, int32_t
     int32_t runStart = left;
     int32_t denseStart = left;
     // The short runs' lines, all drawn from high to low, are drawn together just before the
-    // next thing drawn that is not one of them. The list keeps its room from lane to lane.
-    static thread_local std::vector<int32_t> lines;
+    // next thing drawn that is not one of them. The list is the paint's: it keeps its room from
+    // lane to lane.
+    std::vector<int32_t>& lines = dc.LineScratch();
     lines.clear();
     ForEachEndColumn(
         signal, first, last, left, step, mask, [&](int32_t x, int32_t i, int32_t before) {

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class QPainter;
 
@@ -107,6 +108,10 @@ public:
     void VerticalLinesThenFill(std::span<const int32_t> xs, int32_t yFrom, int32_t yTo,
                                const CRect& fill, QRgb color);
 
+    // Room for the x of lines a trace gathers to draw together, kept for the whole paint so
+    // that lane after lane reuses it. Its content is the borrower's until it draws.
+    std::vector<int32_t>& LineScratch() { return m_lineScratch; }
+
     // One line of text in the current font, colour and alignment, its box's top at y.
     void TextOut(int32_t x, int32_t y, const QString& text);
     // Width and height of the text's box in logical units, unturned.
@@ -149,6 +154,7 @@ private:
     CFont m_font;
     QFont m_deviceFont;
     bool m_deviceFontValid = false;
+    std::vector<int32_t> m_lineScratch;
     QRgb m_textColor = qRgb(0, 0, 0);
     QRgb m_bkColor = qRgb(255, 255, 255);
     TextAlign m_align = TextAlign::Left;

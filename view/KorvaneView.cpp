@@ -96,8 +96,19 @@ double CKorvaneView::SampleAtX(int32_t x) const {
 }
 
 ViewLayout CKorvaneView::Layout(int32_t width) const {
-    return LayoutView(m_doc, ViewPlace{m_zoom, m_firstSample, m_scrollY, m_headerHeight,
-                                       m_traceLeft, width < 0 ? this->width() : width});
+    ViewLayout layout = LayoutView(m_doc, ViewPlace{m_zoom, m_firstSample, m_scrollY,
+                                                    m_headerHeight, m_traceLeft,
+                                                    width < 0 ? this->width() : width});
+    // A signal that lost its values keeps the trace it was last painted with.
+    for (RowLayout& row : layout.rows) {
+        if (row.signal->Count() == 0) {
+            const auto it = m_paintedTraces.find(row.signal);
+            if (it != m_paintedTraces.end()) {
+                row.traceRect = it->second;
+            }
+        }
+    }
+    return layout;
 }
 
 CRect CKorvaneView::NameRect(const CSignal& signal) const {
@@ -138,6 +149,14 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
     m_step = layout.step;
     m_lastSample = layout.lastSample;
     m_sampleCount = layout.sampleCount;
+    std::erase_if(m_paintedTraces, [&layout](const auto& kept) {
+        return layout.Find(*kept.first) == nullptr;
+    });
+    for (const RowLayout& row : layout.rows) {
+        if (row.signal->Count() > 0) {
+            m_paintedTraces[row.signal] = row.traceRect;
+        }
+    }
 
     dc.SelectObject(CFont::PointFont(100, QStringLiteral("Verdana")));
     dc.SetTextColor(qRgb(190, 190, 190));

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 
 class CDC;
 class CKorvaneDoc;
@@ -152,4 +153,6 @@ private:
     ISignalEditor* m_editor = nullptr;
     // What the last paint showed.
     Shown m_painted;
+    // The trace each signal was last painted with: one that has lost its values keeps it.
+    std::unordered_map<const CSignal*, CRect> m_paintedTraces;
 };

@@ -29,7 +29,7 @@ struct RowLayout {
     // rows down to this one.
     int32_t last = 0;
     CRect nameRect;
-    CRect traceRect; // empty while the signal has no values
+    CRect traceRect; // empty while the signal has no values (a view keeps its last painted one)
 };
 
 struct ViewLayout {
