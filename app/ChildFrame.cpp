@@ -29,18 +29,15 @@ private:
 
 CChildFrame::CChildFrame(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource* source,
                          CloseQuery canClose, QWidget* parent)
-    : QMdiSubWindow(parent), m_doc(std::move(doc)), m_view(new CKorvaneView(*m_doc, source)),
-      m_canClose(std::move(canClose)) {
+    : QMdiSubWindow(parent), m_doc(std::move(doc)), m_canClose(std::move(canClose)),
+      m_view(std::make_unique<CKorvaneView>(*m_doc, source)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWidget(m_view);
+    setWidget(m_view.get());
     m_editor = std::make_unique<CDocumentSignalEditor>(*m_doc, this);
     m_view->SetSignalEditor(m_editor.get());
 }
 
-CChildFrame::~CChildFrame() {
-    // The view reads the document: it goes first, then this frame's share of the document.
-    delete m_view;
-}
+CChildFrame::~CChildFrame() = default;
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     if (m_canClose && !m_canClose(*this)) {

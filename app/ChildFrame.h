@@ -25,15 +25,17 @@ public:
 
     CKorvaneDoc& GetDocument() const { return *m_doc; }
     const std::shared_ptr<CKorvaneDoc>& Document() const { return m_doc; }
-    CKorvaneView* GetActiveView() const { return m_view; }
+    CKorvaneView* GetActiveView() const { return m_view.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     std::shared_ptr<CKorvaneDoc> m_doc;
-    CKorvaneView* m_view;
     CloseQuery m_canClose;
-    // What a double-click on a name and "Edit..." open; outlives the view (deleted first).
+    // What a double-click on a name and "Edit..." open.
     std::unique_ptr<ISignalEditor> m_editor;
+    // Declared last so that it goes first, before the editor it calls and this frame's share
+    // of the document it reads; Qt would delete it only after both.
+    std::unique_ptr<CKorvaneView> m_view;
 };

@@ -19,23 +19,22 @@
 #include <QTimer>
 
 CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
-    : QMainWindow(parent), m_app(app), m_mdi(new QMdiArea(this)) {
+    : QMainWindow(parent), m_app(app), m_docs(*this), m_mdi(std::make_unique<QMdiArea>(this)) {
     setWindowTitle(QStringLiteral("Korvane"));
     m_mdi->setViewMode(QMdiArea::TabbedView);
     m_mdi->setTabsClosable(true);
     m_mdi->setTabsMovable(true);
     m_mdi->setDocumentMode(true);
-    setCentralWidget(m_mdi);
+    setCentralWidget(m_mdi.get());
     setAcceptDrops(true);
 
-    m_recent.ReadList();
     CreateActions();
     CreateToolBar();
     CreateMenus();
     CreateStatusBar();
     ConnectCommands();
 
-    connect(m_mdi, &QMdiArea::subWindowActivated, this, &CMainFrame::OnUpdateFrameMenu);
+    connect(m_mdi.get(), &QMdiArea::subWindowActivated, this, &CMainFrame::OnUpdateFrameMenu);
     // The toolkit's idle update: check marks follow the engine's flags and the panes the lock
     // keys, once the input that may have changed them has been handled. Nothing runs while the
     // user does nothing.
@@ -68,10 +67,7 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-CMainFrame::~CMainFrame() {
-    // Frames go before the template whose documents they share.
-    delete m_mdi;
-}
+CMainFrame::~CMainFrame() = default;
 
 std::vector<CChildFrame*> CMainFrame::Children() const {
     std::vector<CChildFrame*> children;
@@ -95,8 +91,9 @@ CKorvaneView* CMainFrame::ActiveView() const {
 }
 
 CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
-    auto* child = new CChildFrame(doc, &m_app.m_link,
-                                  [this](CChildFrame& frame) { return CanCloseFrame(frame); });
+    auto* child = new CChildFrame(doc, &m_app.m_link, [this](CChildFrame& frame) {
+        return m_docs.CanCloseFrame(frame.GetDocument());
+    });
     m_mdi->addSubWindow(child);
     connect(child->GetActiveView(), &CKorvaneView::captureSkipped, this, [this](int number) {
         statusBar()->showMessage(
@@ -108,15 +105,6 @@ CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
     m_mdi->setActiveSubWindow(child);
     OnUpdateFrameMenu();
     return child;
-}
-
-bool CMainFrame::CanCloseFrame(CChildFrame& frame) {
-    int views = 0;
-    for (CChildFrame* child : Children())
-        if (&child->GetDocument() == &frame.GetDocument())
-            ++views;
-    // Only the last view of a document takes its unsaved changes with it.
-    return views > 1 || SaveModified(frame.GetDocument());
 }
 
 CChildFrame* CMainFrame::OnWindowNew() {
@@ -190,7 +178,7 @@ void CMainFrame::UpdateWindowMenu() {
 
 void CMainFrame::UpdateRecentFileMenu() {
     Actions& a = *m_a;
-    const QStringList& files = m_recent.Files();
+    const QStringList& files = m_docs.RecentFiles().Files();
     a.recentPlaceholder->setVisible(files.isEmpty());
     a.recentPlaceholder->setEnabled(false);
     for (int i = 0; i < CRecentFileList::kSize; ++i) {
@@ -201,11 +189,6 @@ void CMainFrame::UpdateRecentFileMenu() {
     }
 }
 
-void CMainFrame::AddToRecentFileList(const QString& path) {
-    m_recent.Add(path);
-    UpdateRecentFileMenu();
-}
-
 void CMainFrame::OnLockKeys() {
     std::optional<std::array<bool, 3>> states = LockKeyStates();
     for (int i = 0; i < 3; ++i)
@@ -213,11 +196,9 @@ void CMainFrame::OnLockKeys() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    for (const std::shared_ptr<CKorvaneDoc>& doc : m_template.Documents()) {
-        if (!SaveModified(*doc)) {
-            event->ignore();
-            return;
-        }
+    if (!m_docs.SaveAllModified()) {
+        event->ignore();
+        return;
     }
     // Every question is answered: the frames close without asking again.
     for (CChildFrame* child : Children())

@@ -1,11 +1,11 @@
 #pragma once
 // The main window: the menu bar (the short menu while no document is open, the document
 // menu while one is), the toolbar, the status bar and the tabbed area of document frames.
-// It hosts the file, window, signal and acquisition commands and keeps their menu state
-// in step with the active frame and the engine's run flag. User-interface thread only.
+// It routes the file commands to its document manager, hosts the window, signal and
+// acquisition commands, and keeps their menu state in step with the active frame and the
+// engine's run flag. User-interface thread only.
 
-#include "app/DocTemplate.h"
-#include "app/RecentFileList.h"
+#include "app/DocManager.h"
 
 #include <QMainWindow>
 #include <QPrinter>
@@ -21,13 +21,13 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, private IDocFrameHost {
     Q_OBJECT
 public:
     explicit CMainFrame(CKorvaneAppCore& app, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    // File commands. Each says why when it cannot do its work and then changes nothing.
+    // File commands, as the document manager carries them out.
     CKorvaneDoc* OnFileNew();
     void OnFileOpen();
     // Opens path, or shows its window when it is already open; null when it cannot be read.
@@ -44,8 +44,8 @@ public:
 
     CChildFrame* ActiveChild() const;
     CKorvaneView* ActiveView() const;
-    QMdiArea* MdiArea() const { return m_mdi; }
-    CMultiDocTemplate& DocTemplate() { return m_template; }
+    QMdiArea* MdiArea() const { return m_mdi.get(); }
+    CMultiDocTemplate& DocTemplate() { return m_docs.DocTemplate(); }
 
 public slots:
     // Brings menus, enabled states, check marks and captions in line with the active frame.
@@ -69,8 +69,6 @@ private:
     QAction* NewAction(const char* text, int id, const QKeySequence& key = {});
 
     CChildFrame* CreateChild(const std::shared_ptr<CKorvaneDoc>& doc);
-    bool CanCloseFrame(CChildFrame& frame);
-    void AddToRecentFileList(const QString& path);
     void UpdateRecentFileMenu();
     void UpdateWindowMenu();
     void UpdateCaptions();
@@ -88,13 +86,20 @@ private:
     void OnTrigNow();
     void OnLockKeys();
 
+    // The frames the document manager works through.
+    QWidget* DialogParent() override { return this; }
+    void CreateFrame(const std::shared_ptr<CKorvaneDoc>& doc) override;
+    void ActivateFrame(const CKorvaneDoc& doc) override;
+    int CountFrames(const CKorvaneDoc& doc) const override;
+    void DestroyFrames(const CKorvaneDoc& doc) override;
+    void OnDocumentsChanged() override { OnUpdateFrameMenu(); }
+    void OnRecentFilesChanged() override { UpdateRecentFileMenu(); }
+
     CKorvaneAppCore& m_app;
-    CMultiDocTemplate m_template;
-    CRecentFileList m_recent;
+    CDocManager m_docs;
     // At the printer's own resolution: the page is drawn in its device pixels, never at the
     // screen's 96 dots per inch.
     QPrinter m_printer{QPrinter::HighResolution};
-    QMdiArea* m_mdi;
     QToolBar* m_toolBar = nullptr;
     std::unique_ptr<Actions> m_a;
     QMenu* m_windowMenu = nullptr;
@@ -103,4 +108,7 @@ private:
     bool m_documentMenuShown = false;
     QLabel* m_lockPanes[3] = {};
     bool m_idlePending = false;
+    // Declared last so that it goes first: while its frames are destroyed the area still
+    // calls back into the members above (the menu update reads the actions).
+    std::unique_ptr<QMdiArea> m_mdi;
 };

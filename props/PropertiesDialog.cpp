@@ -132,55 +132,57 @@ void CPropertiesDialog::MoveSelectionOnTab() {
     // An entry inside a group keeps the selection.
 }
 
-void CPropertiesDialog::Place(CPropertyGridProperty* prop) {
+CPropertyGridProperty* CPropertiesDialog::Place(std::unique_ptr<CPropertyGridProperty> prop) {
+    CPropertyGridProperty* placed = prop.get();
     if (m_currentGroup != nullptr) {
-        m_currentGroup->AddSubItem(prop);
+        m_currentGroup->AddSubItem(std::move(prop));
     } else {
-        m_grid.AddProperty(prop, true, true);
+        m_grid.AddProperty(std::move(prop), true, true);
     }
+    return placed;
 }
 
 void CPropertiesDialog::AddText(std::u16string& variable, const QString& name,
                                 const QString& description) {
-    Place(new CPropertyGridProperty(name, QString::fromStdU16String(variable), description,
-                                    IdOf(&variable)));
+    Place(std::make_unique<CPropertyGridProperty>(name, QString::fromStdU16String(variable),
+                                                  description, IdOf(&variable)));
 }
 
 void CPropertiesDialog::AddNumber(int32_t& variable, const QString& name,
                                   const QString& description) {
-    Place(new CPropertyGridProperty(name, QVariant(int(variable)), description, IdOf(&variable)));
+    Place(std::make_unique<CPropertyGridProperty>(name, QVariant(int(variable)), description,
+                                                  IdOf(&variable)));
 }
 
 void CPropertiesDialog::AddBool(bool& variable, const QString& name, const QString& description) {
-    Place(new CPropertyGridProperty(name, QVariant(variable), description, IdOf(&variable)));
+    Place(std::make_unique<CPropertyGridProperty>(name, QVariant(variable), description,
+                                                  IdOf(&variable)));
 }
 
 void CPropertiesDialog::AddList(std::u16string& variable, const QString& name,
                                 const QString& description, const QStringList& options) {
-    auto* prop = new CPropertyGridProperty(name, QString::fromStdU16String(variable), description,
-                                           IdOf(&variable));
+    auto prop = std::make_unique<CPropertyGridProperty>(name, QString::fromStdU16String(variable),
+                                                        description, IdOf(&variable));
     for (const QString& option : options) {
         prop->AddOption(option);
     }
     prop->AllowEdit(false);
-    Place(prop);
+    Place(std::move(prop));
 }
 
 void CPropertiesDialog::AddColorTheme(std::u16string& variable, const QString& name,
                                       const QString& description, const QStringList& options) {
-    auto* prop = new CColorMapperProperty(name, QString::fromStdU16String(variable), description,
-                                          IdOf(&variable));
+    auto prop = std::make_unique<CColorMapperProperty>(name, QString::fromStdU16String(variable),
+                                                       description, IdOf(&variable));
     for (const QString& option : options) {
         prop->AddOption(option);
     }
     prop->AllowEdit(false);
-    Place(prop);
+    Place(std::move(prop));
 }
 
 void CPropertiesDialog::AddGroup(const QString& name) {
-    auto* group = new CPropertyGridProperty(name);
-    Place(group);
-    m_currentGroup = group;
+    m_currentGroup = Place(std::make_unique<CPropertyGridProperty>(name));
 }
 
 const QVariant* CPropertiesDialog::Find(const void* variable) const {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 class CPropertyGridProperty;
@@ -57,7 +58,8 @@ protected:
 
 private:
     static quintptr IdOf(const void* variable) { return reinterpret_cast<quintptr>(variable); }
-    void Place(CPropertyGridProperty* prop);
+    // Puts prop into the current group, or at the top level; returns where it now lives.
+    CPropertyGridProperty* Place(std::unique_ptr<CPropertyGridProperty> prop);
     void InitDialog();
     void MoveSelectionOnTab();
     void CollectValues(const CPropertyGridProperty* prop);

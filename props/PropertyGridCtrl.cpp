@@ -121,10 +121,7 @@ CPropertyGridCtrl::CPropertyGridCtrl(QWidget* parent)
     connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { ShowDescription(); });
 }
 
-CPropertyGridCtrl::~CPropertyGridCtrl() {
-    // Rows belong to the list; entries go first so none outlives the row it points to.
-    m_props.clear();
-}
+CPropertyGridCtrl::~CPropertyGridCtrl() = default;
 
 void CPropertyGridCtrl::EnableHeaderCtrl(bool enable, const QString& left, const QString& right) {
     m_list->setHeaderLabels({left, right});
@@ -144,10 +141,11 @@ void CPropertyGridCtrl::MarkModifiedProperties(bool mark) {
     m_markModified = mark;
 }
 
-int CPropertyGridCtrl::AddProperty(CPropertyGridProperty* prop, bool redraw, bool adjustLayout) {
-    m_props.emplace_back(prop);
-    m_list->addTopLevelItem(prop->Item());
-    prop->ShowGroups();
+int CPropertyGridCtrl::AddProperty(std::unique_ptr<CPropertyGridProperty> prop, bool redraw,
+                                   bool adjustLayout) {
+    CPropertyGridProperty& entry = *m_props.emplace_back(std::move(prop));
+    m_list->addTopLevelItem(entry.Item());
+    entry.ShowGroups();
     if (adjustLayout) {
         m_list->doItemsLayout();
     }

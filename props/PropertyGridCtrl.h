@@ -25,8 +25,9 @@ public:
     void SetVSDotNetLook(bool set);
     void MarkModifiedProperties(bool mark);
 
-    // Takes ownership; returns the entry's position among the top-level entries.
-    int AddProperty(CPropertyGridProperty* prop, bool redraw = true, bool adjustLayout = true);
+    // Returns the entry's position among the top-level entries.
+    int AddProperty(std::unique_ptr<CPropertyGridProperty> prop, bool redraw = true,
+                    bool adjustLayout = true);
     int GetPropertyCount() const { return int(m_props.size()); }
     CPropertyGridProperty* GetProperty(int index) const;
     CPropertyGridProperty* GetCurSel() const;
@@ -51,6 +52,8 @@ signals:
 private:
     void ShowDescription();
 
+    // Members go before the base class deletes the list with its rows, so no entry outlives
+    // the row it points to.
     std::vector<std::unique_ptr<CPropertyGridProperty>> m_props;
     CPropertyList* m_list;
     CPropertyGridDelegate* m_delegate;

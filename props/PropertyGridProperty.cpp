@@ -117,11 +117,11 @@ QString CPropertyGridProperty::GetOption(int index) const {
     return index >= 0 && index < m_options.size() ? m_options[index] : QString();
 }
 
-void CPropertyGridProperty::AddSubItem(CPropertyGridProperty* sub) {
+void CPropertyGridProperty::AddSubItem(std::unique_ptr<CPropertyGridProperty> sub) {
     sub->m_parent = this;
-    m_subItems.emplace_back(sub);
-    m_item->addChild(sub->m_item);
-    sub->ShowGroups();
+    CPropertyGridProperty& entry = *m_subItems.emplace_back(std::move(sub));
+    m_item->addChild(entry.m_item);
+    entry.ShowGroups();
 }
 
 void CPropertyGridProperty::ShowGroups() {

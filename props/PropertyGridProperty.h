@@ -45,8 +45,7 @@ public:
     void AllowEdit(bool allow = true) { m_allowEdit = allow; }
     bool IsAllowEdit() const { return m_allowEdit; }
 
-    // Takes ownership of sub.
-    void AddSubItem(CPropertyGridProperty* sub);
+    void AddSubItem(std::unique_ptr<CPropertyGridProperty> sub);
     int GetSubItemsCount() const { return int(m_subItems.size()); }
     CPropertyGridProperty* GetSubItem(int index) const;
     CPropertyGridProperty* GetParent() const { return m_parent; }
