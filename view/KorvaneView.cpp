@@ -57,8 +57,12 @@ CKorvaneView::~CKorvaneView() {
 }
 
 CKorvaneView::Shown CKorvaneView::Now() const {
-    return Shown{m_doc.Revision(), width(),   height(),   m_zoom,
-                 m_firstSample,   m_scrollY, m_marker1, m_marker2};
+    return Shown{m_doc.Revision(), Place(-1), height(), m_marker1, m_marker2};
+}
+
+ViewPlace CKorvaneView::Place(int32_t width) const {
+    return ViewPlace{m_zoom,         m_firstSample, m_scrollY,
+                     m_headerHeight, m_traceLeft,   width < 0 ? this->width() : width};
 }
 
 void CKorvaneView::OnUpdate() {
@@ -96,9 +100,7 @@ double CKorvaneView::SampleAtX(int32_t x) const {
 }
 
 ViewLayout CKorvaneView::Layout(int32_t width) const {
-    ViewLayout layout = LayoutView(m_doc, ViewPlace{m_zoom, m_firstSample, m_scrollY,
-                                                    m_headerHeight, m_traceLeft,
-                                                    width < 0 ? this->width() : width});
+    ViewLayout layout = LayoutView(m_doc, Place(width));
     // A signal that lost its values keeps the trace it was last painted with.
     for (RowLayout& row : layout.rows) {
         if (row.signal->Count() == 0) {
@@ -149,9 +151,8 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
     m_step = layout.step;
     m_lastSample = layout.lastSample;
     m_sampleCount = layout.sampleCount;
-    std::erase_if(m_paintedTraces, [&layout](const auto& kept) {
-        return layout.Find(*kept.first) == nullptr;
-    });
+    std::erase_if(m_paintedTraces,
+                  [&layout](const auto& kept) { return layout.Find(*kept.first) == nullptr; });
     for (const RowLayout& row : layout.rows) {
         if (row.signal->Count() > 0) {
             m_paintedTraces[row.signal] = row.traceRect;
@@ -192,4 +193,3 @@ void CKorvaneView::DrawSampleGrid(COverlay& overlay, int32_t right, int32_t bott
         overlay.DrawLine(pen, x, m_headerHeight, x, bottom);
     }
 }
-

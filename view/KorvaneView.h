@@ -133,16 +133,15 @@ private:
     // What a paint shows: the document as its revision and the view's own state.
     struct Shown {
         uint64_t revision = 0;
-        int32_t width = 0;
+        ViewPlace place;
         int32_t height = 0;
-        double zoom = 0;
-        int32_t firstSample = 0;
-        int32_t scrollY = 0;
         int32_t marker1 = 0;
         int32_t marker2 = 0;
         friend bool operator==(const Shown&, const Shown&) = default;
     };
     Shown Now() const;
+    // The view's place for a client of that width (its own when negative).
+    ViewPlace Place(int32_t width) const;
 
     CKorvaneDoc& m_doc;
     const ICaptureSource* m_source;

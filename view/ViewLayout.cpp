@@ -47,8 +47,8 @@ ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place) {
         row.last = layout.lastSample;
         row.nameRect = RowRect(0, place.traceLeft, top, height);
         if (signal.Count() > 0) {
-            const int32_t right = Clamp32(
-                place.traceLeft + TraceWidth(place.firstSample, row.last, layout.step));
+            const int32_t right =
+                Clamp32(place.traceLeft + TraceWidth(place.firstSample, row.last, layout.step));
             row.traceRect = RowRect(place.traceLeft, right, top, height);
         }
         layout.sampleCount = signal.Count();

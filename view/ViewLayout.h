@@ -20,6 +20,8 @@ struct ViewPlace {
     int32_t headerHeight = 55;
     int32_t traceLeft = 100;
     int32_t width = 0;
+
+    friend bool operator==(const ViewPlace&, const ViewPlace&) = default;
 };
 
 struct RowLayout {
