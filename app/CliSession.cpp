@@ -8,13 +8,14 @@
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
 #include "model/VcdWriter.h"
-#include "platform/Sleep.h"
 #include "sim/SimAnalyzer.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -100,6 +101,42 @@ void ReportProgress(const LinkCounts& counts, uint64_t taken, Progress& p, bool 
     p.lastDatagrams = counts.accepted;
 }
 
+// Wakes the capture loop when the engine publishes, instead of a poll every millisecond. The
+// loop still looks around at least every kLookAroundMs: for an interrupt (a signal handler may
+// not notify), the time-out and the progress line.
+class PublishedNews {
+public:
+    static constexpr int kLookAroundMs = 50;
+
+    explicit PublishedNews(const CCaptureLink& link)
+        : m_link(link), m_key(link.Listen([this] {
+              {
+                  std::lock_guard<std::mutex> hold(m_lock);
+                  ++m_news;
+              }
+              m_arrived.notify_one();
+          })) {}
+    ~PublishedNews() { m_link.Unlisten(m_key); }
+    PublishedNews(const PublishedNews&) = delete;
+    PublishedNews& operator=(const PublishedNews&) = delete;
+
+    // Returns when a capture was published since the last call, or after kLookAroundMs.
+    void Wait() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_arrived.wait_for(hold, std::chrono::milliseconds(kLookAroundMs),
+                           [this] { return m_news != m_taken; });
+        m_taken = m_news;
+    }
+
+private:
+    const CCaptureLink& m_link;
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    uint64_t m_news = 0;  // guarded by m_lock
+    uint64_t m_taken = 0; // guarded by m_lock
+    uint64_t m_key;
+};
+
 // Takes the newly published capture into the document when the signals can read it.
 void TakeOne(CCaptureLink& link, CKorvaneDoc& doc, Taken& taken, int32_t& samples) {
     int32_t trigger = 0;
@@ -145,6 +182,7 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
     bool warnedBuffer = false;
     Progress progress;
     CCaptureWatch watch(o.timeoutSeconds, Clock::now(), counts);
+    PublishedNews news(link);
     while (o.captures < 0 || taken.count < static_cast<uint64_t>(o.captures)) {
         if (g_interrupted)
             return kExitInterrupted;
@@ -176,7 +214,7 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
             case CCaptureWatch::Verdict::Waiting:
                 break;
             }
-            SleepMs(1);
+            news.Wait();
             if (!o.quiet)
                 ReportProgress(counts, taken.count, progress, false);
             continue;
