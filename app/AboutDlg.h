@@ -1,5 +1,5 @@
 #pragma once
-// The about box: the program's name and version, closed with OK. User-interface thread only.
+// The about box: the program's name, version and licence, closed with OK. User-interface thread only.
 
 #include <QDialog>
 

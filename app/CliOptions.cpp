@@ -1,4 +1,5 @@
 #include "app/CliOptions.h"
+#include "platform/ProgramVersion.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -66,6 +67,8 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                  "captures from it and writes them as a document, text or a VHDL testbench.",
                  "korvane-cli"};
     app.get_formatter()->column_width(34);
+    app.set_version_flag("--version", VersionText("korvane-cli"),
+                         "Print the version and the licence, then exit");
 
     std::string analyzer;
     app.add_flag("--simulate", o.simulate,
@@ -136,6 +139,8 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
         return UsageError(e.what());

@@ -9,7 +9,9 @@ void ConfigureParser(QCommandLineParser& parser) {
         QStringLiteral("Korvane: captures from a logic analyzer on the local network, shown "
                        "as waveforms."));
     parser.addHelpOption();
-    parser.addVersionOption();
+    // Qt's own version option would print the release alone; ours names the licence too.
+    parser.addOption(QCommandLineOption({QStringLiteral("v"), QStringLiteral("version")},
+                                        QStringLiteral("Displays version information.")));
     parser.addOption(QCommandLineOption(
         QStringLiteral("simulate"),
         QStringLiteral("Start a simulated analyzer in the process on 127.0.0.1 and look for "
@@ -51,6 +53,10 @@ bool ReadOptions(const QCommandLineParser& parser, KorvaneOptions& options, QStr
     }
     options.file = files.isEmpty() ? QString() : files.constFirst();
     return true;
+}
+
+bool WantsVersion(const QCommandLineParser& parser) {
+    return parser.isSet(QStringLiteral("version"));
 }
 
 bool WantsInfoOnly(int argc, const char* const* argv) {

@@ -20,5 +20,7 @@ constexpr int kMaxSimulatedSamplesLog2 = 24;
 void ConfigureParser(QCommandLineParser& parser);
 // Takes the parsed options; false with a message when the arguments make no sense.
 bool ReadOptions(const QCommandLineParser& parser, KorvaneOptions& options, QString& error);
+// True when the parsed arguments ask for the version and licence (VersionText).
+bool WantsVersion(const QCommandLineParser& parser);
 // True when the arguments ask only for help or the version, which need no display.
 bool WantsInfoOnly(int argc, const char* const* argv);

@@ -4,6 +4,7 @@
 #include "app/KorvaneApp.h"
 #include "app/KorvaneOptions.h"
 #include "platform/ExitSignals.h"
+#include "platform/ProgramVersion.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     if (WantsInfoOnly(argc, argv)) {
         QCoreApplication info(argc, argv);
         parser.process(info);
+        if (WantsVersion(parser))
+            std::printf("%s\n", VersionText("korvane").c_str());
         return 0;
     }
 
@@ -52,6 +55,11 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication qapp(argc, argv);
     parser.process(qapp);
+    // Compacted short options ("-vh") pass the look above.
+    if (WantsVersion(parser)) {
+        std::printf("%s\n", VersionText("korvane").c_str());
+        return 0;
+    }
     KorvaneOptions options;
     QString error;
     if (!ReadOptions(parser, options, error)) {

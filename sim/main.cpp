@@ -1,6 +1,7 @@
 // korvane-sim: a simulated analyzer on this host, for trying Korvane without hardware and
 // for testing it against faults a real network rarely shows on demand.
 
+#include "platform/ProgramVersion.h"
 #include "sim/SimAnalyzer.h"
 #include "sim/SimOptionsCheck.h"
 
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
                  "once on trigger-now, and can inject faults into the capture datagrams.\n"
                  "Runs until interrupted (Ctrl+C or SIGTERM)."};
     app.get_formatter()->column_width(30);
+    app.set_version_flag("--version", VersionText("korvane-sim"),
+                         "print the version and the licence, then exit");
 
     // Validators describe themselves in the type column; the help text says it better.
     auto quiet = [](CLI::Validator v) { return v.description(""); };

@@ -157,6 +157,20 @@ TEST_F(MainFrameTest, ToolbarHoldsTheCommandsInOrderWithEditingDisabled) {
                                     "Paste (off)", "-", "Run", "Trig Now", "-", "About"}));
 }
 
+TEST_F(MainFrameTest, AboutBoxNamesTheVersionAndTheLicence) {
+    QStringList texts;
+    WhenModal([&texts](QWidget* dialog) {
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                texts << label->text();
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    Item("&Help", "&About Korvane...")->trigger();
+    EXPECT_EQ(texts, (QStringList{"Korvane, Version " + QCoreApplication::applicationVersion() +
+                                      "\n\nLogic analyzer front end",
+                                  "License GPL-3.0-or-later"}));
+}
+
 TEST_F(MainFrameTest, StatusBarShowsReadyAndTheLockIndicators) {
     QStringList panes;
     for (const QLabel* label : m_frame->statusBar()->findChildren<QLabel*>())
