@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Lets a Wayland compositor match the windows to the installed desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quillmoor.Korvane"));
     QApplication qapp(argc, argv);
     parser.process(qapp);
     // Compacted short options ("-vh") pass the look above.

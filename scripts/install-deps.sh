@@ -13,6 +13,8 @@ packages=(
   qt6-base-dev libgl-dev xvfb xauth imagemagick gtkwave xdotool
   # The window test prints the program's threads with it when the program does not end.
   gdb
+  # Desktop integration and manual pages: the checks of what `cmake --install` puts in place.
+  desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
 )
 
 missing=()
