@@ -12,16 +12,17 @@ namespace {
 // document would save, so closing it unsaved is worth a question.
 class CDocumentSignalEditor : public ISignalEditor {
 public:
-    CDocumentSignalEditor(CKorvaneDoc& doc, QWidget* parent) : m_doc(doc), m_dialog(parent) {}
+    CDocumentSignalEditor(std::shared_ptr<CKorvaneDoc> doc, QWidget* parent)
+        : m_doc(std::move(doc)), m_dialog(parent) {}
     bool Edit(CSignal& signal) override {
         const bool accepted = m_dialog.Edit(signal);
         if (accepted)
-            m_doc.SetModifiedFlag();
+            m_doc->SetModifiedFlag();
         return accepted;
     }
 
 private:
-    CKorvaneDoc& m_doc;
+    std::shared_ptr<CKorvaneDoc> m_doc;
     CSignalPropertiesEditor m_dialog;
 };
 
@@ -29,15 +30,22 @@ private:
 
 CChildFrame::CChildFrame(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource* source,
                          CloseQuery canClose, QWidget* parent)
-    : QMdiSubWindow(parent), m_doc(std::move(doc)), m_canClose(std::move(canClose)),
-      m_view(std::make_unique<CKorvaneView>(*m_doc, source)) {
+    : QMdiSubWindow(parent), m_canClose(std::move(canClose)),
+      m_view(std::make_unique<CKorvaneView>(doc, source)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(m_view.get());
-    m_editor = std::make_unique<CDocumentSignalEditor>(*m_doc, this);
-    m_view->SetSignalEditor(m_editor.get());
+    m_view->SetSignalEditor(std::make_unique<CDocumentSignalEditor>(std::move(doc), this));
 }
 
 CChildFrame::~CChildFrame() = default;
+
+CKorvaneDoc& CChildFrame::GetDocument() const {
+    return m_view->GetDocument();
+}
+
+const std::shared_ptr<CKorvaneDoc>& CChildFrame::Document() const {
+    return m_view->Document();
+}
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
     if (m_canClose && !m_canClose(*this)) {

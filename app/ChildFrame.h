@@ -1,6 +1,6 @@
 #pragma once
-// The frame of one waveform view inside the main frame's tabbed area. It shares its
-// document with the other frames that show it; the document ends with the last of them.
+// The frame of one waveform view inside the main frame's tabbed area. Its view shares the
+// document with the other views that show it; the document ends with the last of them.
 // User-interface thread only.
 
 #include <QMdiSubWindow>
@@ -11,7 +11,6 @@
 class CKorvaneDoc;
 class CKorvaneView;
 class ICaptureSource;
-class ISignalEditor;
 
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
@@ -23,19 +22,16 @@ public:
                 QWidget* parent = nullptr);
     ~CChildFrame() override;
 
-    CKorvaneDoc& GetDocument() const { return *m_doc; }
-    const std::shared_ptr<CKorvaneDoc>& Document() const { return m_doc; }
+    CKorvaneDoc& GetDocument() const;
+    const std::shared_ptr<CKorvaneDoc>& Document() const;
     CKorvaneView* GetActiveView() const { return m_view.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::shared_ptr<CKorvaneDoc> m_doc;
     CloseQuery m_canClose;
-    // What a double-click on a name and "Edit..." open.
-    std::unique_ptr<ISignalEditor> m_editor;
-    // Declared last so that it goes first, before the editor it calls and this frame's share
-    // of the document it reads; Qt would delete it only after both.
+    // The view holds everything it uses (its share of the document, the editor it calls), so
+    // it may go before or after anything else here.
     std::unique_ptr<CKorvaneView> m_view;
 };

@@ -188,7 +188,8 @@ public:
         link->SetAnalyzer("127.0.0.1", sim->CommandPort());
         m_engine = link.get();
 
-        CKorvaneDoc doc;
+        const auto shared = std::make_shared<CKorvaneDoc>();
+        CKorvaneDoc& doc = *shared;
         AddRows(doc);
         QObject probe; // the queued calls that time the queue are made to it
         // Registered before the view's listener: the clock starts before the view hears.
@@ -214,7 +215,7 @@ public:
                 Qt::QueuedConnection);
         });
 
-        auto view = std::make_unique<TimedView>(doc, link.get());
+        auto view = std::make_unique<TimedView>(shared, link.get());
         view->resize(kWidth, kHeight);
         view->m_zoom = static_cast<double>(kWidth - kTraceLeft) / static_cast<double>(m_samples);
         view->m_firstSample = 0;

@@ -39,7 +39,7 @@ constexpr int32_t kTraceLeft = 100;
 std::vector<int64_t> g_sizes = {int64_t{1} << 12, int64_t{1} << 20, int64_t{1} << 24};
 
 struct Fixture {
-    std::unique_ptr<CKorvaneDoc> doc;
+    std::shared_ptr<CKorvaneDoc> doc;
     std::unique_ptr<CKorvaneView> view;
 };
 
@@ -50,7 +50,7 @@ Fixture& FixtureFor(int64_t n) {
     if (f.doc) {
         return f;
     }
-    f.doc = std::make_unique<CKorvaneDoc>();
+    f.doc = std::make_shared<CKorvaneDoc>();
     f.doc->RemoveAllSignals();
     const auto add = [&](int32_t firstBit, int32_t numBits) {
         auto s = std::make_unique<CSignal>(&f.doc->m_signals);
@@ -69,7 +69,7 @@ Fixture& FixtureFor(int64_t n) {
         const std::vector<uint32_t> words = CounterWords(n);
         f.doc->TakeCapture(CaptureOf(words));
     }
-    f.view = std::make_unique<CKorvaneView>(*f.doc, nullptr);
+    f.view = std::make_unique<CKorvaneView>(f.doc, nullptr);
     f.view->resize(kWidth, kHeight);
     // The zoom where zooming out stops: the fewest samples per pixel that show the whole capture.
     const int64_t units = kWidth - kTraceLeft - 10;

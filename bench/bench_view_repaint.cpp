@@ -35,8 +35,8 @@ constexpr const char* kZoomNames[] = {"20", "1", "1/64"};
 
 // 4 expanded 4-bit buses, 4 plain 8-bit buses, 8 one-bit lanes and a 12-bit analog sawtooth:
 // 844 pixels of rows.
-std::unique_ptr<CKorvaneDoc> MakeDocument(int64_t n) {
-    auto doc = std::make_unique<CKorvaneDoc>();
+std::shared_ptr<CKorvaneDoc> MakeDocument(int64_t n) {
+    auto doc = std::make_shared<CKorvaneDoc>();
     doc->RemoveAllSignals();
     const auto add = [&](int32_t firstBit, int32_t numBits, bool expanded) -> CSignal& {
         auto s = std::make_unique<CSignal>(&doc->m_signals);
@@ -66,7 +66,7 @@ void BM_Repaint(benchmark::State& state) {
     const int64_t n = state.range(0);
     const double zoom = kZooms[state.range(1)];
     auto doc = MakeDocument(n);
-    CKorvaneView view(*doc, nullptr);
+    CKorvaneView view(doc, nullptr);
     view.resize(kWidth, kHeight);
     view.m_zoom = zoom;
     QImage window(kWidth, kHeight, QImage::Format_RGB32);

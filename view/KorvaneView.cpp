@@ -2,6 +2,7 @@
 
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
+#include "model/SignalEditor.h"
 #include "view/DC.h"
 #include "view/DCStateSaver.h"
 #include "view/Overlay.h"
@@ -18,8 +19,9 @@ namespace {
 constexpr int32_t kGridStep = 20;
 } // namespace
 
-CKorvaneView::CKorvaneView(CKorvaneDoc& doc, const ICaptureSource* source, QWidget* parent)
-    : QWidget(parent), m_doc(doc), m_source(source) {
+CKorvaneView::CKorvaneView(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource* source,
+                           QWidget* parent)
+    : QWidget(parent), m_doc(std::move(doc)), m_source(source) {
     // The paint covers every pixel from its own surface: nothing to erase, nothing to flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("Waveforms"));
@@ -27,7 +29,7 @@ CKorvaneView::CKorvaneView(CKorvaneDoc& doc, const ICaptureSource* source, QWidg
     // A click gives the view the keyboard, so the context-menu key reaches it in a frame.
     setFocusPolicy(Qt::ClickFocus);
     BuildContextMenu();
-    m_doc.AddView(this);
+    m_doc->AddView(this);
     if (m_source != nullptr) {
         // What the source holds now was published before the view opened: a document read
         // from a file keeps its own values until the next capture.
@@ -53,11 +55,15 @@ CKorvaneView::~CKorvaneView() {
     if (m_source != nullptr) {
         m_source->Unlisten(m_listenKey);
     }
-    m_doc.RemoveView(this);
+    m_doc->RemoveView(this);
+}
+
+void CKorvaneView::SetSignalEditor(std::unique_ptr<ISignalEditor> editor) {
+    m_editor = std::move(editor);
 }
 
 CKorvaneView::Shown CKorvaneView::Now() const {
-    return Shown{m_doc.Revision(), Place(-1), height(), m_marker1, m_marker2};
+    return Shown{m_doc->Revision(), Place(-1), height(), m_marker1, m_marker2};
 }
 
 ViewPlace CKorvaneView::Place(int32_t width) const {
@@ -83,16 +89,16 @@ void CKorvaneView::TakePublished() {
     }
     m_lastCapture = number;
     // Another view of the document may have taken it already.
-    if (m_doc.CaptureNumber() != number) {
+    if (m_doc->CaptureNumber() != number) {
         bool taken = false;
-        m_source->WithPublished([&](const CaptureView& c) { taken = m_doc.TakeCapture(c); });
+        m_source->WithPublished([&](const CaptureView& c) { taken = m_doc->TakeCapture(c); });
         if (!taken) {
             emit captureSkipped(number);
             return;
         }
         emit captureTaken();
     }
-    m_doc.UpdateAllViews();
+    m_doc->UpdateAllViews();
 }
 
 double CKorvaneView::SampleAtX(int32_t x) const {
@@ -100,7 +106,7 @@ double CKorvaneView::SampleAtX(int32_t x) const {
 }
 
 ViewLayout CKorvaneView::Layout(int32_t width) const {
-    ViewLayout layout = LayoutView(m_doc, Place(width));
+    ViewLayout layout = LayoutView(*m_doc, Place(width));
     // A signal that lost its values keeps the trace it was last painted with.
     for (RowLayout& row : layout.rows) {
         if (row.signal->Count() == 0) {

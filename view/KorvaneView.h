@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 class CDC;
@@ -38,11 +39,14 @@ class CKorvaneView : public QWidget, public IDocumentView {
     Q_OBJECT
 
 public:
-    // source may be null: the view then only shows what the document holds.
-    CKorvaneView(CKorvaneDoc& doc, const ICaptureSource* source, QWidget* parent = nullptr);
+    // source may be null: the view then only shows what the document holds. The view shares
+    // the document with its other views and their frames: it lasts as long as one of them.
+    CKorvaneView(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource* source,
+                 QWidget* parent = nullptr);
     ~CKorvaneView() override;
 
-    CKorvaneDoc& GetDocument() const { return m_doc; }
+    CKorvaneDoc& GetDocument() const { return *m_doc; }
+    const std::shared_ptr<CKorvaneDoc>& Document() const { return m_doc; }
 
     // One page, as the print path draws it. False when the printer cannot be drawn on (no
     // such printer, a file that cannot be written).
@@ -58,8 +62,8 @@ public:
     // taken, and brings every view of the document up to date.
     void TakePublished();
     // What opens a signal's properties from a double-click on its name and from "Edit...";
-    // null (the default) leaves both without effect. The editor must outlive the view.
-    void SetSignalEditor(ISignalEditor* editor) { m_editor = editor; }
+    // null (the default) leaves both without effect. The view keeps it for as long as it lives.
+    void SetSignalEditor(std::unique_ptr<ISignalEditor> editor);
 
     // Context-menu commands, acting on the point of the last right-button release.
     void OnSetMarker1();
@@ -143,13 +147,13 @@ private:
     // The view's place for a client of that width (its own when negative).
     ViewPlace Place(int32_t width) const;
 
-    CKorvaneDoc& m_doc;
+    std::shared_ptr<CKorvaneDoc> m_doc;
     const ICaptureSource* m_source;
     uint64_t m_listenKey = 0;
     // A queued TakePublished is on its way: news arriving meanwhile needs no second one.
     std::atomic<bool> m_takePending{false};
     QMenu* m_contextMenu = nullptr; // a child of the view
-    ISignalEditor* m_editor = nullptr;
+    std::unique_ptr<ISignalEditor> m_editor;
     // What the last paint showed.
     Shown m_painted;
     // The trace each signal was last painted with: one that has lost its values keeps it.

@@ -100,7 +100,7 @@ void CKorvaneView::DrawFlags(COverlay& overlay, int32_t bottom) {
         overlay.DrawLine(pen, x, top + kFlagHeight, x, bottom);
         overlay.DrawString(label, font, x, top, text);
     };
-    flag(m_doc.m_triggerIndex, QStringLiteral("T"), OverlayPen{Argb(70, 127, 255, 255), 3});
+    flag(m_doc->m_triggerIndex, QStringLiteral("T"), OverlayPen{Argb(70, 127, 255, 255), 3});
     const OverlayPen markerPen{Argb(80, 255, 255, 127), 3};
     if (m_marker1 >= 0) {
         flag(m_marker1, QStringLiteral("M1"), markerPen);

@@ -56,7 +56,7 @@ void CKorvaneView::ShowContextMenu(QPoint global) {
 
 int64_t CKorvaneView::TotalRowsHeight() const {
     int64_t total = 0;
-    for (auto& s : m_doc.m_signals) {
+    for (auto& s : m_doc->m_signals) {
         total += int64_t{s->RowHeight()} + kScreenRowGap;
     }
     return total;
@@ -64,7 +64,7 @@ int64_t CKorvaneView::TotalRowsHeight() const {
 
 CSignal* CKorvaneView::AnalogTraceAt(QPoint p) const {
     const ViewLayout layout = Layout();
-    for (auto& s : m_doc.m_signals) {
+    for (auto& s : m_doc->m_signals) {
         if (s->m_analog && TraceOf(layout, *s).PtInRect(p.x(), p.y())) {
             return &*s;
         }
@@ -83,7 +83,7 @@ void CKorvaneView::mousePressEvent(QMouseEvent* event) {
     m_downScrollY = m_scrollY;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     const ViewLayout layout = Layout();
-    for (auto& s : m_doc.m_signals) {
+    for (auto& s : m_doc->m_signals) {
         if (TraceOf(layout, *s).PtInRect(p.x(), p.y())) {
             s->m_selected = ctrl ? !s->m_selected : true;
         } else if (!ctrl) {
@@ -152,18 +152,18 @@ void CKorvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     // Hit tests against the rows as they stand before this click changes any of them.
     const ViewLayout layout = Layout();
-    for (auto& s : m_doc.m_signals) {
+    for (auto& s : m_doc->m_signals) {
         if (TraceOf(layout, *s).PtInRect(p.x(), p.y())) {
             if (s->m_analog) {
                 const int32_t min = s->m_min;
                 const int32_t max = s->m_max;
                 s->AutoRange(m_firstSample, layout.lastSample);
                 if (s->m_min != min || s->m_max != max) {
-                    m_doc.SetModifiedFlag();
+                    m_doc->SetModifiedFlag();
                 }
             } else {
                 s->m_expanded = !s->m_expanded;
-                m_doc.SetModifiedFlag();
+                m_doc->SetModifiedFlag();
             }
             DocumentChanged();
             return;
@@ -193,7 +193,7 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
             const int32_t height = WheelGraphHeight(s->m_graphHeight, up);
             if (height != s->m_graphHeight) {
                 s->m_graphHeight = height;
-                m_doc.SetModifiedFlag();
+                m_doc->SetModifiedFlag();
             }
             DocumentChanged();
             return;
@@ -207,7 +207,7 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
             if (range.min != s->m_min || range.max != s->m_max) {
                 s->m_min = range.min;
                 s->m_max = range.max;
-                m_doc.SetModifiedFlag();
+                m_doc->SetModifiedFlag();
             }
             DocumentChanged();
             return;
@@ -230,7 +230,7 @@ void CKorvaneView::DocumentChanged() {
     // At once here, for the hit tests of the next event; the other views of the document when
     // they next paint.
     repaint();
-    m_doc.UpdateAllViews();
+    m_doc->UpdateAllViews();
 }
 
 void CKorvaneView::OnEditSignal() {
@@ -238,10 +238,10 @@ void CKorvaneView::OnEditSignal() {
         return;
     }
     const ViewLayout layout = Layout();
-    for (auto& s : m_doc.m_signals) {
+    for (auto& s : m_doc->m_signals) {
         if (TraceOf(layout, *s).PtInRect(m_contextPoint.x(), m_contextPoint.y())) {
             s->EditProperties(*m_editor);
         }
     }
-    m_doc.UpdateAllViews();
+    m_doc->UpdateAllViews();
 }

@@ -47,7 +47,7 @@ void CKorvaneView::PrintPage(QPainter& painter) {
     dc.SetBkMode(BkMode::Transparent);
     CRect unused;
     int32_t y = 0;
-    for (auto& s : m_doc.m_signals) {
+    for (auto& s : m_doc->m_signals) {
         DrawName(dc, *s, y, TraceMedium::Print, unused);
         y = NextRowTop(y, s->RowHeight(), kPrintRowGap, -1);
     }
@@ -56,7 +56,7 @@ void CKorvaneView::PrintPage(QPainter& painter) {
     dc.SetTextAlign(TextAlign::Center);
     int32_t last = shownLast;
     y = 0;
-    for (auto& s : m_doc.m_signals) {
+    for (auto& s : m_doc->m_signals) {
         const CSignal& signal = *s;
         if (signal.Count() > 0 && last >= signal.Count()) {
             last = signal.Count() - 1;

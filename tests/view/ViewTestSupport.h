@@ -89,6 +89,7 @@ protected:
     }
     QImage Render() { return view.grab().toImage(); }
 
-    CKorvaneDoc doc;
-    CKorvaneView view{doc, nullptr};
+    std::shared_ptr<CKorvaneDoc> shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
+    CKorvaneView view{shared, nullptr};
 };

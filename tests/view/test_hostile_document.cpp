@@ -164,7 +164,8 @@ protected:
         EXPECT_LT(double(device.engine.calls), device.Pixels()) << what;
         EXPECT_LT(device.engine.area, 16 * device.Pixels()) << what;
     }
-    CKorvaneDoc doc;
+    std::shared_ptr<CKorvaneDoc> shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
 };
 
 TEST_P(HostileDocument, TracesCostTheSurfaceNotTheStoredSize) {
@@ -188,7 +189,7 @@ TEST_P(HostileDocument, TracesCostTheSurfaceNotTheStoredSize) {
 
 TEST_P(HostileDocument, TheViewPaintsAndPrints) {
     OpenHostile(doc, GetParam());
-    CKorvaneView view(doc, nullptr);
+    CKorvaneView view(shared, nullptr);
     view.resize(1000, 400);
     const QImage shown = view.grab().toImage();
     ASSERT_FALSE(shown.isNull());

@@ -28,13 +28,14 @@ protected:
 };
 
 TEST_F(ViewDocument, ACaptureIsTakenOnlyWhenThePublishedNumberChanges) {
-    CKorvaneDoc doc;
+    const auto shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
     CSignal& low = AddSignal(doc, 8, {});
     CSignal& frozen = AddSignal(doc, 8, {7, 7});
     frozen.m_freeze = true;
     FakeSource source;
     source.words = {0x0102, 0x0304, 0x0506, 0x0708};
-    CKorvaneView view(doc, &source);
+    CKorvaneView view(shared, &source);
     QSignalSpy taken(&view, &CKorvaneView::captureTaken);
 
     // News of the number the view opened with takes nothing.
@@ -73,12 +74,13 @@ TEST_F(ViewDocument, ACaptureIsTakenOnlyWhenThePublishedNumberChanges) {
 
 TEST_F(ViewDocument, AViewTakesOnlyCapturesPublishedAfterItOpened) {
     // A document read from a file while the engine holds capture 4.
-    CKorvaneDoc doc;
+    const auto shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
     CSignal& saved = AddSignal(doc, 8, {0x55, 0x66});
     FakeSource source;
     source.words = {0x01, 0x02, 0x03};
     source.number = 4;
-    CKorvaneView view(doc, &source);
+    CKorvaneView view(shared, &source);
     QSignalSpy taken(&view, &CKorvaneView::captureTaken);
 
     source.Publish(4); // news of what it held before: the file's values stay
@@ -93,8 +95,9 @@ TEST_F(ViewDocument, AViewTakesOnlyCapturesPublishedAfterItOpened) {
 }
 
 TEST_F(ViewDocument, ViewWithoutSourceShowsTheDocument) {
-    CKorvaneDoc doc;
-    CKorvaneView view(doc, nullptr);
+    const auto shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
+    CKorvaneView view(shared, nullptr);
     EXPECT_EQ(&view.GetDocument(), &doc);
     EXPECT_FALSE(view.accessibleName().isEmpty());
     view.resize(300, 200);
@@ -112,7 +115,8 @@ TEST_F(ViewDocument, ViewWithoutSourceShowsTheDocument) {
 }
 
 TEST_F(ViewDocument, TwoViewsOfOneDocumentKeepTheirOwnRectangles) {
-    CKorvaneDoc doc;
+    const auto shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
     doc.RemoveAllSignals();
     std::vector<uint32_t> counter(1000);
     for (size_t i = 0; i < counter.size(); ++i) {
@@ -120,8 +124,8 @@ TEST_F(ViewDocument, TwoViewsOfOneDocumentKeepTheirOwnRectangles) {
     }
     CSignal& bus = AddSignal(doc, 8, counter, false);
     CSignal& bit = AddSignal(doc, 1, counter);
-    CKorvaneView near(doc, nullptr);
-    CKorvaneView far(doc, nullptr);
+    CKorvaneView near(shared, nullptr);
+    CKorvaneView far(shared, nullptr);
     near.resize(1000, 300);
     far.resize(1000, 300);
     far.m_zoom = 1.0;
@@ -152,7 +156,8 @@ TEST_F(ViewDocument, TwoViewsOfOneDocumentKeepTheirOwnRectangles) {
 // header down, the visible range is lowered to each row's count in turn, and a row without
 // values has no trace.
 TEST_F(ViewDocument, LayoutStacksRowsAndLowersTheRangeRowByRow) {
-    CKorvaneDoc doc;
+    const auto shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
     doc.RemoveAllSignals();
     const CSignal& bus = AddSignal(doc, 4, std::vector<uint32_t>(1000, 3), false);
     const CSignal& empty = AddSignal(doc, 1, {});
@@ -174,7 +179,7 @@ TEST_F(ViewDocument, LayoutStacksRowsAndLowersTheRangeRowByRow) {
     EXPECT_EQ(layout.sampleCount, 1000);
 
     // A view that has never painted hits the same rows.
-    CKorvaneView view(doc, nullptr);
+    CKorvaneView view(shared, nullptr);
     view.resize(1000, 400);
     EXPECT_EQ(view.TraceRect(bus), layout.Find(bus)->traceRect);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(300, 60));

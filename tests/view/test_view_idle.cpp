@@ -48,7 +48,7 @@ protected:
         AddSignal(doc, 8, counter);
         AddSignal(doc, 1, counter);
         for (int i = 0; i < 2; ++i) {
-            views[i] = std::make_unique<CKorvaneView>(doc, &source);
+            views[i] = std::make_unique<CKorvaneView>(shared, &source);
             views[i]->resize(600 - 200 * i, 300);
             views[i]->installEventFilter(&paints[i]);
             views[i]->show();
@@ -83,7 +83,8 @@ protected:
     }
 
     FakeSource source;
-    CKorvaneDoc doc;
+    std::shared_ptr<CKorvaneDoc> shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
     PaintCounter paints[2];
     std::unique_ptr<CKorvaneView> views[2];
 };

@@ -14,18 +14,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
 
-// Records which signals it was asked to edit and accepts nothing.
+// Records which signals it was asked to edit and accepts nothing. The view owns it; the record
+// outlives it.
 class RecordingEditor : public ISignalEditor {
 public:
+    explicit RecordingEditor(std::vector<CSignal*>& edited) : m_edited(edited) {}
     bool Edit(CSignal& signal) override {
-        edited.push_back(&signal);
+        m_edited.push_back(&signal);
         return false;
     }
-    std::vector<CSignal*> edited;
+
+private:
+    std::vector<CSignal*>& m_edited;
 };
 
 std::vector<uint32_t> Ramp(int n, int from = 0) {
@@ -322,13 +327,13 @@ TEST_F(ViewMouse, DoubleClickOnANameOpensTheEditorWhenThereIsOne) {
     CSignal& second = AddSignal(doc, 1, Ramp(10)); // rows 81..97
     Paint();
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 85));
-    RecordingEditor editor;
-    view.SetSignalEditor(&editor);
+    std::vector<CSignal*> edited;
+    view.SetSignalEditor(std::make_unique<RecordingEditor>(edited));
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 85));
-    EXPECT_EQ(editor.edited, std::vector<CSignal*>{&second});
+    EXPECT_EQ(edited, std::vector<CSignal*>{&second});
     // Nothing under the pointer: nothing opens, nothing toggles.
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 300));
-    EXPECT_EQ(editor.edited.size(), 1u);
+    EXPECT_EQ(edited.size(), 1u);
     view.SetSignalEditor(nullptr);
 }
 
@@ -394,15 +399,15 @@ TEST_F(ViewMouse, EditOpensTheSignalUnderTheRightClickOnly) {
     CSignal& first = AddSignal(doc, 1, Ramp(10));
     AddSignal(doc, 1, Ramp(10));
     Paint();
-    RecordingEditor editor;
-    view.SetSignalEditor(&editor);
+    std::vector<CSignal*> edited;
+    view.SetSignalEditor(std::make_unique<RecordingEditor>(edited));
     Choose(RightClick(QPoint(50, 60)), "Edit..."); // the name column is not tested
-    EXPECT_TRUE(editor.edited.empty());
+    EXPECT_TRUE(edited.empty());
     Choose(RightClick(QPoint(150, 60)), "Edit...");
-    EXPECT_EQ(editor.edited, std::vector<CSignal*>{&first});
+    EXPECT_EQ(edited, std::vector<CSignal*>{&first});
     view.SetSignalEditor(nullptr);
     Choose(RightClick(QPoint(150, 60)), "Edit...");
-    EXPECT_EQ(editor.edited.size(), 1u);
+    EXPECT_EQ(edited.size(), 1u);
 }
 
 } // namespace

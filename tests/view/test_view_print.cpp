@@ -57,8 +57,9 @@ protected:
         return page;
     }
 
-    CKorvaneDoc doc;
-    CKorvaneView view{doc, nullptr};
+    std::shared_ptr<CKorvaneDoc> shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
+    CKorvaneView view{shared, nullptr};
 };
 
 TEST_F(ViewPrint, EachNameIsPrintedBesideItsTrace) {
