@@ -6,9 +6,10 @@ set(KORVANE_LAYER_platform "")
 set(KORVANE_LAYER_model platform)
 set(KORVANE_LAYER_link platform model/CaptureView.h)
 set(KORVANE_LAYER_sim platform link/Protocol.h)
+set(KORVANE_LAYER_decode model platform)
 set(KORVANE_LAYER_view model platform Qt)
 set(KORVANE_LAYER_props model platform Qt)
-set(KORVANE_LAYER_app view props model link sim platform Qt)
+set(KORVANE_LAYER_app view props model link sim decode platform Qt)
 
 # korvane_check_layer(<folder> <target>): <target> builds only after every header and source
 # of <folder> was found to include nothing its row of the table leaves out.

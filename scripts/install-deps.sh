@@ -15,6 +15,8 @@ packages=(
   gdb
   # Desktop integration and manual pages: the checks of what `cmake --install` puts in place.
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
+  # Protocol decoders; the command line of the same decoders checks that both agree.
+  libsigrokdecode-dev sigrok-cli
 )
 
 missing=()

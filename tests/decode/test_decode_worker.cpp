@@ -1,0 +1,167 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The worker decodes on its own thread: a new capture cancels the decode still running, whose
+// result never comes; Cancel alone gives none either; the owner never waits for a decode.
+
+#include "decode/DecodeWorker.h"
+#include "tests/decode/DecodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+constexpr double kUartSamplesPerBit = 1e6 / 115200;
+
+// What the worker's callbacks report, for the test thread to wait on.
+class Reports {
+public:
+    void Done(uint64_t number) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_done.push_back(number);
+        m_changed.notify_all();
+    }
+    // Holds the first chunk of decode `gated` until Open() is called.
+    void Progress(uint64_t number, uint64_t done, uint64_t total) {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_seen[number] = std::max(m_seen[number], done);
+        m_total[number] = total;
+        m_changed.notify_all();
+        if (number == m_gated)
+            m_changed.wait(hold, [this] { return m_open; });
+    }
+    void Gate(uint64_t number) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_gated = number;
+    }
+    void Open() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void WaitForProgress(uint64_t number) {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [&] { return m_seen[number] > 0; });
+    }
+    void WaitForDone(size_t count) {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_changed.wait(hold, [&] { return m_done.size() >= count; });
+    }
+    std::vector<uint64_t> DoneList() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_done;
+    }
+    uint64_t Seen(uint64_t number) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_seen[number];
+    }
+    uint64_t Total(uint64_t number) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_total[number];
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<uint64_t> m_done;
+    std::map<uint64_t, uint64_t> m_seen, m_total;
+    uint64_t m_gated = 0;
+    bool m_open = false;
+};
+
+DecodeRequest UartRequest(const std::string& text, uint64_t chunk) {
+    CLineWriter lines;
+    UartText(lines, 0, text, kUartSamplesPerBit);
+    DecodeRequest request = RequestOf(lines, "uart:rx=0:format=ascii", 1e-6);
+    request.chunkSamples = chunk;
+    return request;
+}
+
+std::vector<std::string> Decoded(const DecodeResult& r) {
+    return TextsOf(r.stacks.at(0), "rx-data");
+}
+
+TEST(DecodeWorker, ANewCaptureCancelsTheDecodeStillRunning) {
+    Reports reports;
+    CDecodeWorker worker(
+        [&](uint64_t n) { reports.Done(n); },
+        [&](uint64_t n, uint64_t done, uint64_t total) { reports.Progress(n, done, total); });
+    reports.Gate(1);
+    const uint64_t first = worker.Start(UartRequest(std::string(200, 'a'), 256));
+    EXPECT_EQ(first, 1u);
+    // The first decode has handed over its first chunk and waits in the progress call.
+    reports.WaitForProgress(first);
+    EXPECT_TRUE(worker.Busy());
+    const uint64_t second = worker.Start(UartRequest("new", 256));
+    EXPECT_GT(second, first);
+    reports.Open();
+    reports.WaitForDone(1);
+
+    // Only the second decode's result comes, and the first stopped at the chunk in hand.
+    const auto result = worker.TakeResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->first, second);
+    EXPECT_EQ(Decoded(result->second), (std::vector<std::string>{"n", "e", "w"}));
+    EXPECT_EQ(reports.DoneList(), std::vector<uint64_t>{second});
+    EXPECT_EQ(reports.Seen(first), 256u);
+    EXPECT_GT(reports.Total(first), 10u * 256u);
+    EXPECT_FALSE(worker.TakeResult().has_value());
+    EXPECT_FALSE(worker.Busy());
+}
+
+TEST(DecodeWorker, CancelLeavesNoResult) {
+    Reports reports;
+    CDecodeWorker worker(
+        [&](uint64_t n) { reports.Done(n); },
+        [&](uint64_t n, uint64_t done, uint64_t total) { reports.Progress(n, done, total); });
+    reports.Gate(1);
+    worker.Start(UartRequest(std::string(200, 'b'), 256));
+    reports.WaitForProgress(1);
+    worker.Cancel();
+    EXPECT_FALSE(worker.Busy());
+    reports.Open();
+    // The next decode runs once the cancelled one has let go, and is the only one reported.
+    const uint64_t next = worker.Start(UartRequest("ok", 256));
+    reports.WaitForDone(1);
+    EXPECT_EQ(reports.DoneList(), std::vector<uint64_t>{next});
+    EXPECT_EQ(reports.Seen(1), 256u);
+    const auto result = worker.TakeResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(Decoded(result->second), (std::vector<std::string>{"o", "k"}));
+}
+
+TEST(DecodeWorker, ErrorsComeWithTheResult) {
+    Reports reports;
+    CDecodeWorker worker([&](uint64_t n) { reports.Done(n); });
+    DecodeRequest request = UartRequest("x", 4096);
+    request.samplePeriod.reset();
+    worker.Start(std::move(request));
+    reports.WaitForDone(1);
+    const auto result = worker.TakeResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->second.stacks.at(0).failure, DecodeFailure::NeedsRate);
+}
+
+// The worker may go while a decode runs: it ends the decode at the chunk in hand, and nothing
+// is reported once it is gone.
+TEST(DecodeWorker, GoesAwayInTheMiddleOfADecode) {
+    Reports reports;
+    {
+        CDecodeWorker worker(
+            [&](uint64_t n) { reports.Done(n); },
+            [&](uint64_t n, uint64_t done, uint64_t total) { reports.Progress(n, done, total); });
+        reports.Gate(1);
+        worker.Start(UartRequest(std::string(200, 'c'), 256));
+        reports.WaitForProgress(1);
+        reports.Open();
+    }
+    const std::vector<uint64_t> done = reports.DoneList();
+    const uint64_t seen = reports.Seen(1);
+    EXPECT_LE(done.size(), 1u);
+    // Nothing runs any more that could report.
+    EXPECT_EQ(reports.DoneList(), done);
+    EXPECT_EQ(reports.Seen(1), seen);
+}
+
+} // namespace
