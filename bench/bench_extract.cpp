@@ -1,8 +1,12 @@
 // Extraction of one bit field from a capture against memcpy of the same bytes, at a small, a
 // typical and a very large capture. Absolute times on shared machines are noise, so the figure
 // that counts is the ratio printed at the end: extraction throughput / memcpy throughput.
+// Beside it, a whole document of 32 signals takes the capture, its signals spread over the
+// cores: its throughput counts every signal's values, against the same memcpy and against one
+// signal extracted alone.
 
 #include "model/CaptureView.h"
+#include "model/KorvaneDoc.h"
 #include "model/Signal.h"
 
 #include "bench/RatioReporter.h"
@@ -55,6 +59,30 @@ void BM_Extract(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 4 * int64_t{n});
 }
 
+// 8 buses of 8 bits and 24 lanes, as a live document might cut the word.
+void BM_TakeDocument(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    CaptureView capture;
+    capture.data = Words().data();
+    capture.bytes = 4 * size_t(n);
+    capture.samples = n;
+    capture.bitsPerSample = 32;
+    CKorvaneDoc doc;
+    doc.RemoveAllSignals();
+    for (int32_t k = 0; k < 32; ++k) {
+        auto s = std::make_unique<CSignal>(&doc.m_signals);
+        s->SetField(k < 8 ? 3 * k : k - 8, k < 8 ? 8 : 1);
+        doc.m_signals.push_back(std::move(s));
+    }
+    doc.TakeCapture(capture); // stores grown once, then reused as between captures
+    for (auto _ : state) {
+        doc.TakeCapture(capture);
+        benchmark::DoNotOptimize(doc.m_signals.back()->Values());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 32 * 4 * int64_t{n});
+}
+
 void BM_Memcpy(benchmark::State& state) {
     CopyWords(state, Words().data());
 }
@@ -65,6 +93,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
     }
 }
 BENCHMARK(BM_Extract)->Apply(Sizes);
+BENCHMARK(BM_TakeDocument)->Apply(Sizes);
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
 
 void PrintRatios(const RatioReporter& reporter) {
@@ -74,6 +103,18 @@ void PrintRatios(const RatioReporter& reporter) {
         if (ratio >= 0)
             std::printf("extract/memcpy throughput ratio at %lld samples: %.2f\n",
                         static_cast<long long>(n), ratio);
+    }
+    for (int64_t n : kSizes) {
+        const std::string size = std::to_string(n);
+        // Times of one iteration: the document's moves 32 times the bytes.
+        const double toCopy =
+            32 * reporter.ThroughputRatio("BM_TakeDocument/" + size, "BM_Memcpy/" + size);
+        const double toOne =
+            32 * reporter.ThroughputRatio("BM_TakeDocument/" + size, "BM_Extract/" + size);
+        if (toCopy >= 0 && toOne >= 0)
+            std::printf("document of 32 signals at %lld samples: %.2f of memcpy, %.2f of one "
+                        "signal alone\n",
+                        static_cast<long long>(n), toCopy, toOne);
     }
 }
 

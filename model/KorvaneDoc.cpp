@@ -2,10 +2,14 @@
 
 #include "model/CaptureView.h"
 #include "model/SignalEditor.h"
+#include "platform/ParallelFor.h"
+
+#include <algorithm>
 
 #include <iterator>
 #include <memory>
 #include <new>
+#include <vector>
 
 CKorvaneDoc::CKorvaneDoc() {
     // The whole sample word, first in the list: the source every edited signal re-derives from.
@@ -75,15 +79,26 @@ void CKorvaneDoc::OnSignalsDuplicateSelected() {
 
 bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
     // Every allocation comes before the first value changes.
+    std::vector<CSignal*> signals;
     try {
+        signals.reserve(m_signals.size());
         for (auto& s : m_signals) {
             s->ReserveFor(capture);
+            signals.push_back(s.get());
         }
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (auto& s : m_signals) {
-        s->Extract(capture);
+    // Each signal writes only its own values, so they are extracted side by side once there is
+    // enough work to pay for waking the other cores.
+    constexpr size_t kParallelWords = size_t{1} << 16;
+    const size_t words = std::min<size_t>(size_t(std::max(capture.samples, 0)), capture.bytes / 4);
+    if (words * signals.size() >= kParallelWords) {
+        ParallelFor(signals.size(), [&](size_t i) { signals[i]->Extract(capture); });
+    } else {
+        for (CSignal* s : signals) {
+            s->Extract(capture);
+        }
     }
     m_triggerIndex = capture.triggerIndex;
     m_captureNumber = capture.number;

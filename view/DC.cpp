@@ -51,6 +51,9 @@ CDC::CDC(QPainter& painter, bool printing)
     }
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (const QPaintDevice* device = painter.device()) {
+        m_deviceSize = QSize(device->width(), device->height());
+    }
 }
 
 MapMode CDC::SetMapMode(MapMode mode) {
@@ -69,8 +72,7 @@ double CDC::ScaleY() const {
 }
 
 QSize CDC::DeviceSize() const {
-    const QPaintDevice* device = m_painter.device();
-    return device != nullptr ? QSize(device->width(), device->height()) : QSize();
+    return m_deviceSize;
 }
 
 QSize CDC::DPtoLP(QSize device) const {

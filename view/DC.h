@@ -146,6 +146,8 @@ private:
 
     QPainter& m_painter;
     bool m_printing;
+    // Asked of the device once: every fill is cut to it, and a paint makes thousands of them.
+    QSize m_deviceSize;
     double m_dpiX;
     double m_dpiY;
     MapMode m_mapMode = MapMode::Text;

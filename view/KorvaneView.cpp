@@ -139,14 +139,17 @@ void CKorvaneView::paintEvent(QPaintEvent*) {
     if (w < 2 || h < 2) {
         return;
     }
-    QImage surface(w, h, QImage::Format_RGB32);
+    // Kept between paints: a new surface of a full-screen window costs its pages again.
+    if (m_surface.size() != QSize(w, h)) {
+        m_surface = QImage(w, h, QImage::Format_RGB32);
+    }
     {
-        QPainter painter(&surface);
+        QPainter painter(&m_surface);
         CDC dc(painter);
         OnDraw(dc, w, h);
     }
     QPainter window(this);
-    window.drawImage(0, 0, surface);
+    window.drawImage(0, 0, m_surface);
 }
 
 void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {

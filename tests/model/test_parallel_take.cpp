@@ -1,0 +1,90 @@
+// A document spreads a large capture's signals over the cores: what each signal ends up with
+// must not depend on that, and the helper that spreads them must run every piece exactly once
+// whoever calls it, from however many threads.
+
+#include "model/KorvaneDoc.h"
+#include "platform/ParallelFor.h"
+#include "test_signal_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(ParallelForTest, RunsEveryIndexOnceWhoeverCalls) {
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{33}, size_t{1000}}) {
+        std::vector<std::atomic<int>> runs(count);
+        ParallelFor(count, [&](size_t i) { runs[i].fetch_add(1); });
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(runs[i].load(), 1) << "index " << i << " of " << count;
+        }
+    }
+    // Callers that meet in the pool, and a body that spreads work of its own, still run every
+    // index once: whoever finds the pool taken works alone.
+    constexpr size_t kOuter = 8;
+    constexpr size_t kInner = 64;
+    std::vector<std::atomic<int>> runs(4 * kOuter * kInner);
+    std::vector<std::thread> callers;
+    for (size_t c = 0; c < 4; ++c) {
+        callers.emplace_back([&, c] {
+            ParallelFor(kOuter, [&](size_t o) {
+                ParallelFor(kInner,
+                            [&](size_t i) { runs[(c * kOuter + o) * kInner + i].fetch_add(1); });
+            });
+        });
+    }
+    for (std::thread& t : callers) {
+        t.join();
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_EQ(runs[i].load(), 1) << "index " << i;
+    }
+    EXPECT_GE(ParallelWidth(), 1u);
+}
+
+TEST(ParallelTakeTest, EachSignalHoldsWhatItWouldAlone) {
+    // Enough words and signals for the document to spread them; runs of random length so the
+    // change summaries have something to say.
+    constexpr size_t kSamples = size_t{1} << 15;
+    std::mt19937 rng(7);
+    std::vector<uint32_t> words(kSamples);
+    uint32_t word = 0;
+    for (size_t i = 0; i < kSamples; ++i) {
+        if (rng() % 8 == 0) {
+            word = static_cast<uint32_t>(rng());
+        }
+        words[i] = word;
+    }
+    const TestCapture capture(words);
+
+    CKorvaneDoc doc;
+    for (int32_t k = 0; k < 40; ++k) {
+        auto s = std::make_unique<CSignal>(&doc.m_signals);
+        s->SetField(k % 29, 1 + k % 4);
+        doc.m_signals.push_back(std::move(s));
+    }
+    doc.m_signals.back()->m_freeze = true; // a frozen one keeps nothing new
+    ASSERT_TRUE(doc.TakeCapture(capture.buffer()));
+
+    for (const auto& s : doc.m_signals) {
+        SignalList list;
+        CSignal alone(&list);
+        alone.SetField(s->FirstBit(), s->NumBits());
+        if (!s->m_freeze) {
+            alone.Extract(capture.buffer());
+        }
+        ASSERT_EQ(ValuesOf(*s), ValuesOf(alone)) << "bits " << s->FirstBit();
+        const uint32_t mask = ~uint32_t{0};
+        for (int32_t i = 0; i < s->Count(); i += 997) {
+            ASSERT_EQ(s->Changes().NextChange(s->Values(), i, mask),
+                      alone.Changes().NextChange(alone.Values(), i, mask));
+        }
+    }
+}
+
+} // namespace
