@@ -24,6 +24,7 @@ expected="bin/korvane-cli
 bin/korvane-sim
 share/bash-completion/completions/korvane-cli
 share/bash-completion/completions/korvane-sim
+share/doc/korvane/copyright
 share/man/man1/korvane-cli.1.gz
 share/man/man1/korvane-sim.1.gz"
 case $gui in
