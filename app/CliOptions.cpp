@@ -1,4 +1,6 @@
 #include "app/CliOptions.h"
+
+#include "decode/DecodeSpec.h"
 #include "platform/ProgramVersion.h"
 
 #include <CLI/CLI.hpp>
@@ -131,10 +133,29 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
             std::string error;
             return ParseSamplePeriod(s, p, error) ? std::string() : error;
         });
+    CLI::Option* decode =
+        app.add_option("--decode", o.decodes,
+                       "Decode the capture with a stack of protocol decoders, written as for "
+                       "sigrok-cli -P with bits 0 to 31 of the sample word as channels, such "
+                       "as uart:rx=0:baudrate=115200 or i2c:scl=0:sda=1,eeprom24xx (repeatable)")
+            ->type_name("SPEC")
+            ->check([](const std::string& s) {
+                std::vector<DecodeSpecStep> steps;
+                std::string error;
+                return ParseDecodeSpec(s, steps, error) ? std::string() : error;
+            });
+    app.add_option("--export-annotations", o.exportAnnotations,
+                   "Write what --decode found, one annotation a line: START-END DECODER: "
+                   "CLASS: TEXT (sample numbers, decoder id, annotation class id, text)")
+        ->type_name("FILE")
+        ->needs(decode);
+    app.add_flag("--list-decoders", o.listDecoders,
+                 "List the protocol decoders --decode takes, id and name, then exit");
     app.add_flag("-q,--quiet", o.quiet, "No progress on standard error");
-    app.footer("Exit codes: 0 done, 1 a file or the analyzer failed, 2 a wrong command line, "
-               "3 no capture within --timeout, 130 interrupted. Files are written after an "
-               "interrupt or a time-out too, with what was captured.");
+    app.footer("Exit codes: 0 done, 1 a file, the analyzer or a decoder failed, 2 a wrong "
+               "command line (a --decode stack the decoders refuse too), 3 no capture within "
+               "--timeout, 130 interrupted. Files are written after an interrupt or a time-out "
+               "too, with what was captured.");
 
     try {
         app.parse(argc, argv);
@@ -159,10 +180,13 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                  {"--save", o.saveTo},
                  {"--export-text", o.exportText},
                  {"--export-testbench", o.exportTestbench},
-                 {"--export-vcd", o.exportVcd}};
+                 {"--export-vcd", o.exportVcd},
+                 {"--export-annotations", o.exportAnnotations}};
     for (const auto& f : files)
         if (app.count(f.option) > 0 && f.value.empty())
             return UsageError(std::string(f.option) + " needs a file name, not an empty one");
+    if (!o.decodes.empty() && o.exportAnnotations.empty())
+        return UsageError("--decode writes what it finds with --export-annotations FILE");
     if (o.captures == 0 && o.docIn.empty())
         return UsageError("--captures 0 takes no capture, so it needs a document to convert "
                           "(--doc FILE.KRVN)");

@@ -21,7 +21,10 @@ struct CliOptions {
     std::string exportText;
     std::string exportTestbench;
     std::string exportVcd;
-    SamplePeriod samplePeriod; // of the VCD export
+    SamplePeriod samplePeriod;        // of the VCD export
+    std::vector<std::string> decodes; // decoder stacks, each as sigrok-cli's -P writes one
+    std::string exportAnnotations;
+    bool listDecoders = false;
     bool quiet = false;
 };
 

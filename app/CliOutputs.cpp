@@ -57,7 +57,8 @@ bool CheckOutputFiles(const CliOptions& o, std::string& error) {
     } outputs[] = {{"--save", o.saveTo, true},
                    {"--export-text", o.exportText, false},
                    {"--export-testbench", o.exportTestbench, false},
-                   {"--export-vcd", o.exportVcd, false}};
+                   {"--export-vcd", o.exportVcd, false},
+                   {"--export-annotations", o.exportAnnotations, false}};
     for (size_t i = 0; i < std::size(outputs); ++i) {
         if (outputs[i].path.empty())
             continue;

@@ -1,15 +1,18 @@
 #include "app/CliSession.h"
 
+#include "app/CliDecode.h"
 #include "app/CliOutputs.h"
 #include "app/CliWatch.h"
 #include "app/ConsoleChooser.h"
 #include "app/KorvaneAppCore.h"
+#include "decode/DocumentWords.h"
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
 #include "model/VcdWriter.h"
 #include "sim/SimAnalyzer.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -21,9 +24,14 @@
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
+// Ends a decode at the chunk in hand; cleared when the decode starts, so the interrupt that
+// ended the captures lets their decode run.
+std::atomic<bool> g_cancelDecode{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnInterrupt(int) {
     g_interrupted = 1;
+    g_cancelDecode.store(true);
 }
 
 void InstallInterruptHandlers() {
@@ -366,6 +374,13 @@ int RunCliSession(const CliOptions& o) {
         return kExitFailed;
     }
 
+    CCliDecode decode;
+    if (!o.decodes.empty()) {
+        const int refused = decode.Prepare(o, DocumentBits(doc), std::nullopt);
+        if (refused >= 0)
+            return refused;
+    }
+
     int rc = kExitOk;
     Taken taken;
     if (o.captures != 0) {
@@ -376,7 +391,7 @@ int RunCliSession(const CliOptions& o) {
 
     // Files are written after an interrupt or a time-out too: what was captured is kept.
     const bool writes = !o.saveTo.empty() || !o.exportText.empty() || !o.exportTestbench.empty() ||
-                        !o.exportVcd.empty();
+                        !o.exportVcd.empty() || !o.exportAnnotations.empty();
     if (writes && o.captures != 0)
         ReportHeldCapture(taken, !o.docIn.empty());
     bool ok = true;
@@ -392,6 +407,14 @@ int RunCliSession(const CliOptions& o) {
     if (!o.exportVcd.empty())
         ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error, o.samplePeriod),
                      o.exportVcd, error, o.quiet, "value change dump", taken);
+    if (!o.decodes.empty()) {
+        g_cancelDecode.store(false);
+        const int decoded = decode.Run(o, doc, g_cancelDecode);
+        if (decoded == kExitFailed)
+            ok = false;
+        else if (rc == kExitOk)
+            rc = decoded;
+    }
     if (!ok)
         return kExitFailed;
     return rc;

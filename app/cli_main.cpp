@@ -2,6 +2,7 @@
 // document as the windowed view does, and writes the document and its exports at the end.
 // Standard output carries one line per capture for scripts; everything else goes to stderr.
 
+#include "app/CliDecode.h"
 #include "app/CliOptions.h"
 #include "app/CliSession.h"
 
@@ -10,5 +11,7 @@ int main(int argc, char** argv) {
     int rc = ParseCliOptions(argc, argv, options);
     if (rc >= 0)
         return rc;
+    if (options.listDecoders)
+        return ListDecoders();
     return RunCliSession(options);
 }

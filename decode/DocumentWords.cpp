@@ -5,32 +5,87 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
+
+namespace {
+
+struct Part {
+    const CSignal* signal;
+    int32_t shift;
+    uint32_t bits; // of the word, not yet given by an earlier part
+};
+
+// Where the signal's values go back into the word; nothing for a field outside it.
+uint32_t FieldBits(const CSignal& s, int32_t& shift) {
+    shift = s.AllBits() ? 0 : s.FirstBit();
+    const uint32_t mask = s.AllBits() ? 0xFFFFFFFFu : s.Mask();
+    if (shift < 0 || shift > 31) {
+        shift = 0;
+        return 0;
+    }
+    return mask << shift;
+}
+
+// The signals the words are made of, each with the bits it adds, and the number of samples.
+std::vector<Part> Parts(const CKorvaneDoc& doc, uint64_t& count) {
+    std::vector<const CSignal*> latest;
+    for (const auto& s : doc.m_signals)
+        if (s != nullptr && !s->m_freeze)
+            latest.push_back(s.get());
+    if (latest.empty() && !doc.m_signals.empty() && doc.m_signals.front() != nullptr)
+        latest.push_back(doc.m_signals.front().get());
+    std::vector<Part> parts;
+    count = 0;
+    uint32_t known = 0;
+    for (const CSignal* s : latest) {
+        const uint64_t n = s->Values() != nullptr && s->Count() > 0 ? uint64_t(s->Count()) : 0;
+        // Signals of one capture hold as many values as it has samples.
+        if (!parts.empty() && n != count)
+            continue;
+        int32_t shift = 0;
+        const uint32_t bits = FieldBits(*s, shift) & ~known;
+        if (bits == 0)
+            continue;
+        count = n;
+        known |= bits;
+        parts.push_back(Part{s, shift, bits});
+    }
+    return parts;
+}
+
+} // namespace
+
+uint32_t DocumentBits(const CKorvaneDoc& doc) {
+    uint64_t count = 0;
+    uint32_t known = 0;
+    for (const Part& p : Parts(doc, count))
+        known |= p.bits;
+    return known;
+}
 
 CaptureWords DocumentWords(const CKorvaneDoc& doc) {
     CaptureWords out;
     out.knownBits = 0;
-    if (doc.m_signals.empty() || doc.m_signals.front() == nullptr)
-        return out;
-    const CSignal& source = *doc.m_signals.front();
-    const uint64_t count = source.Count() > 0 && source.Values() != nullptr
-                               ? static_cast<uint64_t>(source.Count())
-                               : 0;
-    int32_t shift = source.AllBits() ? 0 : source.FirstBit();
-    uint32_t mask = source.AllBits() ? 0xFFFFFFFFu : source.Mask();
-    // A field outside the word reads as 0 (its values hold nothing of the word).
-    if (shift < 0 || shift > 31) {
-        shift = 0;
-        mask = 0;
-    }
-    out.knownBits = mask << shift;
+    uint64_t count = 0;
+    const std::vector<Part> parts = Parts(doc, count);
     auto words = std::shared_ptr<uint32_t[]>(new uint32_t[std::max<uint64_t>(count, 1)]);
-    const uint32_t* values = source.Values();
     uint32_t* to = words.get();
-    if (shift == 0 && mask == 0xFFFFFFFFu)
-        std::copy_n(values, count, to);
-    else
-        for (uint64_t i = 0; i < count; ++i)
-            to[i] = (values[i] & mask) << shift;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        const Part& p = parts[k];
+        const uint32_t* values = p.signal->Values();
+        out.knownBits |= p.bits;
+        if (k == 0 && p.shift == 0 && p.bits == 0xFFFFFFFFu) {
+            std::copy_n(values, count, to); // the whole word, as a new document holds it
+        } else if (k == 0) {
+            for (uint64_t i = 0; i < count; ++i)
+                to[i] = (values[i] << p.shift) & p.bits;
+        } else {
+            for (uint64_t i = 0; i < count; ++i)
+                to[i] |= (values[i] << p.shift) & p.bits;
+        }
+    }
+    if (parts.empty())
+        count = 0;
     out.words = std::move(words);
     out.count = count;
     return out;

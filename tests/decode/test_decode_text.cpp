@@ -124,9 +124,9 @@ TEST(DecodeSpecText, AnnotationLines) {
                     "5000000000-5000000000 i2c: stop: Stop\n");
 }
 
-// The first signal is the word the others re-derive from; its field's bits go back where they
-// were in the word, and only those are known.
-TEST(DecodeSpecText, DocumentWordsComeFromTheFirstSignal) {
+// The words go back together from the fields of the signals that hold the latest capture;
+// only those fields' bits are known.
+TEST(DecodeSpecText, DocumentWordsComeFromTheSignalsFields) {
     const uint32_t values[] = {0x0, 0xF, 0x5, 0xA};
     const struct {
         bool allBits;
@@ -147,16 +147,42 @@ TEST(DecodeSpecText, DocumentWordsComeFromTheFirstSignal) {
         first.SetField(c.firstBit, c.numBits);
         first.SetValues(values, 4);
         const CaptureWords words = DocumentWords(doc);
-        EXPECT_EQ(words.count, 4u);
+        EXPECT_EQ(words.count, c.knownBits != 0 ? 4u : 0u);
         EXPECT_EQ(words.knownBits, c.knownBits);
-        EXPECT_EQ(words.words[1], c.second);
-        EXPECT_EQ(words.words[0], 0u);
+        EXPECT_EQ(DocumentBits(doc), c.knownBits);
+        if (words.count > 0) {
+            EXPECT_EQ(words.words[1], c.second);
+            EXPECT_EQ(words.words[0], 0u);
+        }
     }
+
+    // Two lines of one bit each, a frozen signal of an older capture on a third bit, and one
+    // whose field an earlier signal already gave: bits 1 and 2 are known, from the first two.
+    CKorvaneDoc doc;
+    doc.RemoveAllSignals();
+    auto add = [&](int32_t bit, int32_t width, const std::vector<uint32_t>& v, bool frozen) {
+        auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+        s->SetField(bit, width);
+        s->SetValues(v.data(), static_cast<int32_t>(v.size()));
+        s->m_freeze = frozen;
+    };
+    add(1, 1, {1, 0, 1}, false);
+    add(5, 1, {1, 1, 1, 1, 1}, true);
+    add(2, 1, {0, 1, 1}, false);
+    add(1, 2, {3, 3, 3}, false);
+    const CaptureWords words = DocumentWords(doc);
+    EXPECT_EQ(words.knownBits, 0x6u);
+    ASSERT_EQ(words.count, 3u);
+    EXPECT_EQ(words.words[0], 0x2u);
+    EXPECT_EQ(words.words[1], 0x4u);
+    EXPECT_EQ(words.words[2], 0x6u);
+
     CKorvaneDoc empty;
     empty.RemoveAllSignals();
     const CaptureWords none = DocumentWords(empty);
     EXPECT_EQ(none.count, 0u);
     EXPECT_EQ(none.knownBits, 0u);
+    EXPECT_EQ(DocumentBits(empty), 0u);
 }
 
 } // namespace
