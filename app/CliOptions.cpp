@@ -1,6 +1,7 @@
 #include "app/CliOptions.h"
 
 #include "decode/DecodeSpec.h"
+#include "model/SampleTime.h"
 #include "platform/ProgramVersion.h"
 
 #include <CLI/CLI.hpp>
@@ -115,24 +116,29 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     app.add_option("--export-testbench", o.exportTestbench,
                    "Write a VHDL testbench that replays the first signal")
         ->type_name("FILE");
-    CLI::Option* vcd =
-        app.add_option("--export-vcd", o.exportVcd,
-                       "Write the values as a Value Change Dump for waveform viewers")
-            ->type_name("FILE");
-    app.add_option_function<std::string>(
-           "--sample-period",
-           [&o](const std::string& s) {
-               std::string error;
-               ParseSamplePeriod(s, o.samplePeriod, error);
-           },
-           "Time of one sample in the dump, such as 10ns or 1us (default 1ns)")
-        ->type_name("T")
-        ->needs(vcd)
-        ->check([](const std::string& s) {
-            SamplePeriod p;
-            std::string error;
-            return ParseSamplePeriod(s, p, error) ? std::string() : error;
-        });
+    app.add_option("--export-vcd", o.exportVcd,
+                   "Write the values as a Value Change Dump for waveform viewers")
+        ->type_name("FILE");
+    CLI::Option* period =
+        app.add_option_function<std::string>(
+               "--sample-period",
+               [&o](const std::string& s) {
+                   double seconds = 0;
+                   std::string error;
+                   if (ParsePeriodOrRate(s, seconds, error)) {
+                       o.samplePeriodSeconds = seconds;
+                       o.samplePeriod = SamplePeriodFromSeconds(seconds);
+                   }
+               },
+               "Time of one sample, such as 10ns or 1.5us, or the sample rate, such as "
+               "100MHz: the document's for this run, the --export-vcd timescale (default "
+               "1ns) and the --decode sample rate")
+            ->type_name("T")
+            ->check([](const std::string& s) {
+                double seconds = 0;
+                std::string error;
+                return ParsePeriodOrRate(s, seconds, error) ? std::string() : error;
+            });
     CLI::Option* decode =
         app.add_option("--decode", o.decodes,
                        "Decode the capture with a stack of protocol decoders, written as for "
@@ -187,6 +193,9 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
             return UsageError(std::string(f.option) + " needs a file name, not an empty one");
     if (!o.decodes.empty() && o.exportAnnotations.empty())
         return UsageError("--decode writes what it finds with --export-annotations FILE");
+    if (period->count() > 0 && o.exportVcd.empty() && o.saveTo.empty() && o.decodes.empty())
+        return UsageError("--sample-period needs something to apply it to: --export-vcd, "
+                          "--save or --decode");
     if (o.captures == 0 && o.docIn.empty())
         return UsageError("--captures 0 takes no capture, so it needs a document to convert "
                           "(--doc FILE.KRVN)");

@@ -5,6 +5,7 @@
 #include "model/VcdNames.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,10 @@ struct CliOptions {
     std::string exportText;
     std::string exportTestbench;
     std::string exportVcd;
-    SamplePeriod samplePeriod;        // of the VCD export
+    // --sample-period: the document's for this run and for the document it saves; over one
+    // the --doc document brings. samplePeriod is the same as the dump states it (1 ns without).
+    std::optional<double> samplePeriodSeconds;
+    SamplePeriod samplePeriod;
     std::vector<std::string> decodes; // decoder stacks, each as sigrok-cli's -P writes one
     std::string exportAnnotations;
     bool listDecoders = false;

@@ -367,6 +367,9 @@ int RunCliSession(const CliOptions& o) {
             return kExitFailed;
         }
     }
+    // The command line's period is the one the user asked for now, over the document's own.
+    if (o.samplePeriodSeconds)
+        doc.m_samplePeriod = o.samplePeriodSeconds;
     // Before the first capture: a run must not take its captures only to fail to keep them.
     std::string error;
     if (!CheckOutputFiles(o, error)) {
@@ -376,7 +379,7 @@ int RunCliSession(const CliOptions& o) {
 
     CCliDecode decode;
     if (!o.decodes.empty()) {
-        const int refused = decode.Prepare(o, DocumentBits(doc), std::nullopt);
+        const int refused = decode.Prepare(o, DocumentBits(doc), doc.m_samplePeriod);
         if (refused >= 0)
             return refused;
     }
@@ -405,7 +408,8 @@ int RunCliSession(const CliOptions& o) {
         ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error),
                      o.exportTestbench, error, o.quiet, "testbench", taken);
     if (!o.exportVcd.empty())
-        ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error, o.samplePeriod),
+        ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error,
+                                       SamplePeriodFromSeconds(doc.m_samplePeriod.value_or(0))),
                      o.exportVcd, error, o.quiet, "value change dump", taken);
     if (!o.decodes.empty()) {
         g_cancelDecode.store(false);

@@ -14,5 +14,6 @@ bool ExportText(const CKorvaneDoc& doc, const std::string& path, std::string& er
 }
 
 bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
-    return CVcdWriter::Write(doc.m_signals, path, error);
+    return CVcdWriter::Write(doc.m_signals, path, error,
+                             SamplePeriodFromSeconds(doc.m_samplePeriod.value_or(0)));
 }

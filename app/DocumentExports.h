@@ -8,5 +8,5 @@ class CKorvaneDoc;
 
 bool ExportTestbench(const CKorvaneDoc& doc, const std::string& path, std::string& error);
 bool ExportText(const CKorvaneDoc& doc, const std::string& path, std::string& error);
-// One timestamp per sample at the default sample period.
+// The document's sample period is the dump's; without one, a sample lasts 1 ns.
 bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error);

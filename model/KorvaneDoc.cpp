@@ -106,7 +106,8 @@ bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
 }
 
 uint64_t CKorvaneDoc::Revision() const {
-    bool same = m_seen.size() == m_signals.size() && m_seenTrigger == m_triggerIndex;
+    bool same = m_seen.size() == m_signals.size() && m_seenTrigger == m_triggerIndex &&
+                m_seenPeriod == m_samplePeriod;
     size_t k = 0;
     for (auto it = m_signals.begin(); same && it != m_signals.end(); ++it, ++k) {
         same = m_seen[k].signal == it->get() && m_seen[k].look == (*it)->Look();
@@ -117,6 +118,7 @@ uint64_t CKorvaneDoc::Revision() const {
             m_seen.push_back(Seen{s.get(), s->Look()});
         }
         m_seenTrigger = m_triggerIndex;
+        m_seenPeriod = m_samplePeriod;
         ++m_revision;
     }
     return m_revision;

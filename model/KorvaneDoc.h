@@ -6,6 +6,7 @@
 #include "platform/Document.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
 
     SignalList m_signals;
     int32_t m_triggerIndex = 2048;
+    // Seconds from one sample to the next, when known (model/SampleTime.h reads and writes
+    // it). Never in the document file, whose bytes stay as they are: it travels in the file
+    // beside it. Without it, everything counts samples.
+    std::optional<double> m_samplePeriod;
 
 private:
     int32_t m_captureNumber = -1;
@@ -53,5 +58,6 @@ private:
     };
     mutable std::vector<Seen> m_seen;
     mutable int32_t m_seenTrigger = 2048;
+    mutable std::optional<double> m_seenPeriod;
     mutable uint64_t m_revision = 0;
 };

@@ -1,5 +1,7 @@
 #include "model/VcdNames.h"
 
+#include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -175,4 +177,26 @@ bool ParseSamplePeriod(std::string_view text, SamplePeriod& period, std::string&
     }
     period = parsed;
     return true;
+}
+
+SamplePeriod SamplePeriodFromSeconds(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) {
+        return {};
+    }
+    const double femtoseconds = std::round(seconds * 1e15);
+    // 2^64 is exactly representable; anything at or above it stays at the largest period.
+    constexpr double kBeyond = 18446744073709551616.0;
+    SamplePeriod period{femtoseconds < 1          ? uint64_t{1}
+                        : femtoseconds >= kBeyond ? std::numeric_limits<uint64_t>::max()
+                                                  : static_cast<uint64_t>(femtoseconds)};
+    constexpr uint64_t kMostTicks = uint64_t{1} << 32;
+    while (period.TicksPerSample() > kMostTicks) {
+        const uint64_t step = PowerOfTen(TimescaleExponent(period.femtoseconds) + 1);
+        const uint64_t down = period.femtoseconds / step * step;
+        // To the nearer multiple of the coarser step; upwards only where that cannot overflow.
+        const bool up = period.femtoseconds - down >= step / 2 &&
+                        down <= std::numeric_limits<uint64_t>::max() - step;
+        period.femtoseconds = up ? down + step : down;
+    }
+    return period;
 }

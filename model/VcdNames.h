@@ -42,3 +42,9 @@ struct SamplePeriod {
 // False with a message for anything else, for zero, for a period finer than 1 fs, and for one
 // that needs more than 2^32 ticks per sample.
 bool ParseSamplePeriod(std::string_view text, SamplePeriod& period, std::string& error);
+
+// A document's period in seconds as the dump states it: to the nearest femtosecond (at least
+// one), and rounded further to the finest timescale that needs at most 2^32 ticks per sample,
+// which only a period of more than nine significant digits, as a rate such as 7 kHz gives,
+// ever needs. A non-finite or non-positive period gives the default.
+SamplePeriod SamplePeriodFromSeconds(double seconds);

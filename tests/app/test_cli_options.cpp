@@ -124,6 +124,44 @@ TEST(CliOptions, ValueChangeDumpTakesASamplePeriod) {
     }
 }
 
+TEST(CliOptions, SamplePeriodIsATimeOrARateForTheDocument) {
+    struct Case {
+        std::vector<std::string> args;
+        double seconds;
+        uint64_t femtoseconds;
+    };
+    const std::vector<Case> cases = {
+        {{"--save", "out.KRVN", "--sample-period", "100 MHz"}, 10e-9, 10'000'000},
+        {{"--export-vcd", "o.vcd", "--sample-period", "1.5 \xC2\xB5s"}, 1.5e-6, 1'500'000'000},
+        {{"--export-vcd", "o.vcd", "--sample-period", "8 GHz"}, 0.125e-9, 125'000},
+        {{"--export-vcd", "o.vcd", "--sample-period", "10 NS"}, 10e-9, 10'000'000},
+    };
+    for (const Case& c : cases) {
+        CliOptions o;
+        ASSERT_EQ(Parse(c.args, o), -1) << c.args.back();
+        ASSERT_TRUE(o.samplePeriodSeconds.has_value()) << c.args.back();
+        EXPECT_NEAR(*o.samplePeriodSeconds, c.seconds, c.seconds * 1e-12) << c.args.back();
+        EXPECT_EQ(o.samplePeriod.femtoseconds, c.femtoseconds) << c.args.back();
+    }
+    CliOptions none;
+    ASSERT_EQ(Parse({"--save", "out.KRVN"}, none), -1);
+    EXPECT_FALSE(none.samplePeriodSeconds.has_value());
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--save", "o.KRVN", "--sample-period", "1 Ms"}, "milliseconds are written ms"},
+        {{"--save", "o.KRVN", "--sample-period", "100 mhz"}, "megahertz are written MHz"},
+        {{"--save", "o.KRVN", "--sample-period", "-5ns"}, "is negative"},
+        {{"--sample-period", "8ns", "--export-text", "o.txt"}, "--save or --decode"},
+    };
+    for (const auto& [args, says] : bad) {
+        CliOptions b;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Parse(args, b), 2) << args.back();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(says), std::string::npos) << err;
+    }
+}
+
 } // namespace
 
 namespace {

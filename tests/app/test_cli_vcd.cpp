@@ -75,6 +75,17 @@ TEST_F(CliVcd, CaptureBecomesADumpTheViewerConverterTakes) {
     EXPECT_EQ(again.timestamps, dump.timestamps);
     ASSERT_EQ(again.changes.size(), 1u);
     EXPECT_EQ(again.changes[0].size(), dump.changes[0].size());
+
+    // A rate is a period too: 125 MHz is 8 ns, eight ticks of 1 ns per sample.
+    ASSERT_EQ(Cli("--captures 0 --doc out/capture.KRVN --export-vcd out/rate.vcd "
+                  "--sample-period 125MHz",
+                  err),
+              0)
+        << err;
+    VcdDump rate;
+    ASSERT_TRUE(ReadVcd(ReadFile(m_dir / "out/rate.vcd"), rate, error)) << error;
+    EXPECT_EQ(rate.sections["$timescale"], "1 ns");
+    EXPECT_EQ(rate.timestamps.back(), 8u * 4096u);
 }
 
 TEST_F(CliVcd, WritesThatFailSayWhyAndLeaveNoFile) {
