@@ -110,6 +110,10 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
         ->type_name("FILE.KRVN");
     app.add_option("--save", o.saveTo, "Save the document with its values after the last capture")
         ->type_name("FILE.KRVN");
+    app.add_option("--history-dir", o.historyDir,
+                   "Save each capture taken as its own numbered document in DIR "
+                   "(capture-000001.KRVN, ..., numbered on from the highest already there)")
+        ->type_name("DIR");
     app.add_option("--export-text", o.exportText,
                    "Write the signals' values as comma-separated text")
         ->type_name("FILE");
@@ -201,5 +205,7 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                           "(--doc FILE.KRVN)");
     if (o.captures == 0 && o.timeoutSeconds > 0)
         return UsageError("--timeout has nothing to wait for with --captures 0");
+    if (o.captures == 0 && !o.historyDir.empty())
+        return UsageError("--history-dir keeps captures, and --captures 0 takes none");
     return -1;
 }

@@ -29,6 +29,7 @@ struct CliOptions {
     std::vector<std::string> decodes; // decoder stacks, each as sigrok-cli's -P writes one
     std::string exportAnnotations;
     bool listDecoders = false;
+    std::string historyDir; // each capture taken saved there as its own numbered document
     bool quiet = false;
 };
 

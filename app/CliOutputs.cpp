@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <iterator>
@@ -72,5 +73,35 @@ bool CheckOutputFiles(const CliOptions& o, std::string& error) {
         if (!ProbeOutputFile(outputs[i].path, outputs[i].replaces, error))
             return false;
     }
+    if (!o.historyDir.empty()) {
+        struct stat st {};
+        if (::stat(o.historyDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            error = "--history-dir " + o.historyDir + " is not a folder";
+            return false;
+        }
+        if (!ProbeOutputFile(HistoryPath(o.historyDir, LastHistoryNumber(o.historyDir) + 1), true,
+                             error))
+            return false;
+    }
     return true;
+}
+
+std::string HistoryPath(const std::string& dir, uint64_t n) {
+    char name[40];
+    std::snprintf(name, sizeof name, "capture-%06llu.KRVN", static_cast<unsigned long long>(n));
+    return (std::filesystem::path(dir) / name).string();
+}
+
+uint64_t LastHistoryNumber(const std::string& dir) {
+    uint64_t last = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        unsigned long long n = 0;
+        int end = 0;
+        if (std::sscanf(name.c_str(), "capture-%llu.KRVN%n", &n, &end) == 1 &&
+            static_cast<size_t>(end) == name.size() && n > last)
+            last = n;
+    }
+    return last;
 }

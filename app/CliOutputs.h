@@ -13,3 +13,9 @@ bool ProbeOutputFile(const std::string& path, bool replaces, std::string& error)
 
 // Every output file of the options: writable, and no file named for two outputs.
 bool CheckOutputFiles(const CliOptions& options, std::string& error);
+
+// The document a run keeps its n-th capture in under --history-dir: DIR/capture-000001.KRVN.
+std::string HistoryPath(const std::string& dir, uint64_t n);
+// The highest n of the capture-N.KRVN documents already in dir (0 when there is none), so
+// that a run numbers on after them instead of replacing them.
+uint64_t LastHistoryNumber(const std::string& dir);

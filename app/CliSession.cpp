@@ -87,6 +87,8 @@ struct Taken {
     int32_t heldNumber = 0; // ... with this number
     int32_t lastNumber = 0; // the last capture published
     int32_t lastBits = 0;   // ... and its sample width
+    uint64_t historyNumber = 0; // the last capture-N.KRVN written under --history-dir
+    bool historyFailed = false; // a capture could not be kept there
 };
 
 struct Progress {
@@ -177,6 +179,19 @@ void TakeOne(CCaptureLink& link, CKorvaneDoc& doc, Taken& taken, int32_t& sample
     }
 }
 
+// Keeps the capture just taken as its own document under --history-dir.
+void KeepInHistory(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
+    if (o.historyDir.empty() || !taken.held || taken.heldNumber != taken.lastNumber)
+        return;
+    const std::string path = HistoryPath(o.historyDir, ++taken.historyNumber);
+    std::string error;
+    if (!doc.OnSaveDocument(path, error)) {
+        std::fprintf(stderr, "korvane-cli: capture %d not kept: %s: %s\n", taken.lastNumber,
+                     path.c_str(), error.c_str());
+        taken.historyFailed = true;
+    }
+}
+
 // Takes captures until the count is reached, the user interrupts or --timeout passes.
 // Returns kExitOk, kExitInterrupted or kExitTimedOut.
 // `before` are the engine's counts from before the worker started: a capture that completes
@@ -237,6 +252,7 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
 
         int32_t samples = 0;
         TakeOne(link, doc, taken, samples);
+        KeepInHistory(o, doc, taken);
 
         const long long bytes = static_cast<long long>(samples) * taken.lastBits / 8;
         const int32_t granted = link.ReceiveBufferGranted();
@@ -386,6 +402,8 @@ int RunCliSession(const CliOptions& o) {
 
     int rc = kExitOk;
     Taken taken;
+    if (!o.historyDir.empty())
+        taken.historyNumber = LastHistoryNumber(o.historyDir);
     if (o.captures != 0) {
         rc = Acquire(o, doc, taken);
         if (rc == kExitFailed)
@@ -419,7 +437,7 @@ int RunCliSession(const CliOptions& o) {
         else if (rc == kExitOk)
             rc = decoded;
     }
-    if (!ok)
+    if (!ok || taken.historyFailed)
         return kExitFailed;
     return rc;
 }

@@ -91,6 +91,39 @@ TEST_F(CliTest, SimulatedRunReportsCapturesAndWritesAllThreeFiles) {
     EXPECT_EQ(ReadFile(P("again.txt")), ReadFile(P("cap.txt")));
 }
 
+TEST_F(CliTest, HistoryFolderKeepsEveryCaptureAsItsOwnDocument) {
+    fs::create_directory(m_dir / "history");
+    const std::string dir = P("history");
+    ASSERT_EQ(Cli("--simulate -q --captures 3 --history-dir " + dir).status, 0);
+    // A second run numbers on instead of replacing what the first kept.
+    CliRun again = Cli("--simulate -q --captures 1 --history-dir " + dir);
+    ASSERT_EQ(again.status, 0) << again.err;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"capture-000001.KRVN", "capture-000002.KRVN",
+                                               "capture-000003.KRVN", "capture-000004.KRVN"}));
+    // Each is a whole document with its capture's values, and the numbers in the console's
+    // lines are those of the documents, one each.
+    std::vector<std::string> kept;
+    for (const std::string& name : names) {
+        EXPECT_EQ(fs::file_size(m_dir / "history" / name), 69u + 4096u * 4u) << name;
+        CliRun text = Cli("--captures 0 --doc " + (m_dir / "history" / name).string() +
+                          " --export-text " + P("kept.txt"));
+        ASSERT_EQ(text.status, 0) << text.err;
+        kept.push_back(ReadFile(P("kept.txt")));
+    }
+    EXPECT_NE(kept[0], kept[1]) << "the counting pattern moves on between captures";
+
+    CliRun notFolder = Cli("--simulate --captures 1 --history-dir " + P("no/such/dir"));
+    EXPECT_EQ(notFolder.status, 1);
+    EXPECT_EQ(notFolder.out, "") << "refused before the first capture";
+    EXPECT_NE(notFolder.err.find("is not a folder"), std::string::npos) << notFolder.err;
+    CliRun none = Cli("--captures 0 --doc " + P("x.KRVN") + " --history-dir " + dir);
+    EXPECT_EQ(none.status, 2) << none.err;
+}
+
 TEST_F(CliTest, GivenAnalyzerWithTrigNowSendsOnlyTriggerCommands) {
     SimOptions o;
     o.discoveryPort = 0;

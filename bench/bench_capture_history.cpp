@@ -1,0 +1,144 @@
+// Looking back through the capture history. Stepping to an older capture of 2^20 samples in a
+// document of 32 signals, against taking a new capture of the same size into it (goal: no
+// slower); and the differences of two captures' values for one signal at 2^24 samples, against
+// memcpy of those values (goal: at least half its speed). The differences are measured where
+// they cost most, values changing every few samples, and where the summaries answer, changes
+// a few thousand samples apart.
+
+#include "model/CaptureDiff.h"
+#include "model/CaptureHistory.h"
+#include "model/KorvaneDoc.h"
+#include "model/Signal.h"
+
+#include "bench/RatioReporter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kStepSamples = int32_t{1} << 20;
+constexpr int32_t kDiffSamples = int32_t{1} << 24;
+
+std::vector<uint32_t> RandomWords(size_t n, uint32_t seed) {
+    std::vector<uint32_t> w(n);
+    std::mt19937 rng(seed);
+    for (auto& x : w) {
+        x = static_cast<uint32_t>(rng());
+    }
+    return w;
+}
+
+CaptureView ViewOf(const std::vector<uint32_t>& words, int32_t number) {
+    CaptureView v;
+    v.data = reinterpret_cast<const uint8_t*>(words.data());
+    v.bytes = 4 * words.size();
+    v.samples = static_cast<int32_t>(words.size());
+    v.bitsPerSample = 32;
+    v.number = number;
+    return v;
+}
+
+// 8 buses of 8 bits and 24 lanes.
+void AddRows(CKorvaneDoc& doc) {
+    doc.RemoveAllSignals();
+    for (int32_t k = 0; k < 32; ++k) {
+        auto s = std::make_unique<CSignal>(&doc.m_signals);
+        s->SetField(k < 8 ? 3 * k : k - 8, k < 8 ? 8 : 1);
+        doc.m_signals.push_back(std::move(s));
+    }
+}
+
+void BM_TakeNew(benchmark::State& state) {
+    const std::vector<uint32_t> words = RandomWords(kStepSamples, 1);
+    CKorvaneDoc doc;
+    AddRows(doc);
+    doc.TakeCapture(ViewOf(words, 1));
+    for (auto _ : state) {
+        doc.TakeCapture(ViewOf(words, 2));
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_StepBack(benchmark::State& state) {
+    CCaptureHistory history;
+    for (uint32_t k = 0; k < 4; ++k) {
+        history.Add(ViewOf(RandomWords(kStepSamples, k + 1), static_cast<int32_t>(k)));
+    }
+    const uint64_t older = history.Entries().front().id;
+    CKorvaneDoc doc;
+    AddRows(doc);
+    doc.TakeCapture(history.Find(history.NewestId())->View());
+    for (auto _ : state) {
+        const std::optional<HistoryEntry> entry = history.Find(older);
+        doc.TakeCapture(entry->View());
+        benchmark::ClobberMemory();
+    }
+}
+
+// Two captures of one 8-bit field whose values hold for runs of about meanRun samples, and
+// differ from each other in every few runs.
+struct DiffPair {
+    explicit DiffPair(uint32_t meanRun) : a(kDiffSamples), b(kDiffSamples) {
+        std::mt19937 rng(meanRun);
+        uint32_t x = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (rng() % meanRun == 0) {
+                x = rng() & 0xFF;
+            }
+            a[i] = x;
+            b[i] = rng() % (64 * meanRun) == 0 ? x ^ 1 : x;
+        }
+        ia.Build(a.data(), kDiffSamples);
+        ib.Build(b.data(), kDiffSamples);
+    }
+    std::vector<uint32_t> a, b;
+    CChangeIndex ia, ib;
+};
+
+void BM_Differences(benchmark::State& state) {
+    const DiffPair pair(static_cast<uint32_t>(state.range(0)));
+    for (auto _ : state) {
+        auto runs = DifferingRuns({pair.a.data(), kDiffSamples, &pair.ia},
+                                  {pair.b.data(), kDiffSamples, &pair.ib});
+        benchmark::DoNotOptimize(runs.data());
+    }
+}
+
+void BM_MemcpyValues(benchmark::State& state) {
+    const std::vector<uint32_t> words = RandomWords(kDiffSamples, 5);
+    CopyWords(state, words.data());
+}
+
+BENCHMARK(BM_TakeNew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StepBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Differences)->Arg(4)->Arg(4096)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyValues)->Arg(kDiffSamples)->Unit(benchmark::kMillisecond);
+
+void PrintRatios(const RatioReporter& reporter) {
+    const double step = reporter.ThroughputRatio("BM_StepBack", "BM_TakeNew");
+    if (step >= 0) {
+        std::printf("stepping back to a capture of 2^20 samples, 32 signals: %.2f of the speed "
+                    "of taking a new one (goal: at least 1, within noise)\n",
+                    step);
+    }
+    const std::string copy = "BM_MemcpyValues/" + std::to_string(kDiffSamples);
+    for (const char* run : {"4", "4096"}) {
+        const double r = reporter.ThroughputRatio(std::string("BM_Differences/") + run, copy);
+        if (r >= 0) {
+            std::printf("differences at 2^24 samples, runs of about %s samples: %.2f of memcpy "
+                        "(goal: at least 0.5)\n",
+                        run, r);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return RunAndReport(argc, argv, PrintRatios);
+}

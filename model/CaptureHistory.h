@@ -1,0 +1,71 @@
+#pragma once
+// The captures an analyzer published, oldest first, kept within a memory budget so that a
+// glitch seen a moment ago can be looked at again. A capture is copied in once; when the
+// captures held would pass the budget, the oldest ones that are not pinned go first. The newest
+// capture is always kept, even alone above the budget, and pinned ones are never dropped.
+// Entries share their bytes: a snapshot taken from here stays readable after the history has
+// dropped it. Any thread; one lock guards everything, held while a capture is copied in.
+
+#include "model/CaptureView.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct HistoryEntry {
+    uint64_t id = 0;      // rises with every capture added, never reused
+    int32_t number = 0;   // the analyzer's capture number
+    int32_t samples = 0;
+    int32_t bitsPerSample = 0;
+    int32_t triggerIndex = 0;
+    std::chrono::system_clock::time_point arrived;
+    bool pinned = false;
+    std::shared_ptr<const std::vector<uint8_t>> bytes;
+
+    // The capture as a document takes it; valid while this entry (or a copy) lives.
+    CaptureView View() const;
+};
+
+class CCaptureHistory {
+public:
+    static constexpr size_t kDefaultBudget = size_t{512} << 20;
+
+    explicit CCaptureHistory(size_t budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
+
+    // Copies the capture in, after making room by the budget's rule. Its id, or 0 when its
+    // bytes could not be had for memory (the history then holds what it held, less whatever
+    // was dropped to make room).
+    uint64_t Add(const CaptureView& capture,
+                 std::chrono::system_clock::time_point arrived = std::chrono::system_clock::now());
+
+    std::vector<HistoryEntry> Entries() const;
+    std::optional<HistoryEntry> Find(uint64_t id) const;
+    // Position of id among the entries (0 = oldest), or -1 when it is not held.
+    int32_t IndexOf(uint64_t id) const;
+    size_t Count() const;
+    // The id of the newest capture, 0 when none is held.
+    uint64_t NewestId() const;
+    // False when id is not held.
+    bool SetPinned(uint64_t id, bool pinned);
+    // A smaller budget drops what no longer fits at once.
+    void SetBudget(size_t bytes);
+    size_t Budget() const;
+    // Bytes of the captures held.
+    size_t Held() const;
+
+private:
+    // Drops the oldest unpinned entries until room more bytes fit or none is left to drop;
+    // keepNewest spares the newest.
+    void DropFor(size_t room, bool keepNewest);
+
+    mutable std::mutex m_lock;
+    std::deque<HistoryEntry> m_entries; // guarded by m_lock
+    size_t m_budget;                    // guarded by m_lock
+    size_t m_held = 0;                  // guarded by m_lock
+    uint64_t m_lastId = 0;              // guarded by m_lock
+};

@@ -1,0 +1,181 @@
+// The history keeps the newest captures within its budget, the oldest unpinned ones going
+// first; the differences of two captures agree with a plain comparison of their values.
+
+#include "model/CaptureDiff.h"
+#include "model/CaptureHistory.h"
+#include "model/ChangeIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A capture of `words` 32-bit words whose every byte is `fill`.
+struct Words {
+    explicit Words(size_t words, uint8_t fill) : bytes(4 * words, fill) {}
+    CaptureView View(int32_t number) const {
+        CaptureView v;
+        v.data = bytes.data();
+        v.bytes = bytes.size();
+        v.samples = static_cast<int32_t>(bytes.size() / 4);
+        v.bitsPerSample = 32;
+        v.triggerIndex = 1;
+        v.number = number;
+        return v;
+    }
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<int32_t> Numbers(const CCaptureHistory& h) {
+    std::vector<int32_t> out;
+    for (const HistoryEntry& e : h.Entries()) {
+        out.push_back(e.number);
+    }
+    return out;
+}
+
+TEST(CaptureHistoryTest, KeepsTheNewestWithinItsBudgetAndSparesPinnedOnes) {
+    const Words capture(256, 0x5A); // 1 KiB each
+    CCaptureHistory h(3 * 1024);
+    for (int32_t k = 1; k <= 3; ++k) {
+        ASSERT_NE(h.Add(capture.View(k)), 0u);
+    }
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{1, 2, 3}));
+    // The copy is the capture's, and stays readable once the history has let it go.
+    const HistoryEntry first = h.Entries().front();
+    EXPECT_EQ(first.View().bytes, 1024u);
+    EXPECT_EQ(first.View().data[100], 0x5A);
+
+    ASSERT_TRUE(h.SetPinned(first.id, true));
+    h.Add(capture.View(4));
+    h.Add(capture.View(5));
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{1, 4, 5})) << "the oldest unpinned went first";
+    EXPECT_EQ(h.Held(), 3u * 1024);
+    EXPECT_EQ(first.View().data[1023], 0x5A);
+
+    // Everything pinned: the newest is still taken, above the budget.
+    for (const HistoryEntry& e : h.Entries()) {
+        h.SetPinned(e.id, true);
+    }
+    h.Add(capture.View(6));
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{1, 4, 5, 6}));
+    // Unpinning lets the budget apply again, the newest kept.
+    for (const HistoryEntry& e : h.Entries()) {
+        h.SetPinned(e.id, false);
+    }
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{4, 5, 6}));
+    h.SetBudget(1024);
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{6}));
+    // One capture larger than the whole budget is kept alone.
+    const Words big(1024, 1);
+    h.Add(big.View(7));
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{7}));
+    EXPECT_EQ(h.IndexOf(h.NewestId()), 0);
+    EXPECT_EQ(h.IndexOf(first.id), -1);
+    EXPECT_FALSE(h.SetPinned(first.id, true));
+}
+
+// The samples where a and b differ, sample by sample, as runs.
+std::vector<SampleRun> PlainDiff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    std::vector<SampleRun> runs;
+    const size_t n = std::max(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const bool differs = i >= a.size() || i >= b.size() || a[i] != b[i];
+        if (!differs) {
+            continue;
+        }
+        const auto s = static_cast<int32_t>(i);
+        if (!runs.empty() && runs.back().end == s) {
+            ++runs.back().end;
+        } else {
+            runs.push_back(SampleRun{s, s + 1});
+        }
+    }
+    return runs;
+}
+
+std::vector<SampleRun> Diff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    CChangeIndex ia;
+    CChangeIndex ib;
+    ia.Build(a.data(), static_cast<int32_t>(a.size()));
+    ib.Build(b.data(), static_cast<int32_t>(b.size()));
+    return DifferingRuns({a.data(), static_cast<int32_t>(a.size()), &ia},
+                         {b.data(), static_cast<int32_t>(b.size()), &ib});
+}
+
+TEST(CaptureDiffTest, AgreesWithAPlainComparison) {
+    std::mt19937 rng(99);
+    // Runs of random lengths over a few values: lanes (0/1) and buses (8 bits).
+    const auto runsOf = [&](size_t n, uint32_t values, uint32_t meanRun) {
+        std::vector<uint32_t> v(n);
+        uint32_t x = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (rng() % meanRun == 0) {
+                x = static_cast<uint32_t>(rng()) % values;
+            }
+            v[i] = x;
+        }
+        return v;
+    };
+    struct Case {
+        std::string name;
+        std::vector<uint32_t> a;
+        std::vector<uint32_t> b;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"both empty", {}, {}});
+    cases.push_back({"one empty", {}, std::vector<uint32_t>(100, 3)});
+    cases.push_back({"equal and constant", std::vector<uint32_t>(5000, 7),
+                     std::vector<uint32_t>(5000, 7)});
+    cases.push_back({"different and constant", std::vector<uint32_t>(5000, 7),
+                     std::vector<uint32_t>(5000, 8)});
+    {
+        // One sample differs, at the edges of summary blocks and at the ends.
+        for (const int32_t at : {0, 63, 64, 511, 512, 4095}) {
+            std::vector<uint32_t> a(4096, 1);
+            std::vector<uint32_t> b = a;
+            b[static_cast<size_t>(at)] = 0;
+            cases.push_back({"one sample at " + std::to_string(at), a, b});
+        }
+    }
+    {
+        std::vector<uint32_t> a(3000);
+        for (size_t i = 0; i < a.size(); ++i) {
+            a[i] = static_cast<uint32_t>(i);
+        }
+        std::vector<uint32_t> b = a;
+        b.resize(2000);
+        cases.push_back({"counter, shorter tail", a, b});
+        std::vector<uint32_t> c = a;
+        for (size_t i = 1000; i < 1100; ++i) {
+            c[i] = 0;
+        }
+        cases.push_back({"counter, a stretch zeroed", a, c});
+    }
+    for (int k = 0; k < 6; ++k) {
+        const uint32_t values = k % 2 == 0 ? 2 : 256;
+        const uint32_t meanRun = k < 2 ? 3 : (k < 4 ? 50 : 2000);
+        const size_t n = 20000 + static_cast<size_t>(k) * 77;
+        cases.push_back({"random " + std::to_string(k), runsOf(n, values, meanRun),
+                         runsOf(n - static_cast<size_t>(k) * 5, values, meanRun)});
+    }
+    for (const Case& c : cases) {
+        EXPECT_EQ(Diff(c.a, c.b), PlainDiff(c.a, c.b)) << c.name;
+        EXPECT_EQ(Diff(c.b, c.a), PlainDiff(c.b, c.a)) << c.name << ", swapped";
+    }
+}
+
+TEST(CaptureDiffTest, FindsTheRunAtOrAfterASample) {
+    const std::vector<SampleRun> runs = {{5, 10}, {20, 21}};
+    const std::vector<std::pair<int32_t, int32_t>> cases = {
+        {0, 5}, {5, 5}, {9, 5}, {10, 20}, {20, 20}, {21, -1}};
+    for (const auto& [sample, start] : cases) {
+        const SampleRun* r = RunAtOrAfter(runs, sample);
+        EXPECT_EQ(r != nullptr ? r->start : -1, start) << "sample " << sample;
+    }
+}
+
+} // namespace
