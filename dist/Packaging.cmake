@@ -35,8 +35,11 @@ korvane-cli and the simulated analyzer korvane-sim.")
 # through XWayland, so it is only suggested.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The view asks for Arial and Verdana: fonts-liberation gives a face of the same metrics,
-# fonts-dejavu-core the sans that stands in for the other.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation, fonts-dejavu-core")
+# fonts-dejavu-core the sans that stands in for the other. Outside a full desktop, xdg-mime
+# asks `file` for a file's type, which knows nothing of shared-mime-info and so of .KRVN
+# documents; with libfile-mimeinfo-perl it reads the installed type.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-liberation, fonts-dejavu-core, xdg-utils, libfile-mimeinfo-perl")
 # gtkwave reads the Value Change Dumps the programs export.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gtkwave, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
