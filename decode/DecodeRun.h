@@ -24,6 +24,7 @@ DecodeResult RunDecode(const DecodeRequest& request, const std::atomic<bool>* ca
 // Sets the stack up as a decode would and lets its decoders start on a single sample, so the
 // refusals a decode gives before it reads anything come out without a capture: an unknown
 // decoder, channel or option, decoders that cannot be stacked, a missing sample rate. The
-// outcome carries no annotations.
+// outcome carries no annotations. Like a decode, it waits for a decode that is running: a
+// window checks a stack by starting its decode on the worker, whose result says the same.
 StackOutcome CheckDecodeStack(const DecoderStack& stack, uint32_t knownBits,
                               std::optional<double> samplePeriod);
