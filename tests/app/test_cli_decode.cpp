@@ -199,6 +199,27 @@ TEST_F(CliDecode, ADecoderThatRaisesFailsTheRunNotTheOthers) {
         << out;
 }
 
+// The sample period given on the command line is the decoders' sample rate.
+TEST_F(CliDecode, UartAtTheGivenSamplePeriodSpellsTheText) {
+    CLineWriter lines;
+    UartText(lines, 0, "Hello", 1e6 / 115200);
+    SaveDocument(m_tmp / "UART.KRVN", lines, {{u"rx", 0}});
+    std::string err;
+    ASSERT_EQ(Cli("--captures 0 --doc UART.KRVN --sample-period 1us "
+                  "--decode uart:rx=0:baudrate=115200:format=ascii --export-annotations a.txt",
+                  err),
+              0)
+        << err;
+    std::string spelt;
+    for (const std::string& line : Lines(Read("a.txt"))) {
+        const std::string data = " uart: rx-data: ";
+        const size_t at = line.find(data);
+        if (at != std::string::npos)
+            spelt += line.substr(at + data.size());
+    }
+    EXPECT_EQ(spelt, "Hello");
+}
+
 // sigrok-cli reads the document's own value change dump and prints what its decoders make of
 // it: the same annotations, at the same samples, in the same order. (Its dump reader stops at
 // the first value of a bus, so the document is made of one-bit lines only.)
@@ -231,6 +252,31 @@ TEST_F(CliDecode, AgreesWithSigrokCliOnTheDocumentsDump) {
     const std::vector<std::string> b = read(Read("theirs.txt"), theirs);
     EXPECT_GT(a.size(), 50u);
     EXPECT_EQ(a, b);
+
+    // A UART line with a frame error among its bytes, at the rate of the dump's timescale.
+    CLineWriter uart;
+    UartText(uart, 0, "Agree", 1e6 / 115200);
+    UartFrame(uart, 0, '?', 1e6 / 115200, false);
+    UartText(uart, 0, "!", 1e6 / 115200);
+    SaveDocument(m_tmp / "uart.KRVN", uart, {{u"rx", 0}}, false);
+    ASSERT_EQ(Cli("--captures 0 --doc uart.KRVN --export-vcd uart.vcd --sample-period 1us "
+                  "--decode uart:rx=0:baudrate=115200:format=ascii --export-annotations ours.txt",
+                  err),
+              0)
+        << err;
+    ASSERT_EQ(std::system(("cd " + m_tmp.Path().string() +
+                           " && sigrok-cli -I vcd -i uart.vcd -P "
+                           "uart:rx=rx:baudrate=115200:format=ascii "
+                           "--protocol-decoder-samplenum >theirs.txt 2>theirs.err")
+                              .c_str()),
+              0)
+        << Read("theirs.err");
+    const std::vector<std::string> c = read(Read("ours.txt"), ours);
+    EXPECT_GT(c.size(), 30u);
+    EXPECT_TRUE(std::any_of(c.begin(), c.end(), [](const std::string& l) {
+        return l.find(" uart: Frame error") != std::string::npos;
+    }));
+    EXPECT_EQ(c, read(Read("theirs.txt"), theirs));
 }
 
 } // namespace
