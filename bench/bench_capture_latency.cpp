@@ -217,8 +217,8 @@ public:
 
         auto view = std::make_unique<TimedView>(shared, link.get());
         view->resize(kWidth, kHeight);
-        view->m_zoom = static_cast<double>(kWidth - kTraceLeft) / static_cast<double>(m_samples);
-        view->m_firstSample = 0;
+        view->SetZoom(static_cast<double>(kWidth - kTraceLeft) / static_cast<double>(m_samples));
+        view->ScrollToSample(0);
         QObject::connect(view.get(), &CKorvaneView::captureTaken, view.get(), [this, &doc] {
             std::lock_guard<std::mutex> hold(m_lock);
             const auto it = m_passages.find(doc.CaptureNumber());

@@ -71,10 +71,8 @@ Fixture& FixtureFor(int64_t n) {
     }
     f.view = std::make_unique<CKorvaneView>(f.doc, nullptr);
     f.view->resize(kWidth, kHeight);
-    // The zoom where zooming out stops: the fewest samples per pixel that show the whole capture.
-    const int64_t units = kWidth - kTraceLeft - 10;
-    const int64_t k = (n + units - 1) / units;
-    f.view->m_zoom = k <= 1 ? 1.0 : 1.0 / static_cast<double>(k);
+    // The fewest samples per pixel that show the whole capture.
+    f.view->ZoomToFit();
     QImage window(kWidth, kHeight, QImage::Format_RGB32);
     f.view->render(&window); // places the rows and settles the visible range
     return f;
@@ -87,7 +85,7 @@ void BM_Repaint(benchmark::State& state) {
         f.view->render(&window);
         benchmark::DoNotOptimize(window.constBits());
     }
-    state.counters["step"] = f.view->m_step;
+    state.counters["step"] = f.view->Layout().step;
 }
 
 // The traces of every row the view shows, drawn where the view draws them, by one of the two
@@ -103,14 +101,14 @@ void DrawTraces(Fixture& f, QImage& image, bool walk) {
     dc.SelectObject(CPen{qRgb(0, 255, 0), 1});
     const QRgb fill = qRgb(0, 90, 0);
     const QRgb line = qRgb(0, 255, 0);
-    const int32_t step = f.view->m_step;
-    const int32_t first = f.view->m_firstSample;
+    const int32_t step = f.view->Layout().step;
+    const int32_t first = f.view->FirstSample();
     for (const auto& s : f.doc->m_signals) {
         const CRect r = f.view->TraceRect(*s);
         if (r.bottom <= r.top || r.top >= kHeight) {
             continue;
         }
-        const int32_t last = std::min(f.view->m_lastSample, s->Count() - 1);
+        const int32_t last = std::min(f.view->Layout().lastSample, s->Count() - 1);
         const int32_t y0 = r.top;
         if (s->NumBits() == 1) {
             (walk ? DrawLane : DrawLaneByChanges)(dc, *s, first, last, kTraceLeft, step, y0, 1,

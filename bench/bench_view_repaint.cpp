@@ -68,13 +68,14 @@ void BM_Repaint(benchmark::State& state) {
     auto doc = MakeDocument(n);
     CKorvaneView view(doc, nullptr);
     view.resize(kWidth, kHeight);
-    view.m_zoom = zoom;
+    view.SetZoom(zoom);
     QImage window(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         view.render(&window);
         benchmark::DoNotOptimize(window.constBits());
     }
-    state.counters["visible"] = static_cast<double>(view.m_lastSample - view.m_firstSample + 1);
+    state.counters["visible"] =
+        static_cast<double>(view.Layout().lastSample - view.FirstSample() + 1);
 }
 
 void BM_FillAndCopy(benchmark::State& state) {

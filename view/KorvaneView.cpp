@@ -156,10 +156,6 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
     CDCStateSaver saver(dc);
     dc.FillSolidRect(0, 0, w, h, qRgb(0, 0, 0));
     const ViewLayout layout = Layout(w);
-    // Kept for whoever reads what the last paint showed.
-    m_step = layout.step;
-    m_lastSample = layout.lastSample;
-    m_sampleCount = layout.sampleCount;
     std::erase_if(m_paintedTraces,
                   [&layout](const auto& kept) { return layout.Find(*kept.first) == nullptr; });
     for (const RowLayout& row : layout.rows) {
@@ -183,22 +179,22 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
     dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
     dc.SetTextAlign(TextAlign::Center);
     for (const RowLayout& row : layout.rows) {
-        DrawTrace(dc, *row.signal, m_firstSample, row.last, m_step, row.top, TraceMedium::Screen,
-                  drawn);
+        DrawTrace(dc, *row.signal, m_firstSample, row.last, layout.step, row.top,
+                  TraceMedium::Screen, drawn);
     }
 
-    DrawTimeAxis(dc, w);
+    DrawTimeAxis(dc, layout, w);
     DrawMarkerBox(dc, w - 5, m_headerHeight + 5);
     COverlay overlay(dc.Painter());
-    if (m_step > kGridStep) {
-        DrawSampleGrid(overlay, w, h);
+    if (layout.step > kGridStep) {
+        DrawSampleGrid(overlay, layout.step, w, h);
     }
-    DrawFlags(overlay, h);
+    DrawFlags(overlay, layout.step, h);
 }
 
-void CKorvaneView::DrawSampleGrid(COverlay& overlay, int32_t right, int32_t bottom) {
+void CKorvaneView::DrawSampleGrid(COverlay& overlay, int32_t step, int32_t right, int32_t bottom) {
     const OverlayPen pen{Argb(50, 255, 255, 255), 1};
-    for (int32_t x = m_traceLeft; x < right; x += m_step) {
+    for (int32_t x = m_traceLeft; x < right; x += step) {
         overlay.DrawLine(pen, x, m_headerHeight, x, bottom);
     }
 }

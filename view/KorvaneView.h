@@ -80,22 +80,38 @@ public:
     CRect NameRect(const CSignal& signal) const;
     CRect TraceRect(const CSignal& signal) const;
 
-    int32_t m_lastCapture = 0;
-    const int32_t m_headerHeight = 55;
-    double m_zoom = 20.0;
-    int32_t m_firstSample = 0;
-    // What the last paint's layout said; the view itself asks Layout.
-    int32_t m_step = 20;
-    int32_t m_lastSample = 0;
-    int32_t m_sampleCount = 0;
-    int32_t m_marker1 = -1;
-    int32_t m_marker2 = -1;
-    const int32_t m_traceLeft = 100;
-    QPoint m_downPoint{0, 0};
-    int32_t m_downFirstSample = 0;
-    int32_t m_scrollY = 0;
-    int32_t m_downScrollY = 0;
-    QPoint m_contextPoint{0, 0};
+    // Where the view stands: pixels per sample, the first sample at the traces' left edge, the
+    // rows' scroll (0, or minus how far they are scrolled up) and the markers (-1 when unset).
+    double Zoom() const { return m_zoom; }
+    int32_t FirstSample() const { return m_firstSample; }
+    int32_t ScrollY() const { return m_scrollY; }
+    int32_t Marker1() const { return m_marker1; }
+    int32_t Marker2() const { return m_marker2; }
+    // The number of the last capture the view took, or that was published when it opened.
+    int32_t LastCapture() const { return m_lastCapture; }
+    // Where the right button was last released: the point the context menu's commands act on.
+    QPoint ContextPoint() const { return m_contextPoint; }
+
+    // Moves the view as the mouse does, within the mouse's limits. What changes what the view
+    // shows repaints it at once, one paint for one call; what changes nothing paints nothing.
+    // The zoom, at most the wheel's largest, keeping the first sample; one that is not a
+    // positive number is ignored.
+    void SetZoom(double zoom);
+    // The first sample shown at the traces' left edge; never below 0, as a drag.
+    void ScrollToSample(int32_t first);
+    // Scrolls along the samples so that sample lies in the middle of the trace area, or as
+    // near it as the capture's start allows.
+    void CentreSample(int32_t sample);
+    // The rows' scroll, as a drag keeps it: from 0 up to where the last row's bottom meets the
+    // client's bottom, and 0 while every row fits.
+    void ScrollRows(int32_t scrollY);
+    // Sets a marker at sample; a sample below 0 clears it.
+    void SetMarker1(int32_t sample);
+    void SetMarker2(int32_t sample);
+    void ClearMarkers();
+    // The whole capture from its first sample, as large as the trace area holds it (at most
+    // the wheel's largest zoom). Without a capture nothing changes.
+    void ZoomToFit();
 
 signals:
     // A new capture was taken into the document.
@@ -116,14 +132,19 @@ protected:
 private:
     // The whole screen paint onto a surface of width x height.
     void OnDraw(CDC& dc, int32_t width, int32_t height);
-    void DrawTimeAxis(CDC& dc, int32_t right);
+    void DrawTimeAxis(CDC& dc, const ViewLayout& layout, int32_t right);
     void DrawMarkerBox(CDC& dc, int32_t right, int32_t top);
-    void DrawSampleGrid(COverlay& overlay, int32_t right, int32_t bottom);
-    void DrawFlags(COverlay& overlay, int32_t bottom);
+    void DrawSampleGrid(COverlay& overlay, int32_t step, int32_t right, int32_t bottom);
+    void DrawFlags(COverlay& overlay, int32_t step, int32_t bottom);
     // The marker a command of the context menu sets: the sample under its point.
     int32_t MarkerAtContextPoint() const;
     // Zooms the time axis about client point p (nothing over the name column).
     void ZoomAt(QPoint p, bool zoomIn);
+    // Every change of zoom, scroll and markers, from the mouse, the menu or a caller, ends
+    // here: the view takes the new place and repaints at once when it shows something else.
+    void MoveTo(double zoom, int32_t firstSample, int32_t scrollY);
+    void PlaceMarkers(int32_t marker1, int32_t marker2);
+    void RepaintIfChanged();
     // The sum of every row's height and gap.
     int64_t TotalRowsHeight() const;
     // The first analog signal whose trace contains p, or null.
@@ -151,6 +172,19 @@ private:
     std::shared_ptr<CKorvaneDoc> m_doc;
     const ICaptureSource* m_source;
     uint64_t m_listenKey = 0;
+    int32_t m_lastCapture = 0;
+    const int32_t m_headerHeight = 55;
+    const int32_t m_traceLeft = 100;
+    double m_zoom = 20.0;
+    int32_t m_firstSample = 0;
+    int32_t m_scrollY = 0;
+    int32_t m_marker1 = -1;
+    int32_t m_marker2 = -1;
+    // Where the left button went down, and the place then: a drag is measured from there.
+    QPoint m_downPoint{0, 0};
+    int32_t m_downFirstSample = 0;
+    int32_t m_downScrollY = 0;
+    QPoint m_contextPoint{0, 0};
     // A queued TakePublished is on its way: news arriving meanwhile needs no second one.
     std::atomic<bool> m_takePending{false};
     QMenu* m_contextMenu = nullptr; // a child of the view

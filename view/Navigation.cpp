@@ -66,3 +66,25 @@ int32_t DragScrollY(int32_t downScrollY, int32_t dy, int64_t totalRowsHeight, in
     return static_cast<int32_t>(
         std::max({scroll, -over, int64_t{std::numeric_limits<int32_t>::min()}}));
 }
+
+double FitZoom(int32_t sampleCount, int32_t left, int32_t clientWidth) {
+    // The visible range keeps the same margin: a fitted capture is drawn to its last sample.
+    const int64_t units = int64_t{clientWidth} - left - 10;
+    if (sampleCount <= 0 || units <= 0) {
+        return 0.0;
+    }
+    if (sampleCount <= units) {
+        // A whole zoom above 1 is its own step; 1 itself is one sample per pixel.
+        return std::min(static_cast<double>(units / sampleCount), kMaxZoom);
+    }
+    // 1/k gives the step -k exactly (view/ViewGeometry.h rounds 1/zoom).
+    const int64_t k = (sampleCount + units - 1) / units;
+    return 1.0 / static_cast<double>(k);
+}
+
+int32_t CentredFirstSample(int32_t sample, int32_t step, int32_t left, int32_t right) {
+    const int32_t middle = static_cast<int32_t>((int64_t{left} + right) / 2);
+    // How many samples the area shows left of its middle, by the view's own mapping.
+    const double before = SampleAtX(middle, 0, step, left, right);
+    return std::max(0, Trunc32(std::floor(sample - before + 0.5)));
+}

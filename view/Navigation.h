@@ -1,7 +1,7 @@
 #pragma once
-// How the mouse moves the view over time and rows, as plain functions of numbers: zooming
-// about the pointer and dragging. A step above 0 is pixels per sample, -k is k samples per
-// pixel (view/ViewGeometry.h).
+// How the view moves over time and rows, as plain functions of numbers: zooming about the
+// pointer, dragging, fitting the capture and centring a sample. A step above 0 is pixels per
+// sample, -k is k samples per pixel (view/ViewGeometry.h).
 
 #include <cstdint>
 
@@ -32,3 +32,13 @@ int32_t DragFirstSample(int32_t downFirst, int32_t dx, double zoom);
 // -(rows + header - client height) and 0, and 0 when all rows fit.
 int32_t DragScrollY(int32_t downScrollY, int32_t dy, int64_t totalRowsHeight, int32_t headerHeight,
                     int32_t clientHeight);
+
+// The zoom that shows samples 0..sampleCount-1 whole within the trace area left..clientWidth,
+// short of the visible range's 10-pixel margin: whole pixels per sample (at most kMaxZoom)
+// while they fit, otherwise the fewest whole samples per pixel that do. 0 when there is
+// nothing to fit or no room.
+double FitZoom(int32_t sampleCount, int32_t left, int32_t clientWidth);
+
+// The first sample that puts sample in the middle of the trace area left..right at this step;
+// never below 0.
+int32_t CentredFirstSample(int32_t sample, int32_t step, int32_t left, int32_t right);

@@ -1,5 +1,5 @@
-// The view's header band, the trigger and marker flags, the markers' readout and the marker
-// commands: everything the view draws about time rather than about a signal.
+// The view's header band, the trigger and marker flags and the markers' readout: everything
+// the view draws about time rather than about a signal.
 
 #include "view/KorvaneView.h"
 
@@ -38,18 +38,18 @@ CRuler HeaderRuler() {
 }
 } // namespace
 
-void CKorvaneView::DrawTimeAxis(CDC& dc, int32_t right) {
+void CKorvaneView::DrawTimeAxis(CDC& dc, const ViewLayout& layout, int32_t right) {
     const int32_t left = m_traceLeft;
     dc.FillSolidRect(CRect{left, kOverviewTop, right, kOverviewTop + kBarHeight}, kOverviewBar);
     const IndicatorSpan span =
-        VisibleIndicator(m_firstSample, m_lastSample, m_sampleCount, left, right);
+        VisibleIndicator(m_firstSample, layout.lastSample, layout.sampleCount, left, right);
     if (span.xb > span.xa) {
         dc.FillSolidRect(CRect{span.xa, kOverviewTop, span.xb, kOverviewTop + kBarHeight},
                          kDarkBar);
     }
     CRuler overview = HeaderRuler();
     overview.DrawHorizontal(dc, CRect{left, kOverviewTop + kAxisInBar, right, 43}, 0,
-                            m_sampleCount);
+                            layout.sampleCount);
 
     dc.FillSolidRect(CRect{left, kTimeBarTop, right, kTimeBarTop + kBarHeight}, kDarkBar);
     CRuler time = HeaderRuler();
@@ -89,13 +89,13 @@ void CKorvaneView::DrawMarkerBox(CDC& dc, int32_t right, int32_t top) {
     }
 }
 
-void CKorvaneView::DrawFlags(COverlay& overlay, int32_t bottom) {
+void CKorvaneView::DrawFlags(COverlay& overlay, int32_t step, int32_t bottom) {
     const OverlayBrush box{Argb(200, 100, 100, 100)};
     const OverlayBrush text{Argb(255, 255, 255, 255)};
     const QFont font = COverlay::MakeFont(QStringLiteral("Arial"), 10);
     const int32_t top = m_headerHeight;
     const auto flag = [&](int32_t sample, const QString& label, const OverlayPen& pen) {
-        const int32_t x = FlagX(sample, m_firstSample, m_step, m_traceLeft);
+        const int32_t x = FlagX(sample, m_firstSample, step, m_traceLeft);
         overlay.FillRectangle(box, x - kFlagHalfWidth, top, 2 * kFlagHalfWidth, kFlagHeight);
         overlay.DrawLine(pen, x, top + kFlagHeight, x, bottom);
         overlay.DrawString(label, font, x, top, text);
@@ -108,26 +108,4 @@ void CKorvaneView::DrawFlags(COverlay& overlay, int32_t bottom) {
     if (m_marker2 >= 0) {
         flag(m_marker2, QStringLiteral("M2"), markerPen);
     }
-}
-
-int32_t CKorvaneView::MarkerAtContextPoint() const {
-    const ViewLayout layout = Layout();
-    return MarkerAtX(m_contextPoint.x(), m_firstSample, layout.step, m_traceLeft, width(),
-                     layout.sampleCount);
-}
-
-void CKorvaneView::OnSetMarker1() {
-    m_marker1 = MarkerAtContextPoint();
-    update();
-}
-
-void CKorvaneView::OnSetMarker2() {
-    m_marker2 = MarkerAtContextPoint();
-    update();
-}
-
-void CKorvaneView::OnClearMarkers() {
-    m_marker1 = -1;
-    m_marker2 = -1;
-    update();
 }

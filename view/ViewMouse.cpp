@@ -105,10 +105,9 @@ void CKorvaneView::mouseMoveEvent(QMouseEvent* event) {
     if (dx < 0 && !PanAllowed(layout.step, width(), m_traceLeft, layout.sampleCount)) {
         return;
     }
-    m_firstSample = DragFirstSample(m_downFirstSample, dx, m_zoom);
-    m_scrollY = DragScrollY(m_downScrollY, p.y() - m_downPoint.y(), TotalRowsHeight(),
-                            m_headerHeight, height());
-    repaint();
+    MoveTo(m_zoom, DragFirstSample(m_downFirstSample, dx, m_zoom),
+           DragScrollY(m_downScrollY, p.y() - m_downPoint.y(), TotalRowsHeight(), m_headerHeight,
+                       height()));
 }
 
 void CKorvaneView::mouseReleaseEvent(QMouseEvent* event) {
@@ -214,16 +213,6 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
         }
     }
     ZoomAt(p, up);
-    repaint();
-}
-
-void CKorvaneView::ZoomAt(QPoint p, bool zoomIn) {
-    const ViewLayout layout = Layout();
-    const ZoomState next = ::ZoomAt(ZoomState{m_zoom, layout.step, m_firstSample}, p.x(), zoomIn,
-                                    layout.sampleCount, m_traceLeft, width(), width());
-    m_zoom = next.zoom;
-    m_step = next.step;
-    m_firstSample = next.firstSample;
 }
 
 void CKorvaneView::DocumentChanged() {

@@ -10,8 +10,8 @@
 #include <QAbstractEventDispatcher>
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -461,7 +461,6 @@ TEST_F(MainFrameTest, DoubleClickOnANameOpensItsPropertiesAndAnAcceptedEditCount
     auto* child = qobject_cast<CChildFrame*>(m_frame->MdiArea()->subWindowList().constFirst());
     CKorvaneView* view = child->GetActiveView();
     view->resize(800, 400);
-    view->grab(); // a paint lays out the rows the hit tests use
     const CRect name = view->NameRect(*doc->m_signals.front());
     ASSERT_GT(name.Height(), 0);
     const QPoint inside(name.left + name.Width() / 2, name.top + name.Height() / 2);

@@ -194,7 +194,7 @@ TEST_P(HostileDocument, TheViewPaintsAndPrints) {
     const QImage shown = view.grab().toImage();
     ASSERT_FALSE(shown.isNull());
     for (const double zoom : {20.0, 1.0, 0.001}) {
-        view.m_zoom = zoom;
+        view.SetZoom(zoom);
         view.grab();
         CountingDevice page(2000, 2800, 254);
         QPainter painter(&page);

@@ -157,6 +157,67 @@ TEST(Drag, ScrollsRowsBetweenTheirEndAndTheHeader) {
     }
 }
 
+TEST(Fit, TheWholeCaptureShowsWithinTheArea) {
+    // A client 1000 wide: 890 units for the samples, the visible range's margin left out.
+    const struct {
+        int32_t sampleCount;
+        double zoom;
+        int32_t step;
+    } cases[] = {
+        {1, 160.0, 160}, // at most the wheel's largest
+        {5, 160.0, 160}, // 890 / 5 = 178 would be more
+        {6, 148.0, 148}, //
+        {100, 8.0, 8},   // 800 of 890
+        {445, 2.0, 2},   // exactly
+        {446, 1.0, -1},  // one per pixel
+        {890, 1.0, -1},  // exactly
+        {891, 0.5, -2},  // one sample more: two per pixel
+        {4096, 0.2, -5}, // 4096 / 5 = 819 pixels
+        {1 << 24, 1.0 / 18851, -18851},
+        {std::numeric_limits<int32_t>::max(), 1.0 / 2412903, -2412903},
+    };
+    for (const auto& c : cases) {
+        const double zoom = FitZoom(c.sampleCount, kLeft, kRight);
+        EXPECT_DOUBLE_EQ(zoom, c.zoom) << c.sampleCount;
+        const int32_t step = StepFromZoom(zoom);
+        EXPECT_EQ(step, c.step) << c.sampleCount;
+        // Every sample is drawn, and the trace ends within the area's units.
+        EXPECT_GE(VisibleLast(0, kRight, kLeft, step), c.sampleCount - 1) << c.sampleCount;
+        EXPECT_LE(TraceWidth(0, c.sampleCount - 1, step), 890) << c.sampleCount;
+    }
+    // Nothing to fit, or no room to fit it in.
+    EXPECT_EQ(FitZoom(0, kLeft, kRight), 0.0);
+    EXPECT_EQ(FitZoom(-3, kLeft, kRight), 0.0);
+    EXPECT_EQ(FitZoom(100, kLeft, kLeft + 10), 0.0);
+}
+
+TEST(Centre, TheSampleLiesInTheMiddleOfTheArea) {
+    const struct {
+        int32_t sample;
+        int32_t step;
+        int32_t first;
+    } cases[] = {
+        {100, 20, 78},    // 45 samples over 900 pixels: sample 100 covers x 540..560
+        {22, 20, 0},      //
+        {10, 20, 0},      // never below 0
+        {5000, -4, 3200}, // 3600 samples: 1800 left of the middle
+        {5000, -1, 4550},
+        {std::numeric_limits<int32_t>::max(), 20,
+         std::numeric_limits<int32_t>::max() - 22}, // no overflow
+        {-50, 20, 0},
+    };
+    for (const auto& c : cases) {
+        const int32_t first = CentredFirstSample(c.sample, c.step, kLeft, kRight);
+        EXPECT_EQ(first, c.first) << c.sample << " " << c.step;
+        if (first > 0) {
+            // The middle pixel shows the sample.
+            const int64_t x = SampleToX(c.sample, first, c.step, kLeft);
+            EXPECT_LE(x, 550) << c.sample << " " << c.step;
+            EXPECT_GT(c.step > 0 ? x + c.step : x + 1, 550) << c.sample << " " << c.step;
+        }
+    }
+}
+
 TEST(AnalogWheel, CtrlDoublesOrHalvesTheGraphWithinItsLimits) {
     std::vector<int32_t> up;
     for (int32_t h = 50, i = 0; i < 6; ++i) {

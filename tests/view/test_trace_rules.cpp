@@ -51,7 +51,7 @@ class TraceRules : public ViewOnEmptyDocument {};
 
 TEST_F(TraceRules, ARunOfThreeUnitsJoinsTheSolidBlockOneOfFiveIsOutlined) {
     AddSignal(doc, 8, Runs({{0, 20}, {1, 3}, {2, 20}, {3, 5}, {4, 20}}), false);
-    view.m_zoom = 1.2; // one pixel per sample
+    view.SetZoom(1.2); // one pixel per sample
     const QImage image = Render();
     // The 3-unit run spans x 120..122: line colour only, no fill inside.
     for (int y = kTop + 3; y < kTop + 23; ++y) {
@@ -68,7 +68,7 @@ TEST_F(TraceRules, ARunOfThreeUnitsJoinsTheSolidBlockOneOfFiveIsOutlined) {
 
 TEST_F(TraceRules, ARunOfFiftyUnitsHasNoLabelOneOfFiftyOneHas) {
     AddSignal(doc, 8, Runs({{0x00, 51}, {0x11, 50}, {0x22, 60}}), false);
-    view.m_zoom = 1.2;
+    view.SetZoom(1.2);
     const QImage image = Render();
     // Labels are centred at run start + width / 2, top at y0 + 5.
     EXPECT_TRUE(TextIn(image, QRect(125 - 12, kTop + 5, 24, 14)));
@@ -81,7 +81,7 @@ TEST_F(TraceRules, ARunOfFiftyUnitsHasNoLabelOneOfFiftyOneHas) {
 TEST_F(TraceRules, ExpandedBusHasNumberedLanesWithTheHighestBitOnTop) {
     CSignal& bus = AddSignal(doc, 4, Runs({{0b1000, 100}}));
     AddSignal(doc, 1, Runs({{1, 100}})); // a one-bit signal is a single lane, never numbered
-    view.m_zoom = 1.2;
+    view.SetZoom(1.2);
     const QImage image = Render();
     ASSERT_EQ(bus.RowHeight(), 4 * 18 + 26);
     for (int k = 0; k < 4; ++k) {
@@ -112,7 +112,7 @@ TEST_F(TraceRules, AFrozenRowHasItsBandAcrossTheWholeWidth) {
     CSignal& frozen = AddSignal(doc, 1, {});
     frozen.m_freeze = true;
     AddSignal(doc, 1, Runs({{1, 100}}));
-    view.m_zoom = 1.2;
+    view.SetZoom(1.2);
     const QImage image = Render();
     const QRgb band = qRgb(60, 40, 30) & 0xFFFFFF;
     for (const int x : {0, 99, 100, 500, 999}) {
@@ -123,7 +123,7 @@ TEST_F(TraceRules, AFrozenRowHasItsBandAcrossTheWholeWidth) {
     EXPECT_TRUE(TextIn(image, QRect(2, kTop + 2, 40, 12)));
     // A row without values does not hide the traces below it.
     EXPECT_EQ(Pixel(image, 150, kTop + 26 + 3), kLine);
-    EXPECT_EQ(view.m_lastSample, 99);
+    EXPECT_EQ(view.Layout().lastSample, 99);
 }
 
 TEST_F(TraceRules, SampleGridAppearsAboveStepTwenty) {
@@ -132,7 +132,7 @@ TEST_F(TraceRules, SampleGridAppearsAboveStepTwenty) {
         bool grid;
     };
     for (const Case c : {Case{21.0, true}, Case{20.0, false}, Case{160.0, true}}) {
-        view.m_zoom = c.zoom;
+        view.SetZoom(c.zoom);
         const QImage image = Render();
         const int step = static_cast<int>(c.zoom);
         const QRgb grid = c.grid ? qRgb(50, 50, 50) & 0xFFFFFF : kBlack;
@@ -152,22 +152,22 @@ TEST_F(TraceRules, VisibleRangeFollowsZoomWidthAndSampleCount) {
         int32_t last;
     } cases[] = {{20.0, 0, 20, 45}, {0.25, 0, -4, 3560}, {1.0, 0, -1, 890}, {0.4, 10, -3, 2680}};
     for (const Case& c : cases) {
-        view.m_zoom = c.zoom;
-        view.m_firstSample = c.first;
+        view.SetZoom(c.zoom);
+        view.ScrollToSample(c.first);
         Render();
-        EXPECT_EQ(view.m_step, c.step) << c.zoom;
-        EXPECT_EQ(view.m_lastSample, c.last) << c.zoom;
-        EXPECT_EQ(view.m_sampleCount, 0); // no signals: kept as it was
+        EXPECT_EQ(view.Layout().step, c.step) << c.zoom;
+        EXPECT_EQ(view.Layout().lastSample, c.last) << c.zoom;
+        EXPECT_EQ(view.Layout().sampleCount, 0); // no signals: kept as it was
     }
     AddSignal(doc, 1, std::vector<uint32_t>(500, 0));
-    view.m_zoom = 20.0;
-    view.m_firstSample = 0;
+    view.SetZoom(20.0);
+    view.ScrollToSample(0);
     Render();
-    EXPECT_EQ(view.m_lastSample, 45);
-    EXPECT_EQ(view.m_sampleCount, 500);
-    view.m_firstSample = 480;
+    EXPECT_EQ(view.Layout().lastSample, 45);
+    EXPECT_EQ(view.Layout().sampleCount, 500);
+    view.ScrollToSample(480);
     Render();
-    EXPECT_EQ(view.m_lastSample, 499);
+    EXPECT_EQ(view.Layout().lastSample, 499);
     // Its trace: samples 480..499 at 20 pixels each.
     EXPECT_EQ(view.TraceRect(*doc.m_signals.front()), (CRect{100, kTop, 500, kTop + 16}));
     EXPECT_EQ(view.NameRect(*doc.m_signals.front()), (CRect{0, kTop, 100, kTop + 16}));
@@ -176,7 +176,7 @@ TEST_F(TraceRules, VisibleRangeFollowsZoomWidthAndSampleCount) {
 TEST_F(TraceRules, ASelectedSignalIsDrawnBrightWithAWidePen) {
     CSignal& s = AddSignal(doc, 1, Runs({{1, 100}}));
     s.m_selected = true;
-    view.m_zoom = 1.2;
+    view.SetZoom(1.2);
     const QImage image = Render();
     const QRgb bright = qRgb(0, 255, 0) & 0xFFFFFF;
     EXPECT_EQ(Pixel(image, 150, kTop + 2), bright);
@@ -186,12 +186,12 @@ TEST_F(TraceRules, ASelectedSignalIsDrawnBrightWithAWidePen) {
 
 TEST_F(TraceRules, ASignalWithoutValuesKeepsItsLastTraceRectangle) {
     CSignal& s = AddSignal(doc, 1, Runs({{1, 100}}));
-    view.m_zoom = 1.2;
+    view.SetZoom(1.2);
     Render();
     const CRect drawn = view.TraceRect(s);
     EXPECT_EQ(drawn, (CRect{100, kTop, 200, kTop + 16}));
     s.SetValues(nullptr, 0);
-    view.m_firstSample = 5;
+    view.ScrollToSample(5);
     Render();
     EXPECT_EQ(view.TraceRect(s), drawn);
 }
@@ -201,7 +201,7 @@ TEST_F(TraceRules, AFieldFarWiderThanTheWordPaintsOnlyWhatTheWindowShows) {
     CSignal& wide = AddSignal(doc, 1, Runs({{0xFFFFFFFF, 100}}));
     wide.SetField(0, 1 << 30);
     AddSignal(doc, 1, Runs({{1, 100}}));
-    view.m_zoom = 1.2;
+    view.SetZoom(1.2);
     const QImage image = Render();
     EXPECT_EQ(Pixel(image, 150, kTop + 28 + 13), kLine); // lane 0, bit 2^30 - 1: low
     EXPECT_EQ(Pixel(image, 150, kTop + 28 + 3), kBlack);

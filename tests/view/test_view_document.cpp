@@ -49,7 +49,7 @@ TEST_F(ViewDocument, ACaptureIsTakenOnlyWhenThePublishedNumberChanges) {
     Deliver();
     EXPECT_EQ(taken.count(), 1);
     EXPECT_EQ(source.reads, 1);
-    EXPECT_EQ(view.m_lastCapture, 9);
+    EXPECT_EQ(view.LastCapture(), 9);
     EXPECT_EQ(Values(low), (std::vector<uint32_t>{0x02, 0x04, 0x06, 0x08}));
     EXPECT_EQ(Values(frozen), (std::vector<uint32_t>{7, 7}));
     EXPECT_EQ(doc.m_triggerIndex, 2);
@@ -128,7 +128,7 @@ TEST_F(ViewDocument, TwoViewsOfOneDocumentKeepTheirOwnRectangles) {
     CKorvaneView far(shared, nullptr);
     near.resize(1000, 300);
     far.resize(1000, 300);
-    far.m_zoom = 1.0;
+    far.SetZoom(1.0);
     const QImage a = near.grab().toImage();
     const QImage b = far.grab().toImage();
 

@@ -57,10 +57,10 @@ class ViewHeader : public ViewOnEmptyDocument {};
 
 TEST_F(ViewHeader, IndicatorShowsTheVisibleWindowOnTheOverviewBar) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    view.m_firstSample = 250;
+    view.ScrollToSample(250);
     const QImage image = Render();
-    ASSERT_EQ(view.m_lastSample, 295);
-    ASSERT_EQ(view.m_sampleCount, 1000);
+    ASSERT_EQ(view.Layout().lastSample, 295);
+    ASSERT_EQ(view.Layout().sampleCount, 1000);
     // Row 24 lies below both rulers' marks: only the bars show there.
     EXPECT_EQ(Pixel(image, 324, 24), kOverview);
     EXPECT_EQ(Pixel(image, 325, 24), kDark);
@@ -84,9 +84,9 @@ TEST_F(ViewHeader, IndicatorShowsTheVisibleWindowOnTheOverviewBar) {
 }
 
 TEST_F(ViewHeader, WithoutCaptureTheOverviewIsAnEmptyStripAndTheTimeRulerStillLabels) {
-    view.m_firstSample = 480;
+    view.ScrollToSample(480);
     const QImage image = Render();
-    EXPECT_EQ(view.m_sampleCount, 0);
+    EXPECT_EQ(view.Layout().sampleCount, 0);
     for (int x = 100; x < 1000; ++x) {
         for (int y = 5; y < 25; ++y) {
             ASSERT_EQ(Pixel(image, x, y), kOverview) << x << "," << y;
@@ -110,9 +110,9 @@ protected:
 };
 
 TEST_F(MarkerBox, TwoMarkersShowBothAndTheirDistance) {
-    view.m_marker1 = 120;
-    view.m_marker2 = 80;
-    view.m_firstSample = 2000; // both flags out of the way
+    view.SetMarker1(120);
+    view.SetMarker2(80);
+    view.ScrollToSample(2000); // both flags out of the way
     const QImage image = Render();
     const QRgb box = Blend(220, 0, 0, 0, kFrozen);
     // 100 wide from client right - 105, 58 high from the header's 55 + 5.
@@ -145,8 +145,8 @@ TEST_F(MarkerBox, TwoMarkersShowBothAndTheirDistance) {
 }
 
 TEST_F(MarkerBox, OneMarkerShowsOneLineInAShorterBox) {
-    view.m_marker2 = 80;
-    view.m_firstSample = 2000;
+    view.SetMarker2(80);
+    view.ScrollToSample(2000);
     const QImage image = Render();
     const QRgb box = Blend(220, 0, 0, 0, kFrozen);
     EXPECT_TRUE(Near(Pixel(image, 990, 85), box));
@@ -158,19 +158,19 @@ TEST_F(MarkerBox, OneMarkerShowsOneLineInAShorterBox) {
 }
 
 TEST_F(MarkerBox, ClearMarkersRemovesTheBox) {
-    view.m_marker1 = 3;
-    view.m_marker2 = 4;
-    view.m_firstSample = 2000;
+    view.SetMarker1(3);
+    view.SetMarker2(4);
+    view.ScrollToSample(2000);
     EXPECT_TRUE(Near(Pixel(Render(), 990, 85), Blend(220, 0, 0, 0, kFrozen)));
     view.OnClearMarkers();
-    EXPECT_EQ(view.m_marker1, -1);
-    EXPECT_EQ(view.m_marker2, -1);
+    EXPECT_EQ(view.Marker1(), -1);
+    EXPECT_EQ(view.Marker2(), -1);
     EXPECT_EQ(Pixel(Render(), 990, 85), kFrozen);
 }
 
 TEST_F(MarkerBox, TextTakesTheColourTheTracesLeft) {
-    view.m_marker1 = 1;
-    view.m_firstSample = 2000;
+    view.SetMarker1(1);
+    view.ScrollToSample(2000);
     const QRect text(895, 60, 100, 26);
     // The unselected bus set grey.
     EXPECT_EQ(MaxRed(Render(), text), 200);
@@ -182,8 +182,8 @@ TEST_F(MarkerBox, TextTakesTheColourTheTracesLeft) {
 
 TEST_F(ViewHeader, TriggerFlagStandsAtItsSampleOverTheTraces) {
     doc.m_triggerIndex = 500;
-    view.m_firstSample = 480;
-    view.m_scrollY = -30; // the flags do not follow the rows
+    view.ScrollToSample(480);
+    view.ScrollRows(-30); // the flags do not follow the rows
     const QImage image = Render();
     const QRgb box = Blend(200, 100, 100, 100, kBlack);
     EXPECT_EQ(Pixel(image, 480, 57), kBlack);
@@ -210,8 +210,8 @@ TEST_F(ViewHeader, TriggerFlagStandsAtItsSampleOverTheTraces) {
 
 TEST_F(ViewHeader, MarkerFlagsAreDrawnLikeTheTriggerWithTheirOwnPen) {
     doc.m_triggerIndex = -100;
-    view.m_marker1 = 12;
-    view.m_marker2 = 30;
+    view.SetMarker1(12);
+    view.SetMarker2(30);
     const QImage image = Render();
     const QRgb line = Blend(80, 255, 255, 127, kBlack);
     for (const int x : {340, 700}) {

@@ -49,7 +49,7 @@ protected:
         AddSignal(doc, 1, counter);
         for (int i = 0; i < 2; ++i) {
             views[i] = std::make_unique<CKorvaneView>(shared, &source);
-            views[i]->resize(600 - 200 * i, 300);
+            views[i]->resize(600 - 200 * i, 250);
             views[i]->installEventFilter(&paints[i]);
             views[i]->show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(views[i].get()));
@@ -163,12 +163,14 @@ TEST_F(IdleView, EveryOtherChangeBringsOnePaintInTheViewsThatShowIt) {
              doc.OnSignalsDuplicateSelected();
          },
          true},
+        // While the copy makes the rows (297 pixels with the header) taller than the window:
+        // rows that fit do not scroll.
+        {"scroll down the rows", [&] { first.ScrollRows(-20); }, false},
         {"a signal deleted", [&] { doc.OnSignalsDeleteSelected(); }, true},
-        {"zoom", [&] { first.m_zoom = 0.25; }, false},
-        {"scroll along the samples", [&] { first.m_firstSample = 40; }, false},
-        {"scroll down the rows", [&] { first.m_scrollY = -20; }, false},
-        {"marker 1", [&] { first.m_marker1 = 12; }, false},
-        {"marker 2", [&] { first.m_marker2 = 30; }, false},
+        {"zoom", [&] { first.SetZoom(0.25); }, false},
+        {"scroll along the samples", [&] { first.ScrollToSample(40); }, false},
+        {"marker 1", [&] { first.SetMarker1(12); }, false},
+        {"marker 2", [&] { first.SetMarker2(30); }, false},
         {"window size", [&] { first.resize(640, 320); }, false},
     };
     for (const Change& change : changes) {
@@ -188,8 +190,6 @@ TEST_F(IdleView, EveryOtherChangeBringsOnePaintInTheViewsThatShowIt) {
 
 // A click in one window changes the selection; the other window shows it too.
 TEST_F(IdleView, AChangeMadeThroughOneViewIsPaintedInTheOther) {
-    views[0]->grab(); // lays out the rows the click hits
-    Reset();
     const CRect row = views[0]->TraceRect(*doc.m_signals.back());
     QTest::mouseClick(views[0].get(), Qt::LeftButton, {}, QPoint(row.left + 5, row.top + 2));
     ASSERT_TRUE(doc.m_signals.back()->m_selected);

@@ -53,9 +53,6 @@ protected:
             popup->close();
         }
     }
-    // The last paint: the rectangles and the visible range the handlers work on.
-    void Paint() { view.grab(); }
-
     void Wheel(QPoint p, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                QPoint angle = {}) {
         const QPoint a = angle.isNull() ? QPoint(0, delta) : angle;
@@ -93,7 +90,6 @@ TEST_F(ViewMouse, ClickSelectsOneTraceAndCtrlClickTogglesOne) {
     CSignal& bus = AddSignal(doc, 8, Ramp(100), false); // rows 55..81
     CSignal& a = AddSignal(doc, 1, Ramp(100));          // 91..107
     CSignal& b = AddSignal(doc, 1, Ramp(100));          // 117..133
-    Paint();
     QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(200, 60));
     EXPECT_TRUE(bus.m_selected);
     EXPECT_FALSE(a.m_selected);
@@ -125,51 +121,47 @@ TEST_F(ViewMouse, ClickSelectsOneTraceAndCtrlClickTogglesOne) {
 
 TEST_F(ViewMouse, WheelZoomsAboutThePointer) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    Paint();
-    ASSERT_EQ(view.m_lastSample, 45);
+    ASSERT_EQ(view.Layout().lastSample, 45);
     Wheel(QPoint(550, 200), 120);
-    EXPECT_DOUBLE_EQ(view.m_zoom, 30.0);
-    EXPECT_EQ(view.m_step, 30);
-    EXPECT_EQ(view.m_firstSample, 7);
-    // The handler repainted: the visible range follows.
-    EXPECT_EQ(view.m_lastSample, 7 + 890 / 30 + 1);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 30.0);
+    EXPECT_EQ(view.Layout().step, 30);
+    EXPECT_EQ(view.FirstSample(), 7);
+    // The visible range follows.
+    EXPECT_EQ(view.Layout().lastSample, 7 + 890 / 30 + 1);
 }
 
 TEST_F(ViewMouse, WheelKeepsThePointerOverItsSampleWhenTheCaptureEndsInside) {
     // 4096 samples at 4 per pixel end at x = 1124, well inside a client 1200 wide.
     view.resize(1200, 400);
     AddSignal(doc, 1, std::vector<uint32_t>(4096, 0));
-    view.m_zoom = 0.25;
-    Paint();
-    ASSERT_EQ(view.m_lastSample, 4095);
+    view.SetZoom(0.25);
+    ASSERT_EQ(view.Layout().lastSample, 4095);
     // Under x = 612 lies sample 2048, and stays there.
     Wheel(QPoint(612, 200), 120);
-    EXPECT_EQ(view.m_step, -3);
-    EXPECT_EQ(view.m_firstSample, 512);
+    EXPECT_EQ(view.Layout().step, -3);
+    EXPECT_EQ(view.FirstSample(), 512);
     EXPECT_DOUBLE_EQ(view.SampleAtX(612), 2048);
 }
 
 TEST_F(ViewMouse, WheelOutStopsWhenTheCaptureFits) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    Paint();
     Wheel(QPoint(550, 200), -120);
-    EXPECT_DOUBLE_EQ(view.m_zoom, 20.0 / 1.5);
-    EXPECT_EQ(view.m_step, 13);
-    EXPECT_EQ(view.m_firstSample, 0);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 20.0 / 1.5);
+    EXPECT_EQ(view.Layout().step, 13);
+    EXPECT_EQ(view.FirstSample(), 0);
     for (int i = 0; i < 12; ++i) {
         Wheel(QPoint(550, 200), -120);
     }
-    EXPECT_LE(view.m_zoom, 1.0);
-    EXPECT_GT(view.m_zoom * 1.5, 1.0);
+    EXPECT_LE(view.Zoom(), 1.0);
+    EXPECT_GT(view.Zoom() * 1.5, 1.0);
 }
 
 TEST_F(ViewMouse, WheelInStopsAt160) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    Paint();
     std::vector<double> zooms;
     for (int i = 0; i < 7; ++i) {
         Wheel(QPoint(550, 200), 120);
-        zooms.push_back(view.m_zoom);
+        zooms.push_back(view.Zoom());
     }
     const std::vector<double> expected{30, 45, 67.5, 101.25, 151.875, 160, 160};
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -178,31 +170,27 @@ TEST_F(ViewMouse, WheelInStopsAt160) {
 }
 
 TEST_F(ViewMouse, WheelLeavesTheZoomAloneWhereItCannotZoom) {
-    Paint(); // no capture: out has no limit to approach
-    Wheel(QPoint(550, 200), -120);
-    EXPECT_DOUBLE_EQ(view.m_zoom, 20.0);
+    Wheel(QPoint(550, 200), -120); // no capture: out has no limit to approach
+    EXPECT_DOUBLE_EQ(view.Zoom(), 20.0);
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    Paint();
     Wheel(QPoint(60, 200), 120); // over the name column
-    EXPECT_DOUBLE_EQ(view.m_zoom, 20.0);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 20.0);
     Wheel(QPoint(550, 200), 0, Qt::NoModifier, QPoint(120, 0)); // sideways
-    EXPECT_DOUBLE_EQ(view.m_zoom, 20.0);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 20.0);
 }
 
 TEST_F(ViewMouse, CtrlWheelOverAnAnalogTraceChangesItsHeight) {
     CSignal& s = AddSignal(doc, 12, Ramp(100));
     s.m_analog = true; // rows 55..105
-    Paint();
     std::vector<int32_t> heights;
     for (int i = 0; i < 6; ++i) {
         Wheel(QPoint(300, 80), 120, Qt::ControlModifier);
         heights.push_back(s.m_graphHeight);
     }
     EXPECT_EQ(heights, (std::vector<int32_t>{100, 200, 400, 800, 1024, 1024}));
-    EXPECT_DOUBLE_EQ(view.m_zoom, 20.0);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 20.0);
 
     s.m_graphHeight = 50;
-    Paint();
     Wheel(QPoint(300, 80), -120, Qt::ControlModifier);
     EXPECT_EQ(s.m_graphHeight, 32);
     Wheel(QPoint(300, 70), -120, Qt::ControlModifier);
@@ -215,16 +203,14 @@ TEST_F(ViewMouse, CtrlWheelElsewhereZoomsTheTime) {
     AddSignal(doc, 8, Ramp(1000), false); // a bus: rows 55..81
     CSignal& a = AddSignal(doc, 12, Ramp(1000));
     a.m_analog = true;
-    Paint();
     Wheel(QPoint(550, 60), 120, Qt::ControlModifier);
-    EXPECT_DOUBLE_EQ(view.m_zoom, 30.0);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 30.0);
     EXPECT_EQ(a.m_graphHeight, 50);
 }
 
 TEST_F(ViewMouse, ShiftWheelNarrowsOrWidensTheValueRange) {
     CSignal& s = AddSignal(doc, 12, Ramp(100));
     s.m_analog = true; // 55..105: the middle is y 80
-    Paint();
     Wheel(QPoint(300, 80), 120, Qt::ShiftModifier);
     EXPECT_EQ(s.m_min, 128);
     EXPECT_EQ(s.m_max, 896);
@@ -233,34 +219,32 @@ TEST_F(ViewMouse, ShiftWheelNarrowsOrWidensTheValueRange) {
     Wheel(QPoint(300, 80), -120, Qt::ShiftModifier);
     EXPECT_EQ(s.m_min, -170);
     EXPECT_EQ(s.m_max, 1194);
-    EXPECT_DOUBLE_EQ(view.m_zoom, 20.0);
+    EXPECT_DOUBLE_EQ(view.Zoom(), 20.0);
 }
 
 TEST_F(ViewMouse, DragPansTheTimeAxis) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    view.m_firstSample = 10;
-    Paint();
+    view.ScrollToSample(10);
     Drag(QPoint(500, 200), QPoint(540, 200));
-    EXPECT_EQ(view.m_firstSample, 8); // right shows earlier samples
+    EXPECT_EQ(view.FirstSample(), 8); // right shows earlier samples
     QTest::mouseMove(&view, QPoint(455, 200));
-    EXPECT_EQ(view.m_firstSample, 12); // measured from the press: 10 + 45/20
+    EXPECT_EQ(view.FirstSample(), 12); // measured from the press: 10 + 45/20
     QTest::mouseMove(&view, QPoint(900, 200));
-    EXPECT_EQ(view.m_firstSample, 0);
+    EXPECT_EQ(view.FirstSample(), 0);
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(900, 200));
     // Without the button a move does nothing.
     QTest::mouseMove(&view, QPoint(100, 200));
-    EXPECT_EQ(view.m_firstSample, 0);
+    EXPECT_EQ(view.FirstSample(), 0);
 }
 
 TEST_F(ViewMouse, DragLeftIsIgnoredWhileTheCaptureFits) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    view.m_zoom = 0.25; // 4 samples per pixel: 1000 samples take 250 pixels
-    view.m_firstSample = 100;
-    Paint();
+    view.SetZoom(0.25); // 4 samples per pixel: 1000 samples take 250 pixels
+    view.ScrollToSample(100);
     Drag(QPoint(500, 200), QPoint(450, 300));
-    EXPECT_EQ(view.m_firstSample, 100);
+    EXPECT_EQ(view.FirstSample(), 100);
     Drag(QPoint(500, 200), QPoint(510, 200));
-    EXPECT_EQ(view.m_firstSample, 60);
+    EXPECT_EQ(view.FirstSample(), 60);
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(510, 200));
 }
 
@@ -269,26 +253,23 @@ TEST_F(ViewMouse, DragScrollsRowsWithinTheirHeight) {
     s.m_analog = true;
     s.m_graphHeight = 290; // rows of 300 with the gap
     view.resize(1000, 500);
-    Paint();
     Drag(QPoint(500, 300), QPoint(500, 100));
-    EXPECT_EQ(view.m_scrollY, 0);
+    EXPECT_EQ(view.ScrollY(), 0);
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(500, 100));
 
     view.resize(1000, 200);
-    Paint();
     Drag(QPoint(500, 190), QPoint(500, 90));
-    EXPECT_EQ(view.m_scrollY, -100);
+    EXPECT_EQ(view.ScrollY(), -100);
     QTest::mouseMove(&view, QPoint(500, 0));
-    EXPECT_EQ(view.m_scrollY, -155);
+    EXPECT_EQ(view.ScrollY(), -155);
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(500, 0));
     Drag(QPoint(500, 20), QPoint(500, 199));
-    EXPECT_EQ(view.m_scrollY, 0);
+    EXPECT_EQ(view.ScrollY(), 0);
     QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(500, 199));
 }
 
 TEST_F(ViewMouse, DoubleClickOnABusTogglesItsLanes) {
     CSignal& bus = AddSignal(doc, 4, Ramp(100), false);
-    Paint();
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(200, 60));
     EXPECT_TRUE(bus.m_expanded);
     EXPECT_EQ(view.TraceRect(bus).bottom, 55 + bus.RowHeight());
@@ -299,15 +280,13 @@ TEST_F(ViewMouse, DoubleClickOnABusTogglesItsLanes) {
 TEST_F(ViewMouse, DoubleClickOnAnAnalogTraceFitsItsRangeToTheVisibleSamples) {
     CSignal& s = AddSignal(doc, 8, Ramp(101, 10)); // values 10 ... 110
     s.m_analog = true;
-    view.m_zoom = 1.0; // every sample visible
-    Paint();
+    view.SetZoom(1.0); // every sample visible
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(150, 80));
     EXPECT_EQ(s.m_min, 4);
     EXPECT_EQ(s.m_max, 115);
 
     // Only the samples shown count: 10 ... 55 at 20 pixels per sample.
-    view.m_zoom = 20.0;
-    Paint();
+    view.SetZoom(20.0);
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(150, 80));
     EXPECT_EQ(s.m_min, static_cast<int32_t>(10 - 2.25 - 0.5));
     EXPECT_EQ(s.m_max, static_cast<int32_t>(55 + 2.25 + 0.5));
@@ -316,7 +295,6 @@ TEST_F(ViewMouse, DoubleClickOnAnAnalogTraceFitsItsRangeToTheVisibleSamples) {
 TEST_F(ViewMouse, DoubleClickOnAnAnalogTraceOfOneSample) {
     CSignal& s = AddSignal(doc, 8, {77});
     s.m_analog = true;
-    Paint();
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(110, 80));
     EXPECT_EQ(s.m_min, -1);
     EXPECT_EQ(s.m_max, 1);
@@ -325,7 +303,6 @@ TEST_F(ViewMouse, DoubleClickOnAnAnalogTraceOfOneSample) {
 TEST_F(ViewMouse, DoubleClickOnANameOpensTheEditorWhenThereIsOne) {
     AddSignal(doc, 1, Ramp(10));
     CSignal& second = AddSignal(doc, 1, Ramp(10)); // rows 81..97
-    Paint();
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(30, 85));
     std::vector<CSignal*> edited;
     view.SetSignalEditor(std::make_unique<RecordingEditor>(edited));
@@ -355,15 +332,14 @@ TEST_F(ViewMouse, ContextMenuHoldsTheCommandsInOrder) {
                 << action->text().toStdString();
         }
     }
-    EXPECT_EQ(view.m_contextPoint, QPoint(330, 200));
+    EXPECT_EQ(view.ContextPoint(), QPoint(330, 200));
 }
 
 TEST_F(ViewMouse, SetMarkerTakesTheSampleUnderTheRightClick) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
     doc.m_triggerIndex = -100;
-    Paint();
     Choose(RightClick(QPoint(330, 200)), "Set Marker 1");
-    EXPECT_EQ(view.m_marker1, 12);
+    EXPECT_EQ(view.Marker1(), 12);
     // Its flag stands at x = 340.
     const QImage image = view.grab().toImage();
     const QRgb flag = qRgb(80, 80, 40) & 0xFFFFFF; // (80, 255, 255, 127) over black
@@ -372,33 +348,31 @@ TEST_F(ViewMouse, SetMarkerTakesTheSampleUnderTheRightClick) {
     EXPECT_EQ(Pixel(image, 338, 200), 0u);
 
     Choose(RightClick(QPoint(700, 200)), "Set Marker 2");
-    EXPECT_EQ(view.m_marker2, 30);
+    EXPECT_EQ(view.Marker2(), 30);
     // Over the name column the marker is cleared instead.
     Choose(RightClick(QPoint(100, 200)), "Set Marker 1");
-    EXPECT_EQ(view.m_marker1, -1);
-    EXPECT_EQ(view.m_marker2, 30);
+    EXPECT_EQ(view.Marker1(), -1);
+    EXPECT_EQ(view.Marker2(), 30);
     Choose(RightClick(QPoint(500, 200)), "Clear Markers");
-    EXPECT_EQ(view.m_marker2, -1);
+    EXPECT_EQ(view.Marker2(), -1);
 }
 
 TEST_F(ViewMouse, KeyboardMenuKeepsThePointOfTheLastRightClick) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    Paint();
     RightClick(QPoint(330, 200))->close();
     QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(700, 50),
                           view.mapToGlobal(QPoint(700, 50)));
     QApplication::sendEvent(&view, &key);
     QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(view.m_contextPoint, QPoint(330, 200));
+    EXPECT_EQ(view.ContextPoint(), QPoint(330, 200));
     Choose(menu, "Set Marker 1");
-    EXPECT_EQ(view.m_marker1, 12);
+    EXPECT_EQ(view.Marker1(), 12);
 }
 
 TEST_F(ViewMouse, EditOpensTheSignalUnderTheRightClickOnly) {
     CSignal& first = AddSignal(doc, 1, Ramp(10));
     AddSignal(doc, 1, Ramp(10));
-    Paint();
     std::vector<CSignal*> edited;
     view.SetSignalEditor(std::make_unique<RecordingEditor>(edited));
     Choose(RightClick(QPoint(50, 60)), "Edit..."); // the name column is not tested
@@ -418,7 +392,6 @@ TEST_F(ViewMouse, WhatTheFileStoresMarksTheDocumentModifiedAndTheSelectionDoesNo
     CSignal& bus = AddSignal(doc, 4, Ramp(100), false);
     CSignal& graph = AddSignal(doc, 12, Ramp(100));
     graph.m_analog = true;
-    Paint();
     const auto centre = [this](const CSignal& s) {
         const CRect r = view.TraceRect(s);
         return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -444,13 +417,11 @@ TEST_F(ViewMouse, WhatTheFileStoresMarksTheDocumentModifiedAndTheSelectionDoesNo
         {"Ctrl+wheel at the largest height",
          [&] {
              graph.m_graphHeight = 1024;
-             Paint();
              Wheel(centre(graph), 120, Qt::ControlModifier);
          },
          false},
     };
     for (const Step& step : steps) {
-        Paint();
         doc.SetModifiedFlag(false);
         step.act();
         EXPECT_EQ(doc.IsModified(), step.modifies) << step.what;

@@ -45,7 +45,7 @@ protected:
         AddSignal(doc, 4, counter, false).m_name = u"nibble";
         AddSignal(doc, 1, counter).m_name = u"toggle";
         view.resize(1000, 400);
-        view.grab(); // printing takes the samples of the last screen paint
+        view.grab(); // printed after a paint on screen, as from the window
     }
     QImage PrintToImage() {
         QImage page(2000, 2800, QImage::Format_RGB32);
@@ -88,8 +88,8 @@ TEST_F(ViewPrint, EachNameIsPrintedBesideItsTrace) {
 
 TEST_F(ViewPrint, TracesFitThePageRightOfTheNames) {
     // Samples 0..45 of the screen paint over 1700 units: 36 units per sample.
-    ASSERT_EQ(view.m_firstSample, 0);
-    ASSERT_EQ(view.m_lastSample, 45);
+    ASSERT_EQ(view.FirstSample(), 0);
+    ASSERT_EQ(view.Layout().lastSample, 45);
     const QImage page = PrintToImage();
     const auto ink = Ink(page, QRect(300, 0, 1700, 16));
     ASSERT_TRUE(ink);
@@ -98,9 +98,9 @@ TEST_F(ViewPrint, TracesFitThePageRightOfTheNames) {
 }
 
 TEST_F(ViewPrint, TooManySamplesShareUnits) {
-    view.m_zoom = 1.0 / 64; // 890 * 64 visible, lowered to the 1000 samples there are
+    view.SetZoom(1.0 / 64); // 890 * 64 visible, lowered to the 1000 samples there are
     view.grab();
-    ASSERT_EQ(view.m_lastSample, 999);
+    ASSERT_EQ(view.Layout().lastSample, 999);
     const QImage page = PrintToImage();
     const auto ink = Ink(page, QRect(300, 0, 1700, 16));
     ASSERT_TRUE(ink);
@@ -116,10 +116,10 @@ TEST_F(ViewPrint, WithoutASpanThePageHoldsTheNamesAndAnEmptyTraceArea) {
         EXPECT_TRUE(Ink(page, QRect(0, 0, 150, 40))) << what;
         EXPECT_FALSE(Ink(page, QRect(300, 0, 1700, 2800))) << what;
     };
-    view.m_firstSample = 999;
+    view.ScrollToSample(999);
     check("scrolled to the last sample");
-    EXPECT_EQ(view.m_lastSample, 999);
-    view.m_firstSample = 0;
+    EXPECT_EQ(view.Layout().lastSample, 999);
+    view.ScrollToSample(0);
     const uint32_t zero = 0;
     for (auto& s : doc.m_signals) {
         s->SetValues(&zero, 1);
