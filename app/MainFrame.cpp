@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/ChildFrame.h"
+#include "app/HistoryBar.h"
 #include "app/KorvaneAppCore.h"
 #include "app/LockKeys.h"
 #include "app/MainFrameActions.h"
@@ -30,6 +31,17 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
 
     CreateActions();
     CreateToolBar();
+    m_history = new CHistoryBar(
+        this, m_app.m_link,
+        [this]() -> std::shared_ptr<CKorvaneDoc> {
+            CChildFrame* child = ActiveChild();
+            return child != nullptr ? child->Document() : nullptr;
+        },
+        [this] { return ActiveView(); });
+    addToolBar(m_history->ToolBar());
+    addDockWidget(Qt::RightDockWidgetArea, m_history->Dock());
+    connect(m_history, &CHistoryBar::message, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
     CreateMenus();
     CreateStatusBar();
     ConnectCommands();
@@ -131,6 +143,8 @@ void CMainFrame::OnUpdateFrameMenu() {
         action->setEnabled(hasDoc);
     a.trigRun->setChecked(m_app.IsRunChecked());
     UpdateCaptions();
+    if (m_history != nullptr)
+        m_history->Refresh();
 }
 
 void CMainFrame::UpdateCaptions() {

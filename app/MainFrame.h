@@ -13,6 +13,7 @@
 #include <memory>
 
 class CChildFrame;
+class CHistoryBar;
 class CKorvaneAppCore;
 class CKorvaneView;
 class QAction;
@@ -102,6 +103,7 @@ private:
     QPrinter m_printer{QPrinter::HighResolution};
     QToolBar* m_toolBar = nullptr;
     std::unique_ptr<Actions> m_a;
+    CHistoryBar* m_history = nullptr; // a child of the window
     QMenu* m_windowMenu = nullptr;
     QList<QMenu*> m_menu128;
     QList<QMenu*> m_menu130;

@@ -1,7 +1,9 @@
 // The main frame's resources: actions with their texts, accelerators and command numbers,
 // the two menu sets, the toolbar and the status bar.
+#include "app/HistoryBar.h"
 #include "app/MainFrameActions.h"
 
+#include <QDockWidget>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -87,6 +89,8 @@ void CMainFrame::CreateMenus() {
     auto* view = new QMenu(QStringLiteral("&View"), this);
     QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars and Docking Windows"));
     toolbars->addAction(m_toolBar->toggleViewAction());
+    toolbars->addAction(m_history->ToolBar()->toggleViewAction());
+    toolbars->addAction(m_history->Dock()->toggleViewAction());
     view->addAction(a.viewStatusBar);
     auto* help = new QMenu(QStringLiteral("&Help"), this);
     help->addAction(a.appAbout);
@@ -161,6 +165,8 @@ void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     // The message pane; fly-by texts cover it while they are shown.
     bar->addWidget(new QLabel(QStringLiteral("Ready")), 1);
+    // Panes added beside the lock keys sit left of CAP.
+    bar->addPermanentWidget(m_history->Pane());
     const char* const names[3] = {"CAP", "NUM", "SCRL"};
     for (int i = 0; i < 3; ++i) {
         m_lockPanes[i] = new QLabel(QString::fromLatin1(names[i]));

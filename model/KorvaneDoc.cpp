@@ -105,9 +105,52 @@ bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
     return true;
 }
 
+void CKorvaneDoc::SetReference(const CaptureView& reference, std::shared_ptr<const void> owner) {
+    m_reference = reference;
+    m_referenceOwner = std::move(owner);
+    ++m_referenceSerial;
+    m_compared.clear();
+}
+
+void CKorvaneDoc::ClearReference() {
+    m_reference = CaptureView{};
+    m_referenceOwner.reset();
+    ++m_referenceSerial;
+    m_compared.clear();
+}
+
+const std::vector<SampleRun>* CKorvaneDoc::Differences(const CSignal& signal) const {
+    if (!HasReference()) {
+        return nullptr;
+    }
+    // Signals that left the list take their comparisons with them.
+    if (m_compared.size() > m_signals.size()) {
+        std::erase_if(m_compared, [this](const auto& entry) {
+            return std::none_of(m_signals.begin(), m_signals.end(),
+                                [&](const auto& s) { return s.get() == entry.first; });
+        });
+    }
+    Compared& c = m_compared[&signal];
+    // Only the field and the values decide what differs; a row's name or colour does not.
+    SignalLook look = signal.Look();
+    look.settings = SignalSettings{};
+    if (c.referenceSerial != m_referenceSerial || !(c.look == look)) {
+        SignalList scratch;
+        CSignal reference(&scratch);
+        reference.SetField(signal.FirstBit(), signal.NumBits());
+        reference.SetAllBits(signal.AllBits());
+        reference.Extract(m_reference);
+        c.runs = DifferingRuns({signal.Values(), signal.Count(), &signal.Changes()},
+                               {reference.Values(), reference.Count(), &reference.Changes()});
+        c.referenceSerial = m_referenceSerial;
+        c.look = look;
+    }
+    return &c.runs;
+}
+
 uint64_t CKorvaneDoc::Revision() const {
     bool same = m_seen.size() == m_signals.size() && m_seenTrigger == m_triggerIndex &&
-                m_seenPeriod == m_samplePeriod;
+                m_seenPeriod == m_samplePeriod && m_seenReference == m_referenceSerial;
     size_t k = 0;
     for (auto it = m_signals.begin(); same && it != m_signals.end(); ++it, ++k) {
         same = m_seen[k].signal == it->get() && m_seen[k].look == (*it)->Look();
@@ -119,6 +162,7 @@ uint64_t CKorvaneDoc::Revision() const {
         }
         m_seenTrigger = m_triggerIndex;
         m_seenPeriod = m_samplePeriod;
+        m_seenReference = m_referenceSerial;
         ++m_revision;
     }
     return m_revision;

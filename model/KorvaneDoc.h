@@ -2,12 +2,16 @@
 // One signal set with the trigger position of the last capture taken; owns its signals.
 // Toolkit-free: the windowed document wraps it. User-interface thread only.
 
+#include "model/CaptureDiff.h"
+#include "model/CaptureView.h"
 #include "model/Signal.h"
 #include "platform/Document.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class ISignalEditor;
@@ -34,6 +38,23 @@ public:
     // The number of the last capture taken; -1 before the first.
     int32_t CaptureNumber() const { return m_captureNumber; }
 
+    // Whether the views take each capture published: false while the user looks back at an
+    // older capture, which then stays in place until the user returns to the latest.
+    bool FollowsLive() const { return m_followsLive; }
+    void SetFollowsLive(bool follows) { m_followsLive = follows; }
+
+    // The capture the values are compared with, kept alive by owner; each signal's
+    // differences from it are worked out when first asked for after its values or field
+    // changed.
+    void SetReference(const CaptureView& reference, std::shared_ptr<const void> owner);
+    void ClearReference();
+    bool HasReference() const { return m_referenceOwner != nullptr; }
+    const std::shared_ptr<const void>& ReferenceOwner() const { return m_referenceOwner; }
+    // The runs of samples where signal's values differ from the reference capture's values of
+    // the same field (a tail only one of them has counts as different); null without a
+    // reference.
+    const std::vector<SampleRun>* Differences(const CSignal& signal) const;
+
     // Destroys every signal and empties the list.
     void RemoveAllSignals();
 
@@ -51,6 +72,7 @@ public:
 
 private:
     int32_t m_captureNumber = -1;
+    bool m_followsLive = true;
     // What Revision saw when it was last asked.
     struct Seen {
         const CSignal* signal = nullptr;
@@ -60,4 +82,15 @@ private:
     mutable int32_t m_seenTrigger = 2048;
     mutable std::optional<double> m_seenPeriod;
     mutable uint64_t m_revision = 0;
+    mutable uint64_t m_seenReference = 0;
+
+    CaptureView m_reference;
+    std::shared_ptr<const void> m_referenceOwner;
+    uint64_t m_referenceSerial = 0; // rises with every change of reference
+    struct Compared {
+        uint64_t referenceSerial = 0;
+        SignalLook look;
+        std::vector<SampleRun> runs;
+    };
+    mutable std::unordered_map<const CSignal*, Compared> m_compared;
 };

@@ -5,12 +5,15 @@
 #include "model/SignalEditor.h"
 #include "view/DC.h"
 #include "view/DCStateSaver.h"
+#include "view/DifferenceMarks.h"
 #include "view/Overlay.h"
 #include "view/TraceDraw.h"
 #include "view/ViewGeometry.h"
 
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -80,7 +83,7 @@ void CKorvaneView::OnUpdate() {
 }
 
 void CKorvaneView::TakePublished() {
-    if (m_source == nullptr) {
+    if (m_source == nullptr || !m_doc->FollowsLive()) {
         return;
     }
     const int32_t number = m_source->PublishedNumber();
@@ -182,6 +185,8 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
         DrawTrace(dc, *row.signal, m_firstSample, row.last, layout.step, row.top,
                   TraceMedium::Screen, drawn);
     }
+
+    DrawDifferences(dc, *m_doc, layout, m_firstSample, m_traceLeft);
 
     DrawTimeAxis(dc, layout, w);
     DrawMarkerBox(dc, w - 5, m_headerHeight + 5);

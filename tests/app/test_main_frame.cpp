@@ -106,7 +106,8 @@ protected:
     QTemporaryDir m_dir;
 };
 
-const QString kView = "&Toolbars and Docking Windows {Standard}";
+// The standard toolbar first; toolbars and docking windows added beside it follow.
+const QString kView = "&Toolbars and Docking Windows {Standard, History, Captures}";
 
 TEST_F(MainFrameTest, WithoutDocumentTheShortMenuIsShown) {
     EXPECT_EQ(MenuTitles(), (QStringList{"&File", "&View", "&Help"}));
@@ -175,7 +176,10 @@ TEST_F(MainFrameTest, StatusBarShowsReadyAndTheLockIndicators) {
     QStringList panes;
     for (const QLabel* label : m_frame->statusBar()->findChildren<QLabel*>())
         panes << label->text();
-    EXPECT_EQ(panes, (QStringList{"Ready", "CAP", "NUM", "SCRL"}));
+    // Panes added beside these sit between the message pane and CAP.
+    ASSERT_GE(panes.size(), 4);
+    EXPECT_EQ(panes.front(), "Ready");
+    EXPECT_EQ(panes.mid(panes.size() - 3), (QStringList{"CAP", "NUM", "SCRL"}));
 }
 
 TEST_F(MainFrameTest, RunCheckMarkFollowsTheEngineInMenuAndToolbar) {

@@ -1,0 +1,22 @@
+#pragma once
+// While a document is compared with a reference capture, a band in the gap under each row marks
+// the samples where the row's values differ from the reference's: in a colour of its own, so it
+// is never read as part of a trace. Drawn from the document's differing runs, a search per
+// pixel column at most, however many samples differ. User-interface thread only.
+
+#include "view/ViewLayout.h"
+
+#include <QRgb>
+
+#include <cstdint>
+
+class CDC;
+class CKorvaneDoc;
+
+inline constexpr QRgb kDifferenceColor = qRgb(255, 64, 160);
+// The band's place in the gap below a row.
+inline constexpr int32_t kDifferenceOffset = 2;
+inline constexpr int32_t kDifferenceHeight = 4;
+
+void DrawDifferences(CDC& dc, const CKorvaneDoc& doc, const ViewLayout& layout, int32_t first,
+                     int32_t left);
