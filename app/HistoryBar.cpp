@@ -128,6 +128,11 @@ CHistoryBar::Place* CHistoryBar::PlaceOf(const std::shared_ptr<CKorvaneDoc>& doc
 
 int32_t CHistoryBar::ShownIndex(const CKorvaneDoc& doc, const Place& place,
                                 const std::vector<HistoryEntry>& entries) const {
+    // A document that follows the captures shows the newest, or is about to: its views take
+    // each one on the queued news that follows the history's copy.
+    if (place.shown == 0 && doc.FollowsLive() && doc.CaptureNumber() >= 0) {
+        return static_cast<int32_t>(entries.size()) - 1;
+    }
     for (size_t k = entries.size(); k-- > 0;) {
         const bool shown = place.shown != 0 ? entries[k].id == place.shown
                                             : entries[k].number == doc.CaptureNumber();

@@ -38,6 +38,9 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
             return child != nullptr ? child->Document() : nullptr;
         },
         [this] { return ActiveView(); });
+    // A row of its own: the standard toolbar stays as it is, and no command hides behind the
+    // overflow arrow.
+    addToolBarBreak();
     addToolBar(m_history->ToolBar());
     addDockWidget(Qt::RightDockWidgetArea, m_history->Dock());
     connect(m_history, &CHistoryBar::message, this,
