@@ -50,6 +50,24 @@ public:
     // whole blocks is answered from the summary alone.
     bool ChangesWithin(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const;
 
+    // How many j in a..b (both included) have (v[j] ^ v[j-1]) & mask != 0. The nodes say
+    // where the values change but not how often, so the first count under a mask after a
+    // Build tallies the blocks that change under it (a vectorised pass over those blocks
+    // alone: quiet stretches cost nothing) and keeps the tallies of the last few masks asked;
+    // from then on a count takes constant time.
+    int64_t CountChanges(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const;
+
+    // The first j > i that starts a run of equal values under mask (j == 0, or
+    // (v[j] ^ v[j-1]) & mask != 0) with (v[j] & care) == (want & care); Count() when none.
+    // Nodes that hold no such start (no change under mask, or a lowest-to-highest range that
+    // no matching value lies in) are stepped over whole, level by level; the blocks left are
+    // scanned with vector instructions.
+    int32_t NextRunStart(const uint32_t* values, int32_t i, uint32_t mask, uint32_t care,
+                         uint32_t want) const;
+    // The last such j < i; -1 when none.
+    int32_t PreviousRunStart(const uint32_t* values, int32_t i, uint32_t mask, uint32_t care,
+                             uint32_t want) const;
+
     // ChangesWithin for many ranges of at least one length, such as the columns of a trace:
     // the whole nodes of one level that surely lie inside each are found without a search, and
     // answer at once where the values change often.
@@ -113,10 +131,37 @@ private:
     void TakeNode(const uint32_t* values, size_t level, int32_t index, Split& split,
                   Take& take) const;
 
+    // Whether node index of level may hold a run start that matches: the search's pruning.
+    bool NodeMayMatch(size_t level, int32_t index, uint32_t mask, uint32_t care,
+                      uint32_t want) const;
+    // The blocks first..end - 1 (at most 64, within one node of level 2) that lie in nodes of
+    // level 1 that may hold a matching run start, as bits from first. Level 1, not 0: a block
+    // read on its own waits for memory as long as eight read in a row take.
+    uint64_t CandidateBlocks(int32_t first, int32_t end, uint32_t mask, uint32_t care,
+                             uint32_t want) const;
+    // The first (last) matching run start in blocks k..end - 1; -1 when none.
+    int32_t FirstInBlocks(const uint32_t* values, int32_t k, int32_t end, uint32_t mask,
+                          uint32_t care, uint32_t want) const;
+    int32_t LastInBlocks(const uint32_t* values, int32_t k, int32_t end, uint32_t mask,
+                         uint32_t care, uint32_t want) const;
+
+    // Changes under one mask counted per block, for CountChanges: before[k] is the number in
+    // the blocks below k. Valid while generation is the summary's.
+    struct Tally {
+        uint32_t mask = 0;
+        uint64_t generation = 0;
+        uint64_t used = 0; // when it last answered, to replace the longest unused
+        std::vector<uint32_t> before;
+    };
+    const Tally& TallyFor(const uint32_t* values, uint32_t mask) const;
+
     std::vector<Level> m_levels;
     size_t m_levelCount = 0; // levels in use; m_levels only grows
     int32_t m_count = 0;
     uint64_t m_generation = 0;
+    static constexpr size_t kTallies = 4;
+    mutable Tally m_tallies[kTallies];
+    mutable uint64_t m_tallyClock = 0;
 };
 
 template <class Split, class Take>
