@@ -108,7 +108,9 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
         ->check([](const std::string& s) { return CheckTimeout(s); });
     app.add_option("--doc", o.docIn, "Take the signal set from this document file")
         ->type_name("FILE.KRVN");
-    app.add_option("--save", o.saveTo, "Save the document with its values after the last capture")
+    app.add_option("--save", o.saveTo,
+                   "Save the document with its values after the last capture, and its sample "
+                   "period and view in FILE.KRVN.korvane beside it")
         ->type_name("FILE.KRVN");
     app.add_option("--history-dir", o.historyDir,
                    "Save each capture taken as its own numbered document in DIR "
@@ -135,8 +137,9 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                    }
                },
                "Time of one sample, such as 10ns or 1.5us, or the sample rate, such as "
-               "100MHz: the document's for this run, the --export-vcd timescale (default "
-               "1ns) and the --decode sample rate")
+               "100MHz: the document's for this run over the one beside the --doc "
+               "document, kept beside the --save document, the --export-vcd timescale "
+               "(default 1ns) and the --decode sample rate")
             ->type_name("T")
             ->check([](const std::string& s) {
                 double seconds = 0;

@@ -4,6 +4,7 @@
 #include "app/CliOutputs.h"
 #include "app/CliWatch.h"
 #include "app/ConsoleChooser.h"
+#include "app/DocSidecar.h"
 #include "app/KorvaneAppCore.h"
 #include "decode/DocumentWords.h"
 #include "model/KorvaneDoc.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -355,6 +357,23 @@ void ReportHeldCapture(const Taken& t, bool fromDocument) {
                      t.lastNumber, t.lastBits);
 }
 
+// Writes the file beside a saved document with its period; false when it could not be written.
+// A newer version's file there stays as it is, which is said but is no failure. A run with
+// nothing to put there (no period, no such file beside the --doc document or the saved one)
+// writes none: its files are the ones it was asked for.
+bool SaveSidecar(const std::string& path, const CKorvaneDoc& doc, DocSidecar sidecar) {
+    sidecar.samplePeriodSeconds = doc.m_samplePeriod;
+    struct stat there {};
+    if (!sidecar.samplePeriodSeconds && sidecar.object.empty() &&
+        ::stat(SidecarPath(path).c_str(), &there) != 0)
+        return true;
+    std::string message;
+    const SidecarWrite written = WriteSidecar(path, sidecar, message);
+    if (written != SidecarWrite::Written)
+        std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
+    return written != SidecarWrite::Failed;
+}
+
 bool Report(bool ok, const std::string& path, const std::string& error, bool quiet,
             const char* what, const Taken& t) {
     if (!ok)
@@ -376,12 +395,19 @@ int RunCliSession(const CliOptions& o) {
     std::signal(SIGXFSZ, SIG_IGN);
 
     CKorvaneDoc doc;
+    // The file beside the --doc document: its period, and what it holds that a save keeps.
+    DocSidecar sidecar;
     if (!o.docIn.empty()) {
         std::string error;
         if (!doc.OnOpenDocument(o.docIn, error)) {
             std::fprintf(stderr, "korvane-cli: %s: %s\n", o.docIn.c_str(), error.c_str());
             return kExitFailed;
         }
+        std::string message;
+        ReadSidecar(o.docIn, sidecar, message);
+        if (!message.empty())
+            std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
+        doc.m_samplePeriod = sidecar.samplePeriodSeconds;
     }
     // The command line's period is the one the user asked for now, over the document's own.
     if (o.samplePeriodSeconds)
@@ -416,9 +442,11 @@ int RunCliSession(const CliOptions& o) {
     if (writes && o.captures != 0)
         ReportHeldCapture(taken, !o.docIn.empty());
     bool ok = true;
-    if (!o.saveTo.empty())
-        ok &= Report(doc.OnSaveDocument(o.saveTo, error), o.saveTo, error, o.quiet, "document",
-                     taken);
+    if (!o.saveTo.empty() &&
+        Report(doc.OnSaveDocument(o.saveTo, error), o.saveTo, error, o.quiet, "document", taken))
+        ok &= SaveSidecar(o.saveTo, doc, sidecar);
+    else if (!o.saveTo.empty())
+        ok = false;
     if (!o.exportText.empty())
         ok &= Report(CTextWriter::Write(doc.m_signals, o.exportText, error), o.exportText, error,
                      o.quiet, "text export", taken);

@@ -49,7 +49,19 @@ CKorvaneDoc* CDocManager::OpenDocumentFile(const QString& path) {
         return nullptr;
     }
     AddToRecentFileList(QString::fromStdString(doc->GetPathName()));
+    // The file beside it: a missing one says nothing, one that cannot be used is passed over
+    // with a word in the status bar; the document opens either way.
+    DocSidecar sidecar;
+    std::string message;
+    const bool read = ReadSidecar(doc->GetPathName(), sidecar, message);
+    doc->m_samplePeriod = sidecar.samplePeriodSeconds;
+    std::erase_if(m_sidecars, [](const auto& entry) { return entry.first.expired(); });
+    m_sidecars.emplace_back(doc, sidecar);
     m_host.CreateFrame(doc);
+    if (read && sidecar.place)
+        m_host.ShowDocPlace(*doc, *sidecar.place);
+    if (!message.empty())
+        m_host.ShowStatusMessage(QString::fromStdString(message));
     return doc.get();
 }
 
@@ -81,6 +93,18 @@ bool CDocManager::DoSave(CKorvaneDoc& doc, const QString& path) {
         return false;
     }
     doc.SetPathName(CMultiDocTemplate::CanonicalPath(target).toStdString());
+    // The file beside it follows the document; the document is saved whatever becomes of it.
+    DocSidecar* kept = SidecarOf(doc);
+    DocSidecar sidecar = kept != nullptr ? *kept : DocSidecar{};
+    sidecar.samplePeriodSeconds = doc.m_samplePeriod;
+    DocPlace place;
+    if (m_host.DocPlaceOf(doc, place))
+        sidecar.place = place;
+    std::string message;
+    if (WriteSidecar(doc.GetPathName(), sidecar, message) != SidecarWrite::Written)
+        m_host.ShowStatusMessage(QString::fromStdString(message));
+    else if (kept != nullptr)
+        *kept = sidecar;
     AddToRecentFileList(QString::fromStdString(doc.GetPathName()));
     m_host.OnDocumentsChanged();
     return true;
@@ -119,6 +143,17 @@ bool CDocManager::CloseDocument(CKorvaneDoc& doc) {
 
 bool CDocManager::CanCloseFrame(CKorvaneDoc& doc) {
     return m_host.CountFrames(doc) > 1 || SaveModified(doc);
+}
+
+DocSidecar* CDocManager::SidecarOf(const CKorvaneDoc& doc) {
+    std::erase_if(m_sidecars, [](const auto& entry) { return entry.first.expired(); });
+    for (auto& [owner, sidecar] : m_sidecars)
+        if (owner.lock().get() == &doc)
+            return &sidecar;
+    for (const std::shared_ptr<CKorvaneDoc>& open : m_template.Documents())
+        if (open.get() == &doc)
+            return &m_sidecars.emplace_back(open, DocSidecar{}).second;
+    return nullptr;
 }
 
 void CDocManager::AddToRecentFileList(const QString& path) {

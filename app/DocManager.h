@@ -5,10 +5,13 @@
 // documents makes, finds and closes their frames and lends a parent to the dialogs.
 // User-interface thread only.
 
+#include "app/DocSidecar.h"
 #include "app/DocTemplate.h"
 #include "app/RecentFileList.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QWidget;
 
@@ -29,6 +32,21 @@ public:
     // A document was closed or renamed: captions and menus follow.
     virtual void OnDocumentsChanged() = 0;
     virtual void OnRecentFilesChanged() = 0;
+
+    // Where the active view of doc stands, for the file beside it; false when no view can say,
+    // and the file keeps the place it held.
+    virtual bool DocPlaceOf(const CKorvaneDoc& doc, DocPlace& place) {
+        (void)doc;
+        (void)place;
+        return false;
+    }
+    // The place read from beside doc when it was opened, for the frame that shows it.
+    virtual void ShowDocPlace(const CKorvaneDoc& doc, const DocPlace& place) {
+        (void)doc;
+        (void)place;
+    }
+    // A passing word for the status bar: a file beside a document ignored or not written.
+    virtual void ShowStatusMessage(const QString& text) { (void)text; }
 };
 
 class CDocManager {
@@ -62,8 +80,13 @@ public:
 
 private:
     void AddToRecentFileList(const QString& path);
+    // What the file beside doc held when it was read or last written (empty when none); null
+    // for a document that is not open here.
+    DocSidecar* SidecarOf(const CKorvaneDoc& doc);
 
     IDocFrameHost& m_host;
     CMultiDocTemplate m_template;
     CRecentFileList m_recent;
+    // Each open document's sidecar as last read or written, so that a save keeps its keys.
+    std::vector<std::pair<std::weak_ptr<CKorvaneDoc>, DocSidecar>> m_sidecars;
 };

@@ -8,6 +8,7 @@
 #include "app/DocManager.h"
 
 #include <QMainWindow>
+#include <QStatusBar>
 #include <QPrinter>
 
 #include <memory>
@@ -95,6 +96,9 @@ private:
     void DestroyFrames(const CKorvaneDoc& doc) override;
     void OnDocumentsChanged() override { OnUpdateFrameMenu(); }
     void OnRecentFilesChanged() override { UpdateRecentFileMenu(); }
+    bool DocPlaceOf(const CKorvaneDoc& doc, DocPlace& place) override;
+    void ShowDocPlace(const CKorvaneDoc& doc, const DocPlace& place) override;
+    void ShowStatusMessage(const QString& text) override { statusBar()->showMessage(text); }
 
     CKorvaneAppCore& m_app;
     CDocManager m_docs;

@@ -2,6 +2,7 @@
 // lends it the frames that show the documents.
 #include "app/ChildFrame.h"
 #include "app/MainFrameActions.h"
+#include "view/KorvaneView.h"
 
 #include <QMdiArea>
 
@@ -43,6 +44,41 @@ void CMainFrame::ActivateFrame(const CKorvaneDoc& doc) {
             m_mdi->setActiveSubWindow(child);
             return;
         }
+    }
+}
+
+bool CMainFrame::DocPlaceOf(const CKorvaneDoc& doc, DocPlace& place) {
+    // The active frame's view when it shows the document, otherwise its oldest frame's.
+    CChildFrame* frame = ActiveChild();
+    if (frame == nullptr || &frame->GetDocument() != &doc) {
+        frame = nullptr;
+        for (CChildFrame* child : Children()) {
+            if (&child->GetDocument() == &doc) {
+                frame = child;
+                break;
+            }
+        }
+    }
+    const CKorvaneView* view = frame != nullptr ? frame->GetActiveView() : nullptr;
+    if (view == nullptr)
+        return false;
+    place = DocPlace{view->Marker1(), view->Marker2(), view->FirstSample(), view->Zoom()};
+    return true;
+}
+
+void CMainFrame::ShowDocPlace(const CKorvaneDoc& doc, const DocPlace& place) {
+    // The frame just made for the document is its newest.
+    const std::vector<CChildFrame*> children = Children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        if (&(*it)->GetDocument() != &doc)
+            continue;
+        if (CKorvaneView* view = (*it)->GetActiveView()) {
+            view->SetZoom(place.zoom);
+            view->ScrollToSample(place.firstSample);
+            view->SetMarker1(place.marker1);
+            view->SetMarker2(place.marker2);
+        }
+        return;
     }
 }
 

@@ -5,6 +5,9 @@
 #include "tests/app/GuiTest.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -31,8 +35,18 @@ public:
     }
     void OnDocumentsChanged() override { ++documentsChanged; }
     void OnRecentFilesChanged() override { ++recentChanged; }
+    bool DocPlaceOf(const CKorvaneDoc&, DocPlace& p) override {
+        if (place)
+            p = *place;
+        return place.has_value();
+    }
+    void ShowDocPlace(const CKorvaneDoc&, const DocPlace& p) override { shownPlace = p; }
+    void ShowStatusMessage(const QString& text) override { messages.push_back(text); }
 
     std::vector<std::shared_ptr<CKorvaneDoc>> frames;
+    std::optional<DocPlace> place; // what the frames' view says, when it says anything
+    std::optional<DocPlace> shownPlace;
+    QStringList messages;
     const CKorvaneDoc* activated = nullptr;
     int documentsChanged = 0;
     int recentChanged = 0;
@@ -130,6 +144,101 @@ TEST_F(DocManagerTest, AFileThatCannotBeReadSaysWhyOpensNoFrameAndLeavesTheRecen
     EXPECT_EQ(m_host.recentChanged, recentBefore + 1);
     docs.OpenRecentFile(0); // nothing left to open, and nothing asked
     EXPECT_TRUE(m_host.frames.empty());
+}
+
+QByteArray Bytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The file beside a document follows each save and is read when the document opens; the
+// document's own bytes are the same as a save without it.
+TEST_F(DocManagerTest, TheFileBesideFollowsEachSaveAndEachOpen) {
+    const QString path = Path("placed.KRVN");
+    {
+        CDocManager docs(m_host);
+        CKorvaneDoc* doc = docs.OnFileNew();
+        const uint32_t values[] = {1, 2, 3, 5, 8};
+        doc->m_signals.front()->SetValues(values, 5);
+        doc->m_samplePeriod = 1e-8;
+        m_host.place = DocPlace{10, 300, 5, 4.5};
+        ASSERT_TRUE(docs.DoSave(*doc, path));
+        std::string error;
+        ASSERT_TRUE(doc->OnSaveDocument(Path("alone.KRVN").toStdString(), error)) << error;
+        EXPECT_EQ(Bytes(path), Bytes(Path("alone.KRVN")));
+        EXPECT_FALSE(QFile::exists(Path("alone.KRVN.korvane")));
+        EXPECT_TRUE(m_host.messages.isEmpty()) << m_host.messages.join("; ").toStdString();
+    }
+    // A key a later version wrote, to be kept by the next save.
+    QJsonObject o = QJsonDocument::fromJson(Bytes(path + ".korvane")).object();
+    EXPECT_EQ(o.value("samplePeriodSeconds").toDouble(), 1e-8);
+    EXPECT_EQ(o.value("marker2").toInt(), 300);
+    o.insert("later", QJsonArray{1, "two"});
+    Write(path + ".korvane", QJsonDocument(o).toJson());
+
+    FakeHost host;
+    CDocManager docs(host);
+    CKorvaneDoc* doc = docs.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_samplePeriod, 1e-8);
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_TRUE(host.shownPlace.has_value());
+    EXPECT_EQ(host.shownPlace->marker1, 10);
+    EXPECT_EQ(host.shownPlace->marker2, 300);
+    EXPECT_EQ(host.shownPlace->firstSample, 5);
+    EXPECT_EQ(host.shownPlace->zoom, 4.5);
+    EXPECT_TRUE(host.messages.isEmpty());
+
+    // No view to ask: the place read stays; the period is the document's now.
+    doc->m_samplePeriod.reset();
+    ASSERT_TRUE(docs.DoFileSave(*doc));
+    const QJsonObject after = QJsonDocument::fromJson(Bytes(path + ".korvane")).object();
+    EXPECT_FALSE(after.contains("samplePeriodSeconds"));
+    EXPECT_EQ(after.value("marker1").toInt(), 10);
+    EXPECT_EQ(after.value("zoom").toDouble(), 4.5);
+    EXPECT_EQ(after.value("later"), QJsonValue(QJsonArray{1, "two"}));
+}
+
+TEST_F(DocManagerTest, AFileBesideThatCannotBeUsedIsPassedOverWithAWord) {
+    const QString path = Path("odd.KRVN");
+    {
+        CDocManager docs(m_host);
+        ASSERT_TRUE(docs.DoSave(*docs.OnFileNew(), path));
+    }
+    Write(path + ".korvane", "{\"version\": 1, \"marker1\": ");
+    FakeHost host;
+    CDocManager docs(host);
+    CKorvaneDoc* doc = docs.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr) << "the document opens all the same";
+    EXPECT_EQ(host.frames.size(), 1u);
+    EXPECT_FALSE(doc->m_samplePeriod.has_value());
+    EXPECT_FALSE(host.shownPlace.has_value());
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].startsWith("Ignored odd.KRVN.korvane: it is not JSON"))
+        << host.messages[0].toStdString();
+
+    // One of a newer version is not read, and a save leaves it be, saying so.
+    const QByteArray newer = "{\"version\": 2, \"samplePeriodSeconds\": 1e-9}";
+    Write(path + ".korvane", newer);
+    FakeHost later;
+    CDocManager again(later);
+    CKorvaneDoc* doc2 = again.OpenDocumentFile(path);
+    ASSERT_NE(doc2, nullptr);
+    EXPECT_FALSE(doc2->m_samplePeriod.has_value());
+    ASSERT_EQ(later.messages.size(), 1);
+    EXPECT_TRUE(later.messages[0].contains("newer Korvane (version 2)"));
+    doc2->m_samplePeriod = 2e-9;
+    EXPECT_TRUE(again.DoFileSave(*doc2)) << "the document itself is saved";
+    ASSERT_EQ(later.messages.size(), 2);
+    EXPECT_TRUE(later.messages[1].startsWith("Left odd.KRVN.korvane as it is"))
+        << later.messages[1].toStdString();
+    EXPECT_EQ(Bytes(path + ".korvane"), newer);
 }
 
 } // namespace

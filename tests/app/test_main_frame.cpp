@@ -302,6 +302,46 @@ TEST_F(MainFrameTest, SaveAndOpenRoundTripThroughTheRecentList) {
     EXPECT_EQ(again.MdiArea()->subWindowList().size(), 2);
 }
 
+// The view's markers, zoom and first sample go beside the document when it is saved and come
+// back to the view that opens it; a file beside it that cannot be used is said in the status bar.
+TEST_F(MainFrameTest, TheViewsPlaceTravelsBesideTheDocument) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    std::vector<uint32_t> values(5000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = uint32_t(i);
+    doc->m_signals.front()->SetValues(values.data(), int32_t(values.size()));
+    CKorvaneView* view = m_frame->ActiveView();
+    view->SetZoom(5);
+    view->ScrollToSample(40);
+    view->SetMarker1(120);
+    view->SetMarker2(900);
+    const QString saved = Path("placed.KRVN");
+    ASSERT_TRUE(m_frame->DoSave(*doc, saved));
+    ASSERT_TRUE(QFile::exists(saved + ".korvane"));
+    ASSERT_TRUE(m_frame->CloseDocument(*doc));
+    Settle();
+
+    ASSERT_NE(m_frame->OpenDocumentFile(saved), nullptr);
+    CKorvaneView* again = m_frame->ActiveView();
+    EXPECT_EQ(again->Zoom(), 5);
+    EXPECT_EQ(again->FirstSample(), 40);
+    EXPECT_EQ(again->Marker1(), 120);
+    EXPECT_EQ(again->Marker2(), 900);
+    EXPECT_FALSE(again->GetDocument().IsModified());
+
+    CKorvaneDoc& reopened = again->GetDocument();
+    ASSERT_TRUE(m_frame->CloseDocument(reopened));
+    Settle();
+    QFile side(saved + ".korvane");
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    side.write("[]");
+    side.close();
+    ASSERT_NE(m_frame->OpenDocumentFile(saved), nullptr);
+    EXPECT_EQ(m_frame->statusBar()->currentMessage(),
+              "Ignored placed.KRVN.korvane: it is not a JSON object");
+    EXPECT_EQ(m_frame->ActiveView()->Marker1(), -1);
+}
+
 TEST_F(MainFrameTest, FileThatCannotBeOpenedSaysWhyAndOpensNothing) {
     QFile bad(Path("short.KRVN"));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
