@@ -245,19 +245,14 @@ void CHistoryBar::Show(uint64_t id) {
 }
 
 void CHistoryBar::OnPrevious() {
-    const std::shared_ptr<CKorvaneDoc> doc = m_activeDoc();
-    if (!doc) {
-        return;
-    }
-    const std::vector<HistoryEntry> entries = m_history.Entries();
-    Place& place = *PlaceOf(doc);
-    const int32_t shown = ShownIndex(*doc, place, entries);
-    if (shown > 0) {
-        ShowEntry(*doc, place, entries[static_cast<size_t>(shown - 1)], false);
-    }
+    Step(-1);
 }
 
 void CHistoryBar::OnNext() {
+    Step(+1);
+}
+
+void CHistoryBar::Step(int32_t by) {
     const std::shared_ptr<CKorvaneDoc> doc = m_activeDoc();
     if (!doc) {
         return;
@@ -265,10 +260,13 @@ void CHistoryBar::OnNext() {
     const std::vector<HistoryEntry> entries = m_history.Entries();
     Place& place = *PlaceOf(doc);
     const int32_t shown = ShownIndex(*doc, place, entries);
-    if (shown >= 0 && static_cast<size_t>(shown) + 1 < entries.size()) {
-        const size_t next = static_cast<size_t>(shown) + 1;
-        ShowEntry(*doc, place, entries[next], next + 1 == entries.size());
+    const int64_t to = int64_t{shown} + by;
+    if (shown < 0 || to < 0 || to >= static_cast<int64_t>(entries.size())) {
+        return;
     }
+    const auto k = static_cast<size_t>(to);
+    // Reaching the newest capture follows the captures again, as "Latest Capture" does.
+    ShowEntry(*doc, place, entries[k], by > 0 && k + 1 == entries.size());
 }
 
 void CHistoryBar::OnLatest() {

@@ -76,6 +76,8 @@ private:
     int32_t ShownIndex(const CKorvaneDoc& doc, const Place& place,
                        const std::vector<HistoryEntry>& entries) const;
     void ShowEntry(CKorvaneDoc& doc, Place& place, const HistoryEntry& entry, bool latest);
+    // Shows the capture `by` places from the one the active document shows.
+    void Step(int32_t by);
     void ApplyReference(CKorvaneDoc& doc, const Place& place);
     void FillDock(const std::vector<HistoryEntry>& entries, int32_t shown, uint64_t reference);
 
