@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyzer chooser shown at start-up: a modal choice among command buttons, one per
 // analyzer, plus Cancel. The windowed application shows a dialog; the console front end

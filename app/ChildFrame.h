@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The frame of one waveform view inside the main frame's tabbed area. Its view shares the
 // document with the other views that show it; the document ends with the last of them.

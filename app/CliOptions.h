@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Command line of the console front end, parsed and checked before anything runs. Any
 // thread; no shared state.

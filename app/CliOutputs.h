@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The files a console run will write, checked before the first capture so that a run never
 // takes its captures only to find it cannot keep them. Any thread; touches only the paths.

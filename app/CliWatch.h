@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the console front end has heard from the analyzer, and when to speak of it: a
 // snapshot of the engine's counters, how the analyzer was found, the watch that notices a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyzer chooser of the console front end: prints each caption with its id and reads
 // an id (or a cancel) from the input. Without a terminal on the input it takes the first

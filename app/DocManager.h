@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The open documents of the main window: New, Open (or the frame of a file already open, found
 // by its canonical path), Save and Save As, the question before unsaved changes are lost, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one document type of the application: its document string (names, file filter and
 // extension), the numbering of untitled documents, and the register of open documents by

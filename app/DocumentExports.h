@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The document's exports for the windowed layer. Kept apart from Qt's headers, whose
 // keyword macros clash with the writers' parameter names. User-interface thread only.

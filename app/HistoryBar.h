@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The capture history in the window: every capture the engine publishes is copied into a
 // history bounded by a memory budget (the "history/budgetMiB" setting, 512 by default) on the

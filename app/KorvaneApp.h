@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windowed application object: owns the application core (and with it the acquisition
 // engine) for the whole process, the simulated analyzer of --simulate and the main frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/KorvaneAppCore.h"
 
 #include "app/AnalyzerChooser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The toolkit-free part of the application: owns the acquisition engine for the whole
 // process, starts the socket library, selects an analyzer, starts the worker at most once,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The windowed program's command line: `korvane [--simulate [--samples-log2 N]] [FILE.KRVN]`,
 // with --help and --version. Qt's own options are taken out by the application object before this.

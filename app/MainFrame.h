@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: the menu bar (the short menu while no document is open, the document
 // menu while one is), the toolbar, the status bar and the tabbed area of document frames.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main frame's commands as actions, shared by both menu sets, the toolbar and the
 // accelerators. Each action carries its command number as data. User-interface thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document's signal and export commands, printing, the about box and the acquisition
 // commands, as the main frame routes them to the active document, view and engine.
 #include "app/AboutDlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame's side of the file commands: it hands them to its document manager and
 // lends it the frames that show the documents.
 #include "app/ChildFrame.h"

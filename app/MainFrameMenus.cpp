@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame's resources: actions with their texts, accelerators and command numbers,
 // the two menu sets, the toolbar and the status bar.
 #include "app/HistoryBar.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The recent-file list of the File menu: the last four documents opened or saved, newest
 // first, kept in the application's settings between runs. User-interface thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyzer chooser of the windowed application: a modal dialog with a main instruction,
 // one command-link button per analyzer in the order they were added, and Cancel. The first

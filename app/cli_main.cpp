@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-cli: the console front end. Finds or is given an analyzer, takes captures into a
 // document as the windowed view does, and writes the document and its exports at the end.
 // Standard output carries one line per capture for scripts; everything else goes to stderr.

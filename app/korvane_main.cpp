@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane: the windowed program. Shows the documents' signals as waveforms, following the
 // captures of the analyzer chosen at start-up.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sample words the drawing benchmarks capture: the low 16 bits count, so their lanes toggle
 // at every rate from each sample to every 32768th, and the upper half is noise. Zoomed out,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Benchmarks that speak over loopback move into a private network namespace first when they
 // may, so that nothing they send can reach a real interface; without the right to, they stay

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Console reporter that also keeps each benchmark's CPU time per iteration (the machines are
 // shared, so wall time counts other people's work too); with repetitions, the median. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Looking back through the capture history. Stepping to an older capture of 2^20 samples in a
 // document of 32 signals, against taking a new capture of the same size into it (goal: no
 // slower); and the differences of two captures' values for one signal at 2^24 samples, against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Capture to screen: how long after the engine publishes a capture a window shows it. The real
 // engine arms the simulated analyzer over loopback, which captures 1 ms later and sends; a
 // 1920 x 1080 view of 32 rows (8 buses of 8 bits, expanded, and 24 one-bit lanes) fitted to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture receive path against a bare receive loop, both fed by the simulated analyzer
 // over loopback with the same datagrams at the same rate in the same run. The analyzer free
 // runs towards whoever sends it the first command, so the engine is measured exactly as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and opening a document of 16 signals x 2^20 values against writing and reading the
 // same number of bytes raw, to and from a file in the same folder. Absolute times on shared
 // machines are noise, so the figures that count are the ratios printed at the end:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Extraction of one bit field from a capture against memcpy of the same bytes, at a small, a
 // typical and a very large capture. Absolute times on shared machines are noise, so the figure
 // that counts is the ratio printed at the end: extraction throughput / memcpy throughput.

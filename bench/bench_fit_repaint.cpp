@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zoomed fully out over big captures: a full repaint of a 1920 x 1080 view holding 32 rows
 // (8 buses of 8 bits, expanded, and 24 one-bit lanes) fitted to captures of 2^12, 2^20 and 2^24
 // samples, and the traces of the same rows drawn by the per-sample walks that are kept as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an open window costs while nothing happens: the main window with one document holding a
 // capture of 2^20 samples, no capture arriving and no input. The figures are the process's CPU
 // time (user and system, all threads) over the wall time, as a share of one core, and its

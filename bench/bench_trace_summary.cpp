@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing zoomed out over big captures. Building a signal's change summary against memcpy of
 // its values, at 2^12, 2^20 and 2^24 samples. Absolute times on shared machines are noise; the
 // figures that count are the ratios printed at the end.

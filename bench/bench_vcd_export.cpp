@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Value Change Dump export of 16 signals x 2^20 values against the text export of the same
 // document, both to a file in the same folder. Absolute times on shared machines are noise,
 // so the figure that counts is the ratio printed at the end: text export time / dump time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A full repaint of the waveform view (17 signals: expanded buses with their lanes, plain buses,
 // one-bit lanes and an analog curve, under the header band) at a small and a large capture, zoomed
 // in, at one sample per pixel and at 64 samples per pixel, against filling a surface of the same

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DDIR=<folder> -DLAYER=<its name> -DALLOWED=<a|b|...> -DSTAMP=<file> -P CheckLayer.cmake
 # Fails with the offending lines when a file of DIR includes a folder or header outside
 # ALLOWED (cmake/Layers.cmake), or Qt where "Qt" is not allowed; writes STAMP when clean.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # korvane_hot_sources(<files...>)
 # Hot loops (extraction, the receive copy) are built at -O3 so g++ vectorises them; the
 # AVX2 clone itself is requested in the source with target_clones.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers point one way. For each folder, what its files may include besides their own
 # folder: other folders, single headers (the contracts between layers that otherwise never
 # meet: the capture view between the link and the model, the wire protocol between the link

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes the bash completion of a console program from its own --help, so that the script
 # offers exactly the options the program takes. Run as a build step:
 #   cmake -DPROGRAM=<path> -DNAME=<command> -DOUTPUT=<file> -P BashCompletion.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package, made by CPack from the install rules (scripts/package.sh). Only the
 # configuration is written here; nothing is built until cpack runs.
 set(KORVANE_PACKAGE_MAINTAINER "Quillmoor <korvane@quillmoor.invalid>"

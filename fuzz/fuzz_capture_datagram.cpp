@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the capture reassembly a sequence of datagrams made from the input and checks that
 // every capture it reports complete holds, chunk by chunk, the payload of the first datagram
 // of that capture that carried the chunk: never bytes of another capture, of a duplicate,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds discovery's reply handling arbitrary datagrams from arbitrary senders and checks its
 // list: never a duplicate (type, port, address), a new entry only from a 0x57 reply of at
 // least 8 bytes and exactly as that reply and its sender say, and GetAnalyzer consistent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Arbitrary bytes as a document file: loading must fail cleanly or give a document that
 // stores and loads back to the same bytes. Run with -malloc_limit_mb well below the default
 // so an allocation on a lying length shows up as a failure.

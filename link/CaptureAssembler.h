@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reassembly of one capture from the analyzer's 1032-byte datagrams, without any socket:
 // the capture worker feeds it every datagram that came from the analyzer, the tests and the

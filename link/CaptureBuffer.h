@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One capture: its bytes and its geometry. The engine keeps two, the one the worker fills and
 // the published one, and exchanges them whole under its lock, so a reader never sees a

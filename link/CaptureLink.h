@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The acquisition engine: one worker thread that arms or triggers one analyzer, reassembles
 // its capture datagrams and publishes each complete capture by exchanging buffers under its

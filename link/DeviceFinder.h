@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One discovery run: broadcasts the one-byte request from every adapter address of the host
 // (or only from the addresses it was given) and keeps one DeviceEntry per distinct

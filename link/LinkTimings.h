@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The waits of the analyzer protocols, in milliseconds. The defaults are the protocols' own;
 // the engine and the finder take them at construction, so a test can run the same code with

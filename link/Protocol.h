@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analyzer's wire protocol: the one home of its datagram layouts and constants, spoken by
 // the engine and the discovery and answered by the simulated analyzer. Tests keep their own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A receive time-out in milliseconds as the socket option takes it. Zero would mean "wait for
 // ever" to the system, so a wait is never shorter than 1 ms.

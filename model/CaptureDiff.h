@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a signal's values in one capture differ from its values in another: the runs of samples
 // [start, end) at which they differ, in order, adjacent runs joined. The tail that one capture

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The captures an analyzer published, oldest first, kept within a memory budget so that a
 // glitch seen a moment ago can be looked at again. A capture is copied in once; when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A published capture as the signals see it: a read-only view of its bytes, valid only for the
 // duration of the call that hands it over (the engine holds its lock meanwhile). The model

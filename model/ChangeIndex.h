@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A summary of one signal's values that finds where they change, and what range they span,
 // without visiting every sample: for each block of 64 samples the bits that change between

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The extraction's hot loops: one pass of shift and mask over 32-bit words, no branches.
 // Pure functions on caller-owned memory; any thread, no lock.

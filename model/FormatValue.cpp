@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/Signal.h"
 
 // Called for every value of an export, so the digits are written by hand into a small buffer

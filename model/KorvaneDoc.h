@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One signal set with the trigger position of the last capture taken; owns its signals.
 // Toolkit-free: the windowed document wraps it. User-interface thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One row of the waveform display: a named bit field of the 32-bit sample word, its display
 // settings and its own copy of the field's values for every sample of the last capture taken.

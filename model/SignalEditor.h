@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What opens a signal's properties for editing. The windowed application implements it with
 // its properties dialog; the console front end and the tests supply their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The VHDL testbench export: the first signal replayed one value per clock edge, every other
 // signal a slice of it. Whatever the signals hold, the text analyses, elaborates and runs: a

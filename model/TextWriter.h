@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The text export: a header line of signal names, then one comma-separated line per sample
 // of the last signal, each value in its own signal's radix. It streams: its memory does not

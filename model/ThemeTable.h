@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The colour themes of a signal's trace, as plain 0xRRGGBB values: fill and line colours for a
 // selected signal, an unselected one and the printed page. The trace drawing, the analog

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a Value Change Dump says about its variables besides their values: identifier codes,
 // reference names and the timescale. Pure functions: any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Value Change Dump export (four-state VCD, as simulators and waveform viewers read it):
 // one wire per signal in list order under the module scope "korvane", one timestamp per

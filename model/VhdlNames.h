@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Signal names as VHDL names: a name that is a valid identifier of its own (and names nothing
 // the testbench itself declares or uses) is written unchanged; any other becomes an extended

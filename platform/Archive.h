@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The document archive: little-endian integers, one-byte flags, uint32 arrays and the
 // length-prefixed string encoding of document files. It stores into a buffer in memory or

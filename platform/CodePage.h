@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Conversion between UTF-16 and "the system's 8-bit code page", used for names in the
 // exports and for the 8-bit strings of older document files. Linux has no system code page,

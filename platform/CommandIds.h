@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command numbers of every menu item, toolbar button and context-menu item, in one place:
 // the frames' actions carry them as their data, the toolbar draws its icons by them and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The toolkit-free document base: path, title, modified flag, and opening and saving through
 // an archive on the file. A derived document only says how it reads and writes itself

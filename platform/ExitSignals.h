@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SIGINT, SIGTERM and SIGHUP turned into something an event loop can wait for: while an
 // instance lives, each of them writes its number into a pipe instead of ending the process,

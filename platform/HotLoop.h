@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Hot loops (extraction, the receive copy) get an AVX2 clone beside the baseline, picked
 // when the program is loaded. Only plain g++ builds get them: clang's clones do not link into

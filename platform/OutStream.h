@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The stream the exports write through: collected in a caller's string, or written to a
 // descriptor in 64 KiB steps so that its memory never grows with what is written. A failed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Spreads independent pieces of work over the machine's cores: a capture's signals are
 // extracted side by side instead of one after another. The calling thread takes part and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What each Korvane program answers to --version: its name, the release and the licence, in
 // the wording GNU programs use. Any thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An IPv4 UDP socket that closes itself, never inherited by a child process, and the address
 // helpers its users need: the engine's and the discovery's sockets and the simulated

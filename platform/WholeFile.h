@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Whole-file reads and writes with the failure described in words: the documents and the
 // exports are built in memory and reach the disk in one piece. Any thread; no shared state.

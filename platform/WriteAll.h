@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writes a whole buffer to a descriptor: a write may take only part of it or be interrupted by
 // a signal, and both simply go on. Any thread; no shared state.

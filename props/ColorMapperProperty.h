@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A grid entry whose value is a colour theme number, drawn as that theme's swatch in its cell
 // and in every item of its drop-down list. Owned by its grid; user-interface thread only.

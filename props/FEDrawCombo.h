@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The drop-down list of a colour theme entry: one swatch per option, and the swatch of the
 // entry's value on its face. The list holds no texts of its own. User-interface thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The grid of the properties dialog: the owner learns values only when the dialog closes, so a
 // committed change neither notifies it nor marks the entry. User-interface thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A modal dialog built at run time around a property grid with OK and Cancel. Callers bind
 // each entry to one of their own variables, run DoModal, and read the values back into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A two-column property grid ("Property", "Value") on Qt's tree view, with collapsible groups,
 // a description area under the list and in-place editors. Owns its entries. User-interface

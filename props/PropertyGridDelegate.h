@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Draws the rows of the property grid and runs its in-place editors, which the entries create.
 // User-interface thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One entry of the property grid: a value entry (name, value, description, caller's id, options)
 // or a group of sub-entries. Owned by its grid or its group; user-interface thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The Signal Properties dialog: what the windowed application hands to the document's Add
 // command and to a signal's EditProperties. User-interface thread only.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed and builds the named targets into build/demo/, the demo's own build
 # directory: a release build without tests, so that the test run never inherits its options.
 set -euo pipefail

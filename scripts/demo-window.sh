@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, builds and opens the windowed program on an analyzer simulated inside the
 # process on 127.0.0.1 (discovery on the loopback adapter only). Needs a display.
 set -euo pipefail

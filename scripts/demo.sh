@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, builds and runs the console front end on the embedded simulated analyzer:
 # discovery on the loopback adapter only, a few captures, then the document and both
 # exports written from the last capture into out/.

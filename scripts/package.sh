@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package build/package/korvane_VERSION_ARCH.deb in its own build directory:
 # the programs as the test run builds them (optimised, without tests), installed under /usr,
 # stripped, with the dependencies dpkg-shlibdeps finds.

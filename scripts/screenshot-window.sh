@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes docs/screenshot.png: korvane --simulate on its own X server inside a private network
 # namespace, the simulated analyzer chosen, a few live captures taken, the main window shot.
 set -euo pipefail

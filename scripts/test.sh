@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is needed, then builds and runs the whole suite: normal build with a smoke run
 # of every benchmark, address and undefined-behaviour sanitizers, the capture pipeline under
 # ThreadSanitizer, and a bounded run of every fuzz target on its seed corpus. Network tests

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Cuts one capture into capture datagrams and applies the fault switches to them, handing
 // each datagram to a sink (the socket layer). One emitter belongs to one thread: it keeps the

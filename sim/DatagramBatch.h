@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Datagrams for one destination gathered so that a free run pays one system call per batch
 // instead of one per datagram. Belongs to the thread that fills it.

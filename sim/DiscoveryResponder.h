@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The discovery side of a simulated analyzer: a socket on the discovery port, shared with
 // other simulators on the host, that answers requests from the analyzer's own network only

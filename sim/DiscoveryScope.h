@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which discovery requests a simulated analyzer answers. A simulator must never answer
 // (or be found) beyond the network it pretends to sit on: bound to a loopback address it

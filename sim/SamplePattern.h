@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The content of a simulated capture: pure functions of (pattern, capture number, sample
 // index), so that tests and benchmarks can check every received byte without keeping the

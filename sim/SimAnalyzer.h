@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A simulated analyzer on the local host: answers discovery, captures on arm (after a
 // trigger delay) or at once on trigger-now, and can inject faults into what it sends.

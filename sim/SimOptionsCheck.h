@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Checks of a simulator's options before anything is opened, with a message a user of
 // korvane-sim can act on. Pure functions; any thread.

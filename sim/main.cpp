@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-sim: a simulated analyzer on this host, for trying Korvane without hardware and
 // for testing it against faults a real network rarely shows on demand.
 

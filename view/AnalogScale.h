@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The analog presentation as plain functions of numbers: where a value lies on the graph, and
 // how the modified wheel changes the graph's height and value range.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The runs of a bus row, a lane and an analog curve found from the signal's change summary:
 // instead of visiting every visible value the walks jump from change to change, and from one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The device context the waveform display draws through: a QPainter with the state and the
 // semantics the drawing code relies on. A line leaves out its end point and moves the current

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Records a context's pen, brush, font and text colour and puts them back when it goes out of
 // scope (also when the drawing ends by an exception). Alignment, background mode and mapping

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // While a document is compared with a reference capture, a band in the gap under each row marks
 // the samples where the row's values differ from the reference's: in a colour of its own, so it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The waveform view of one document: a row per signal with its name column and its trace, and
 // a header band above them with the overview, the time ruler, the trigger and marker flags and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How the view moves over time and rows, as plain functions of numbers: zooming about the
 // pointer, dragging, fitting the capture and centring a sample. A step above 0 is pixels per

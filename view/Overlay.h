@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The alpha-blended overlay over a screen surface: semi-transparent fills, lines and labels
 // drawn source-over on the pixels below, without anti-aliasing. Each operation is finished

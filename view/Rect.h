@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A rectangle in logical units that covers x from left up to but not including right, and y
 // from top up to but not including bottom: what the drawing and the hit tests agree on.

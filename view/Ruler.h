@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A labelled axis over a pixel span: the time rulers of the header band and the value ruler
 // beside an analog trace. A ruler holds only its look; every drawing computes its ticks afresh

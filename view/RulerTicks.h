@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where an axis puts its ticks: a pure function of the pixel span and the value range, so the
 // tick rules are tested with tables and no widget. Any thread.

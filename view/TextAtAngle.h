@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text whose characters are `size` logical units high (not points), turned by a multiple of
 // 90 degrees about its anchor: the labels of the rulers. User-interface thread only.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's header band, the trigger and marker flags and the markers' readout: everything
 // the view draws about time rather than about a signal.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One signal's row: its entry in the name column and its trace (a lane, or a bus row with the
 // values written in and, when expanded, one lane per bit), on screen or on the printed page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reference walks: every visible value is visited once, and where a run of equal values
 // ends the run is handed on; the curve hands on one slot per sample, or one column per k

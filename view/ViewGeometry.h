@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The view's time geometry as plain functions of numbers: the integer step of a zoom factor,
 // the x of a sample, the sample under an x, the visible range and the width of a trace.

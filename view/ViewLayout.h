@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a view puts everything, as a pure function of the document and the view's own place
 // (zoom, first sample, vertical scroll, size): the step, the visible range and each row's name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's mouse: selection by click, panning and scrolling by drag, zooming by wheel, the
 // double-click on a row and the context menu with its commands.
 

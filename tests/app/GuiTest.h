@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test-only: the offscreen Qt application the GUI tests share, settings kept out of the
 // user's home, and a helper that acts on the next modal window a command opens.

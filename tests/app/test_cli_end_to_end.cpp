@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console front end as a user runs it, inside a private network namespace.
 #include "sim/SimAnalyzer.h"
 #include "tests/support/NetNamespace.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files of a console run are checked before the first capture, and the check leaves the
 // file system as it found it.
 #include "app/CliOutputs.h"

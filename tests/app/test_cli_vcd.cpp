@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console front end's Value Change Dump export as a user runs it, inside a private
 // network namespace: from a simulated capture, from a saved document, and onto a disk that
 // cannot take it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // When the console front end speaks of a quiet analyzer, and what it says it heard.
 #include "app/CliWatch.h"
 

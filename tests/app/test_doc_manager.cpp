@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document manager without a window: what it asks of the frames' host when a file is
 // opened twice, when a frame of a modified document closes, and when a file cannot be read.
 #include "app/DocManager.h"

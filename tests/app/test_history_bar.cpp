@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture history in the window: captures enter it as they are published, the toolbar
 // steps a document back and forth through them (every non-frozen signal re-extracted, frozen
 // ones left alone), captures arriving meanwhile do not move it, and the differences from a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed program as a user starts it: `korvane --simulate` on its own X server inside a
 // private network namespace. The chooser offers the simulated analyzer, Return takes it, and
 // the waveforms on screen follow the captures; Exit from the File menu ends the program.

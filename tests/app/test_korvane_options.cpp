@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed program's command line: what each combination of --simulate, --samples-log2 and
 // a document name sets, and the mistakes it refuses with a message.
 #include "app/KorvaneOptions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed program ends through its exit sequence on SIGINT, SIGTERM and SIGHUP, whatever
 // it is doing: here the analyzer chooser is up, a modal loop inside start-up. It returns
 // 128 + the signal's number rather than being killed by the signal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame as a user meets it: both menu sets, the toolbar, Run's check mark, document
 // windows, saving and opening, and the questions and messages around closing and failing.
 #include "app/ChildFrame.h"

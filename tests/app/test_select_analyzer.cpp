@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up selection against simulated analyzers on loopback, inside a private namespace.
 // Nothing here is bounded by the clock: each wait ends when what it waits for happens, or
 // when the worker that should bring it about has ended (ctest's time-out bounds a hang).

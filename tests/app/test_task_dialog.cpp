@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analyzer chooser as the windowed program shows it.
 #include "app/TaskDialog.h"
 #include "tests/app/GuiTest.h"

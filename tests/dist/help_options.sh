@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the tests: help_options PROGRAM prints every option name that PROGRAM --help
 # lists, one a line. An option line begins with blanks and a dash; its names end where two
 # blanks begin the description (Qt's and CLI11's help alike).

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The bash completion of each console program offers every option its --help lists, the
 # document names (and directories) after an option that takes a document, and nothing after
 # an option that takes a number.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # CPack makes korvane_RELEASE_ARCH.deb from the build: it holds exactly what `cmake --install`
 # puts under /usr, its programs stripped, and depends on the libraries dpkg-shlibdeps found.
 # Usage: test_debian_package.sh BUILD_DIR RELEASE

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The desktop entry passes desktop-file-validate, starts korvane with the file it is given,
 # and offers it for the document type that the MIME package declares.
 # Usage: test_desktop_entry.sh DESKTOP_FILE MIME_XML

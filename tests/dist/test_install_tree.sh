@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `cmake --install` into a staging prefix gives exactly the expected tree: the programs, their
 # manual pages and completion, and with the windowed program its desktop files. The staged
 # programs run, their pages render, and AppStream accepts the tree as a whole.

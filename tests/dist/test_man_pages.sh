@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each program's manual page renders without a warning at 80 columns and documents every
 # option its --help lists.
 # Usage: test_man_pages.sh MANDIR PROGRAM...   (MANDIR holds PROGRAM.1 for each)

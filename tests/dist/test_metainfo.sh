@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The AppStream metadata validates without the network, names the licence and the release.
 # Usage: test_metainfo.sh METAINFO RELEASE
 set -u

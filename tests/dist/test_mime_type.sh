@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The MIME package is well-formed XML that update-mime-database takes, and a document's name
 # finds its type in the database built from it.
 # Usage: test_mime_type.sh MIME_XML

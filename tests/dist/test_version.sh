@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Each program states its release and its licence with --version, and exits with 0.
 # Usage: test_version.sh RELEASE PROGRAM...
 set -u

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test-only: capture datagrams as the analyzer sends them, each with a payload that tells
 // which datagram it came from, so a capture can be checked byte for byte. The wire format is

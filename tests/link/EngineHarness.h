@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test-only: starts a CCaptureLink worker through the engine's own start and scripts the
 // analyzer's side with plain UDP sockets. Waits here are guards against a hang, generous for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test-only: a scripted analyzer's discovery side. A thread listens on UDP port 4626 (any
 // address, so that limited broadcasts reach it), records every request and lets the test's

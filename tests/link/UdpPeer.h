@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test-only: a plain UDP socket that plays an analyzer (or a stranger) exactly as a test
 // scripts it. Bound to a loopback or test-namespace address; receives with a time-out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reassembly of captures from datagram sequences, without any socket: every way a datagram
 // can be lost, repeated, reordered, cut short or stray, checked byte for byte.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture worker against a scripted analyzer on loopback, in a private namespace:
 // commands, reassembly, publishing, strangers, faults, the start and the stop.
 

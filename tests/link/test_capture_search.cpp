@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A worker started without an analyzer searches by itself (restricted to the adapters it was
 // given), takes the first logic analyzer that answers and captures; an exit while it
 // searches ends after the current pass.

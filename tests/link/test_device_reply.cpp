@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reply handling and analyzer lookup of discovery, fed directly (no socket).
 
 #include "link/DeviceFinder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discovery passes on loopback, in a private namespace, against scripted analyzers.
 
 #include "link/DeviceFinder.h"

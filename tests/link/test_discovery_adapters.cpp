@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discovery over several adapters: this test's namespace gets two veth ends in two subnets;
 // a peer namespace made with `ip netns add` holds the scripted analyzer answering on both.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A strict little reader of four-state Value Change Dumps, enough to check what the export
 // writes and what other tools write back: declarations, timestamps and value changes, with

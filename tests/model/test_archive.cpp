@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive's encodings in both directions and the 8-bit code page.
 
 #include "platform/Archive.h"

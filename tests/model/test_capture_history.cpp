@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The history keeps the newest captures within its budget, the oldest unpinned ones going
 // first; the differences of two captures agree with a plain comparison of their values.
 

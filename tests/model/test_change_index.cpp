@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The change summary against the obvious scans: next and last change under every kind of mask,
 // ranges covered exactly, at sizes and positions on and beside every level's boundaries; and
 // every way a signal's values are written leaves a summary of exactly those values.

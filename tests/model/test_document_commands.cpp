@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/KorvaneDoc.h"
 #include "model/SignalEditor.h"
 #include "test_signal_capture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The document file byte for byte, its round trip, and files that end early or lie.
 
 #include "model/KorvaneDoc.h"

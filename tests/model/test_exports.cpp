@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The testbench and text exports line for line, their edge cases and failed writes.
 
 #include "model/KorvaneDoc.h"

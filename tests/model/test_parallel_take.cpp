@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A document spreads a large capture's signals over the cores: what each signal ends up with
 // must not depend on that, and the helper that spreads them must run every piece exactly once
 // whoever calls it, from however many threads.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A capture buffer the tests own: 32-bit words laid out little-endian as the analyzer sends
 // them, optionally at an odd address so no test leans on alignment.

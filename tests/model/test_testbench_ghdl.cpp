@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exported testbench is analysed, elaborated and run by GHDL, for every kind of first
 // signal and slice the document can hold, and the simulator's trace must show the exported
 // values, one per clock edge, and every slice following the bits of the first signal that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Value Change Dump export read back: every value and time against the document, the
 // names and codes it declares, the sample period, and writes that fail.
 

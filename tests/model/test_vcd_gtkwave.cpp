@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveform viewer's own converter takes the exported dumps: vcd2fst turns them into its
 // compressed format and fst2vcd gives back the same variables and the same changes.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GoogleTest on a QApplication, with one style whatever the desktop prefers.
 #include <QApplication>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test-only: what a correct capture looks like on the wire, built from the pure pattern
 // functions, and a check of received datagrams against it.

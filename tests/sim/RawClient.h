@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test-only: a bare UDP socket that plays the host's side against a simulated analyzer,
 // so that the simulator is checked against the wire bytes and not against our own engine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The capture content must be what the header promises: these checks decode each field the
 // way a user's signal definitions would, so a layout slip shows as a wrong value.
 #include "sim/SamplePattern.h"

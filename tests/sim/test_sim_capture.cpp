@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Commands in, captures out: the analyzer's side of the capture protocol, checked byte by
 // byte from a bare socket.
 #include "sim/SimAnalyzer.h"

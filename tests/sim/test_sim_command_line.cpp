@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvane-sim refuses, with a message and the usage exit code, options it could not honour.
 #include "tests/support/NetNamespace.h"
 

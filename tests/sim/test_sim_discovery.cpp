@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Discovery as a host sees it: broadcast requests in, 8-byte replies out, and never an answer
 // outside the network the simulator was placed on.
 #include "sim/SimAnalyzer.h"

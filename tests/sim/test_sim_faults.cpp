@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each fault switch, turned fully on, must do exactly its one thing: the capture engine's
 // own tests rely on these to stand in for a network that misbehaves.
 #include "sim/SimAnalyzer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Free run feeds the receive benchmark: it must keep to its rate and its content.
 #include "sim/SimAnalyzer.h"
 #include "sim/SimOptionsCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Linked into a test program, this refuses (with std::bad_alloc) every allocation through
 // operator new of more than AllocationLimit bytes. Memory overcommit lets a huge allocation

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Test-only: moves the calling process into a private network namespace with the loopback
 // device up, so that tests may broadcast without touching any real network. Must be called

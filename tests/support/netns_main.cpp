@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // gtest entry for network tests: the whole binary runs in its own network namespace.
 #include "tests/support/NetNamespace.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shared pieces of the view tests: the application object the widgets need, a capture source
 // the tests publish into, and signals with chosen values.

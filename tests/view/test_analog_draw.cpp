@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Analog traces on the pixels: the curve at a positive step, one bar per unit at a negative
 // step joined group to group, the empty range on the top edge, one-bit signals as a lane, the
 // value ruler in the name column, and the printed variant inside its own row.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bus row, the lanes and the analog curve drawn from the change summary give exactly the
 // pixels of the walks that visit every sample: for random and structured values, at every kind of
 // step, with the first visible sample on and off the summary's node boundaries, on screen and on

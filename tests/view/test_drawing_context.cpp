@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drawing context and the overlay: what the trace and header drawing rely on, checked on
 // the pixels of an image.
 

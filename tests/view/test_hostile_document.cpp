@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Documents whose stored geometry is as large as its fields allow (a graph 2^31 pixels tall, a
 // range of one value, a field of 2^31 bits, lanes as tall as the coordinates reach) open,
 // paint and print at the cost of the pixels they cover. The drawing goes to a device that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Zooming about the pointer, dragging and the modified wheel over an analog trace, as numbers;
 // and where an analog value lies on its graph.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ruler on the pixels: triangles with their tips on the axis, halfway and minor ticks, the
 // labels above a horizontal axis and turned beside a vertical one, no axis line, and the state
 // each drawing leaves behind. Tick positions come from the tick generator (tested by its own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Traces, names and the paint order of the view, checked on the pixels of a rendered view:
 // runs, labels, lanes and their numbers, frozen bands, the sample grid and the visible range.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view and its document: the timer takes a capture only when the published number changes,
 // and several views of one document each keep their own geometry.
 

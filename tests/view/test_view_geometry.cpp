@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The view's time geometry as numbers: step rule, sample-to-x, the sample under x, the visible
 // range, the width of a trace and the fit of a printed page.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The header band, the readout box and the flags on the pixels of a rendered view: the
 // overview bar with its indicator, both rulers' tick tips, the box's size, lines and colour,
 // and the trigger and marker flags blended over the traces.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A view repaints when something it shows has changed, and only then: an idle window with no
 // captures and no input neither paints nor runs a timer, while a capture, the view's own
 // state, and every kind of change to the document each bring exactly one paint, in every view

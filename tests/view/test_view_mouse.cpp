@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mouse on a shown view, through real Qt events: selection by click and Ctrl+click,
 // dragging to pan and scroll, the wheel zooming about the pointer, Ctrl and Shift over an
 // analog trace, the double-click on a row, and the context menu with its commands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printed page: every name beside its own trace, traces fitted to the page, a page without
 // a span to print, and printing to a PDF file.
 
