@@ -366,6 +366,103 @@ protected:
         return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
     }
 
+    // What a test has once korvane follows the simulated analyzer's captures.
+    struct Following {
+        Window main, chooser;
+        int tracesTop = -1; // the first row of the traces on the screen
+        QImage first;       // the screen with the first capture on it
+    };
+
+    // Starts `korvane --simulate`, takes the simulated analyzer in the chooser and waits for
+    // the first capture on the screen.
+    void StartFollowing(Following& f) {
+        m_korvane = Spawn({KORVANE_BIN, "--simulate"}, m_dir.filePath("korvane.log").toStdString());
+        ASSERT_GT(m_korvane, 0);
+
+        // The frame is shown before the chooser; neither has a capture to show before the
+        // f.chooser is answered, since the worker starts only then.
+        ASSERT_TRUE(Await("the chooser", [&] { return FindVisible("Select FPGA", f.chooser); }))
+            << "korvane ended; it said:\n"
+            << Log();
+        ASSERT_TRUE(
+            Await("the main window", [&] { return FindVisible("Korvane1 - Korvane", f.main); }))
+            << "korvane ended; it said:\n"
+            << Log();
+        const TraceArea area(f.main, f.chooser);
+        QImage before;
+        int top = -1;
+        ASSERT_TRUE(Await("the empty view",
+                          [&] {
+                              before = Screen();
+                              if (before.isNull() || (top = ViewTop(before, f.main, area)) < 0)
+                                  return false;
+                              return (f.tracesTop = TracesTop(before, area, top)) >= 0;
+                          }))
+            << "korvane ended; it said:\n"
+            << Log();
+        // The menu bar and the toolbar are drawn above the view, the rulers above the traces.
+        EXPECT_GT(top, f.main.rect.y() + 40);
+        EXPECT_GT(f.tracesTop, top);
+
+        // The simulated analyzer's button has the focus inside the chooser; Return takes it once
+        // the chooser has the keyboard.
+        auto answer = [&] {
+            if (Focus(f.chooser))
+                RunStatus("xdotool key Return");
+        };
+        answer();
+        ASSERT_TRUE(Await(
+            "the chooser to close", [&] { return Gone("Select FPGA"); }, answer))
+            << "korvane ended; it said:\n"
+            << Log();
+
+        ASSERT_TRUE(Await("a capture on the screen",
+                          [&] {
+                              QImage screen = Screen();
+                              if (screen.isNull() ||
+                                  Changed(before, screen, area, f.tracesTop) < 500)
+                                  return false;
+                              f.first = screen;
+                              return true;
+                          }))
+            << "korvane ended; it said:\n"
+            << Log();
+    }
+
+    // Opens a menu of main's with its key and chooses an item with the item's key. The item's
+    // key is sent again only while the menu is still open, so a command that toggles runs once.
+    void MenuCommand(const Window& main, const std::string& menu, const std::string& menuKey,
+                     const std::string& itemKey) {
+        auto open = [&] {
+            if (Focus(main))
+                RunStatus("xdotool key " + menuKey);
+        };
+        open();
+        ASSERT_TRUE(Await(
+            menu, [&] { return OtherWindowShown(main); }, open))
+            << "korvane ended; it said:\n"
+            << Log();
+        auto choose = [&] {
+            if (OtherWindowShown(main))
+                RunStatus("xdotool key " + itemKey);
+        };
+        choose();
+        Await(
+            menu + " to close", [&] { return KorvaneEnded() || !OtherWindowShown(main); }, choose);
+    }
+
+    // The screen once nothing changes on it: two pictures in a row agree in the traces.
+    QImage Settled(const TraceArea& a, int top) {
+        QImage last = Screen();
+        Await("the traces to settle", [&] {
+            QImage now = Screen();
+            const bool same = !now.isNull() && !last.isNull() && Changed(last, now, a, top) == 0;
+            last = now;
+            return same;
+        });
+        return last;
+    }
+
     QTemporaryDir m_dir;
     std::string m_display;
     int m_displayPipe = -1;
@@ -375,85 +472,73 @@ protected:
 };
 
 TEST_F(KorvaneWindowTest, SimulatedCapturesAppearAndFollowEachOther) {
-    m_korvane = Spawn({KORVANE_BIN, "--simulate"}, m_dir.filePath("korvane.log").toStdString());
-    ASSERT_GT(m_korvane, 0);
-
-    // The frame is shown before the chooser; neither has a capture to show before the
-    // chooser is answered, since the worker starts only then.
-    Window chooser, main;
-    ASSERT_TRUE(Await("the chooser", [&] { return FindVisible("Select FPGA", chooser); }))
-        << "korvane ended; it said:\n"
-        << Log();
-    ASSERT_TRUE(Await("the main window", [&] { return FindVisible("Korvane1 - Korvane", main); }))
-        << "korvane ended; it said:\n"
-        << Log();
-    const TraceArea area(main, chooser);
-    QImage before;
-    int top = -1, tracesTop = -1;
-    ASSERT_TRUE(Await("the empty view",
-                      [&] {
-                          before = Screen();
-                          if (before.isNull() || (top = ViewTop(before, main, area)) < 0)
-                              return false;
-                          return (tracesTop = TracesTop(before, area, top)) >= 0;
-                      }))
-        << "korvane ended; it said:\n"
-        << Log();
-    // The menu bar and the toolbar are drawn above the view, the rulers above the traces.
-    EXPECT_GT(top, main.rect.y() + 40);
-    EXPECT_GT(tracesTop, top);
-
-    // The simulated analyzer's button has the focus inside the chooser; Return takes it once
-    // the chooser has the keyboard.
-    auto answer = [&] {
-        if (Focus(chooser))
-            RunStatus("xdotool key Return");
-    };
-    answer();
-    ASSERT_TRUE(Await(
-        "the chooser to close", [&] { return Gone("Select FPGA"); }, answer))
-        << "korvane ended; it said:\n"
-        << Log();
-
-    QImage first;
-    ASSERT_TRUE(Await("a capture on the screen",
-                      [&] {
-                          QImage screen = Screen();
-                          if (screen.isNull() || Changed(before, screen, area, tracesTop) < 500)
-                              return false;
-                          first = screen;
-                          return true;
-                      }))
-        << "korvane ended; it said:\n"
-        << Log();
+    Following f;
+    ASSERT_NO_FATAL_FAILURE(StartFollowing(f));
+    const Window& main = f.main;
+    const int tracesTop = f.tracesTop;
 
     // The next capture redraws the traces, the chooser's place included.
     const TraceArea whole(main, Window{});
     ASSERT_TRUE(Await("the next capture on the screen",
                       [&] {
                           QImage screen = Screen();
-                          return !screen.isNull() && Changed(first, screen, whole, tracesTop) > 0;
+                          return !screen.isNull() && Changed(f.first, screen, whole, tracesTop) > 0;
                       }))
         << "korvane ended; it said:\n"
         << Log();
 
     // File, Exit: the program stops its worker and ends normally.
-    auto openFile = [&] {
-        if (Focus(main))
-            RunStatus("xdotool key alt+f");
+    ASSERT_NO_FATAL_FAILURE(MenuCommand(main, "the File menu", "alt+f", "x"));
+    Await("korvane to end", [&] { return KorvaneEnded(); });
+    EXPECT_EQ(m_korvaneStatus, 0) << "korvane said:\n" << Log();
+}
+
+// The history of captures as a user steps through it: with Run off, Previous Capture shows an
+// older capture in place of the latest, and Latest Capture brings the latest back, pixel for
+// pixel. The shortcuts reach the History toolbar's actions through the window as keys do.
+TEST_F(KorvaneWindowTest, PreviousCaptureShowsAnOlderOneAndLatestReturns) {
+    Following f;
+    ASSERT_NO_FATAL_FAILURE(StartFollowing(f));
+    const TraceArea whole(f.main, Window{});
+
+    ASSERT_NO_FATAL_FAILURE(MenuCommand(f.main, "the Trig menu", "alt+t", "r"));
+    // A capture already on its way may still arrive after Run is off.
+    const QImage latest = Settled(whole, f.tracesTop);
+    ASSERT_FALSE(latest.isNull());
+
+    // Pressed again when it seems lost, Previous Capture steps further back: still older.
+    auto previous = [&] {
+        if (Focus(f.main))
+            RunStatus("xdotool key ctrl+alt+Left");
     };
-    openFile();
+    previous();
     ASSERT_TRUE(Await(
-        "the File menu", [&] { return OtherWindowShown(main); }, openFile))
+        "an older capture on the screen",
+        [&] {
+            QImage screen = Screen();
+            return !screen.isNull() && Changed(latest, screen, whole, f.tracesTop) > 500;
+        },
+        previous))
         << "korvane ended; it said:\n"
         << Log();
-    auto chooseExit = [&] {
-        if (OtherWindowShown(main))
-            RunStatus("xdotool key x");
+
+    auto toLatest = [&] {
+        if (Focus(f.main))
+            RunStatus("xdotool key ctrl+alt+End");
     };
-    chooseExit();
-    Await(
-        "korvane to end", [&] { return KorvaneEnded(); }, chooseExit);
+    toLatest();
+    ASSERT_TRUE(Await(
+        "the latest capture back on the screen",
+        [&] {
+            QImage screen = Screen();
+            return !screen.isNull() && Changed(latest, screen, whole, f.tracesTop) == 0;
+        },
+        toLatest))
+        << "korvane ended; it said:\n"
+        << Log();
+
+    ASSERT_NO_FATAL_FAILURE(MenuCommand(f.main, "the File menu", "alt+f", "x"));
+    Await("korvane to end", [&] { return KorvaneEnded(); });
     EXPECT_EQ(m_korvaneStatus, 0) << "korvane said:\n" << Log();
 }
 
