@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   clang-14 libclang-rt-14-dev
+  # The test run links with it: much quicker than the default linker on this many programs.
+  lld
   iproute2 util-linux
   ghdl
   fonts-dejavu-core fonts-liberation
