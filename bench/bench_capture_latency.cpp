@@ -17,6 +17,12 @@
 // repeats the measurement with the engine arming again only once a capture is shown, so that
 // the next capture does not stream in meanwhile: the difference is what its arrival costs.
 //
+// The simulated analyzer stands in for a device with a processor of its own: it runs in a
+// process of its own at the lowest priority, so that it takes what the cores have left rather
+// than a share of them that a real analyzer never takes. The engine's receiving of the next
+// capture still competes with the view. `--sim-in-process` runs it on threads of this process at
+// the same priority as the rest instead, as the windowed program's `--simulate` does.
+//
 // `--sizes=small` measures 2^12 samples only and `--captures=N` sets the captures measured at
 // every size (a smoke run: the 2^24-sample document takes two gigabytes). Everything stays on
 // 127.0.0.1; the program moves into a private network namespace first when it may.
@@ -38,6 +44,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -52,7 +59,9 @@
 #include <sched.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_map>
@@ -70,6 +79,7 @@ constexpr int kWarmUpCaptures = 2;
 
 std::vector<int64_t> g_sizes = {int64_t{1} << 12, int64_t{1} << 20, int64_t{1} << 24};
 int g_captures = 0; // 0: the default of each size
+bool g_simInProcess = false;
 
 int CapturesFor(int64_t n) {
     if (g_captures > 0) {
@@ -166,6 +176,70 @@ struct Passage {
     Clock::time_point taken;
 };
 
+// The simulated analyzer in a child process at the lowest priority, or on threads of this one.
+class SimulatedAnalyzer {
+public:
+    ~SimulatedAnalyzer() {
+        m_sim.reset();
+        if (m_child > 0) {
+            close(m_toChild); // the child ends when it reads the end of the pipe
+            int status = 0;
+            while (waitpid(m_child, &status, 0) < 0 && errno == EINTR) {
+            }
+        }
+    }
+
+    // The analyzer's command port, or 0 with a reason.
+    uint16_t Start(const SimOptions& options, std::string& error) {
+        if (g_simInProcess) {
+            m_sim = std::make_unique<SimAnalyzer>(options);
+            return m_sim->Start(&error) ? m_sim->CommandPort() : 0;
+        }
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
+            error = "no pipe for the simulated analyzer";
+            return 0;
+        }
+        m_child = fork();
+        if (m_child == 0) {
+            // Only this thread lives on in the child: it starts the analyzer's own threads,
+            // which take the priority set here, and waits for the parent to close the pipe.
+            close(toChild[1]);
+            close(fromChild[0]);
+            setpriority(PRIO_PROCESS, 0, 19);
+            SimAnalyzer sim(options);
+            std::string why;
+            const uint16_t port = sim.Start(&why) ? sim.CommandPort() : 0;
+            if (write(fromChild[1], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) {
+                _exit(1);
+            }
+            char c = 0;
+            while (read(toChild[0], &c, 1) > 0 || errno == EINTR) {
+            }
+            sim.Stop();
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        m_toChild = toChild[1];
+        uint16_t port = 0;
+        if (m_child < 0 ||
+            read(fromChild[0], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) {
+            port = 0;
+        }
+        close(fromChild[0]);
+        if (port == 0) {
+            error = "the simulated analyzer did not start";
+        }
+        return port;
+    }
+
+private:
+    std::unique_ptr<SimAnalyzer> m_sim;
+    pid_t m_child = -1;
+    int m_toChild = -1;
+};
+
 class LatencyRun {
 public:
     // oneAtATime: the engine arms again only once the view has shown the capture, so that no
@@ -181,12 +255,13 @@ public:
         options.b7 = std::countr_zero(static_cast<uint64_t>(m_samples));
         options.triggerDelayMs = 1;
         options.pattern = "counter";
-        auto sim = std::make_unique<SimAnalyzer>(options);
-        if (!sim->Start(&error)) {
+        auto sim = std::make_unique<SimulatedAnalyzer>();
+        const uint16_t port = sim->Start(options, error);
+        if (port == 0) {
             return false;
         }
         auto link = std::make_unique<CCaptureLink>();
-        link->SetAnalyzer("127.0.0.1", sim->CommandPort());
+        link->SetAnalyzer("127.0.0.1", port);
         m_engine = link.get();
 
         const auto shared = std::make_shared<CKorvaneDoc>();
@@ -448,8 +523,10 @@ void PrintSummary(const RatioReporter&) {
         return;
     }
     std::printf("\ncapture to screen, %dx%d view of 32 rows fitted to the capture, engine fed "
-                "over loopback, in ms:\n",
-                kWidth, kHeight);
+                "over loopback by a simulated analyzer %s, in ms:\n",
+                kWidth, kHeight,
+                g_simInProcess ? "on threads of this process"
+                               : "in a process of its own at the lowest priority");
     PrintTables(false);
     std::printf("goals: p99 / reference at most 1.3; p99 under 15 ms at 2^20 samples\n");
     if (std::any_of(g_results.begin(), g_results.end(),
@@ -464,7 +541,9 @@ void PrintSummary(const RatioReporter&) {
 bool TakeOptions(int& argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (std::strcmp(arg, "--sizes=small") == 0) {
+        if (std::strcmp(arg, "--sim-in-process") == 0) {
+            g_simInProcess = true;
+        } else if (std::strcmp(arg, "--sizes=small") == 0) {
             g_sizes = {g_sizes.front()};
         } else if (std::strncmp(arg, "--captures=", 11) == 0) {
             g_captures = std::atoi(arg + 11);
