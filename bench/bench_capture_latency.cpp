@@ -23,9 +23,10 @@
 // capture still competes with the view. `--sim-in-process` runs it on threads of this process at
 // the same priority as the rest instead, as the windowed program's `--simulate` does.
 //
-// `--sizes=small` measures 2^12 samples only and `--captures=N` sets the captures measured at
-// every size (a smoke run: the 2^24-sample document takes two gigabytes). Everything stays on
-// 127.0.0.1; the program moves into a private network namespace first when it may.
+// `--sizes=small` measures 2^12 samples only, `--samples-log2=N` 2^N samples only, and
+// `--captures=N` sets the captures measured at every size (a smoke run: the 2^24-sample document
+// takes two gigabytes). Everything stays on 127.0.0.1; the program moves into a private network
+// namespace first when it may.
 
 #include "link/CaptureLink.h"
 #include "model/KorvaneDoc.h"
@@ -44,8 +45,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -545,6 +546,13 @@ bool TakeOptions(int& argc, char** argv) {
             g_simInProcess = true;
         } else if (std::strcmp(arg, "--sizes=small") == 0) {
             g_sizes = {g_sizes.front()};
+        } else if (std::strncmp(arg, "--samples-log2=", 15) == 0) {
+            const int log2 = std::atoi(arg + 15);
+            if (log2 < 1 || log2 > 26) {
+                std::fprintf(stderr, "--samples-log2 wants 1 to 26\n");
+                return false;
+            }
+            g_sizes = {int64_t{1} << log2};
         } else if (std::strncmp(arg, "--captures=", 11) == 0) {
             g_captures = std::atoi(arg + 11);
             if (g_captures <= 0) {
