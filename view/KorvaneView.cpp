@@ -143,17 +143,11 @@ void CKorvaneView::paintEvent(QPaintEvent*) {
     if (w < 2 || h < 2) {
         return;
     }
-    // Kept between paints: a new surface of a full-screen window costs its pages again.
-    if (m_surface.size() != QSize(w, h)) {
-        m_surface = QImage(w, h, QImage::Format_RGB32);
-    }
-    {
-        QPainter painter(&m_surface);
-        CDC dc(painter);
-        OnDraw(dc, w, h);
-    }
-    QPainter window(this);
-    window.drawImage(0, 0, m_surface);
+    // Straight into the window's own back buffer, which already keeps the screen from seeing a
+    // half-drawn picture: a surface of our own would cost a copy of every pixel on each paint.
+    QPainter painter(this);
+    CDC dc(painter);
+    OnDraw(dc, w, h);
 }
 
 void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {

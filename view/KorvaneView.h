@@ -194,6 +194,4 @@ private:
     Shown m_painted;
     // The trace each signal was last painted with: one that has lost its values keeps it.
     std::unordered_map<const CSignal*, CRect> m_paintedTraces;
-    // What the paints draw on before the window shows it.
-    QImage m_surface;
 };
