@@ -119,6 +119,8 @@ signals:
     void captureTaken();
     // A new capture could not be taken for want of memory; the document kept what it had.
     void captureSkipped(int number);
+    // Marker 1 or Marker 2 moved, was set or was cleared, by the menu or a caller.
+    void markersChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -129,6 +131,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The tooltip over a trace: the signal, its value there and the sample.
+    bool event(QEvent* event) override;
 
 private:
     // The whole screen paint onto a surface of width x height.
@@ -156,6 +160,8 @@ private:
     void ShowKeyboardContextMenu();
     // Repaints after a change this view made to the document, and tells its other views.
     void DocumentChanged();
+    // What the tooltip says at client point p; empty away from every trace's values.
+    QString ToolTipAt(QPoint p) const;
 
     // What a paint shows: the document as its revision and the view's own state.
     struct Shown {

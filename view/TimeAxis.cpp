@@ -5,6 +5,7 @@
 #include "view/KorvaneView.h"
 
 #include "model/KorvaneDoc.h"
+#include "model/SampleTime.h"
 #include "view/DC.h"
 #include "view/Overlay.h"
 #include "view/Ruler.h"
@@ -29,14 +30,28 @@ constexpr int32_t kLinePitch = 16;
 constexpr int32_t kFlagHalfWidth = 19;
 constexpr int32_t kFlagHeight = 25;
 
-CRuler HeaderRuler() {
-    CRuler ruler;
+void LookOfHeader(CRuler& ruler) {
     ruler.m_majorColor = qRgb(255, 255, 255);
     ruler.m_minorColor = qRgb(200, 200, 225);
     ruler.m_fontSize = 11;
     ruler.m_tickLength = 5;
+}
+
+CRuler HeaderRuler() {
+    CRuler ruler;
+    LookOfHeader(ruler);
     return ruler;
 }
+
+// The lower ruler once the document knows its sample period: its values are seconds, so the
+// ticks fall on round times (1, 2 or 5 of a power of ten) rather than on round sample numbers.
+class CTimeRuler : public CRuler {
+public:
+    CTimeRuler() { LookOfHeader(*this); }
+    QString FormatLabel(double seconds) const override {
+        return QString::fromStdString(FormatSeconds(seconds));
+    }
+};
 } // namespace
 
 void CKorvaneView::DrawTimeAxis(CDC& dc, const ViewLayout& layout, int32_t right) {
@@ -53,9 +68,14 @@ void CKorvaneView::DrawTimeAxis(CDC& dc, const ViewLayout& layout, int32_t right
                             layout.sampleCount);
 
     dc.FillSolidRect(CRect{left, kTimeBarTop, right, kTimeBarTop + kBarHeight}, kDarkBar);
-    CRuler time = HeaderRuler();
-    time.DrawHorizontal(dc, CRect{left, kTimeBarTop + kAxisInBar, right, 68}, m_firstSample,
-                        SampleAtX(right));
+    const CRect axis{left, kTimeBarTop + kAxisInBar, right, 68};
+    if (const std::optional<double>& period = m_doc->m_samplePeriod) {
+        CTimeRuler time;
+        time.DrawHorizontal(dc, axis, m_firstSample * *period, SampleAtX(right) * *period);
+    } else {
+        CRuler time = HeaderRuler();
+        time.DrawHorizontal(dc, axis, m_firstSample, SampleAtX(right));
+    }
 }
 
 void CKorvaneView::DrawMarkerBox(CDC& dc, int32_t right, int32_t top) {

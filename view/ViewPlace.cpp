@@ -83,9 +83,13 @@ void CKorvaneView::MoveTo(double zoom, int32_t firstSample, int32_t scrollY) {
 }
 
 void CKorvaneView::PlaceMarkers(int32_t marker1, int32_t marker2) {
+    const bool moved = marker1 != m_marker1 || marker2 != m_marker2;
     m_marker1 = marker1;
     m_marker2 = marker2;
     RepaintIfChanged();
+    if (moved) {
+        emit markersChanged();
+    }
 }
 
 void CKorvaneView::RepaintIfChanged() {
