@@ -2,10 +2,12 @@
 #include "app/MainFrame.h"
 
 #include "app/ChildFrame.h"
+#include "app/FindBar.h"
 #include "app/HistoryBar.h"
 #include "app/KorvaneAppCore.h"
 #include "app/LockKeys.h"
 #include "app/MainFrameActions.h"
+#include "app/NavigateBar.h"
 #include "view/KorvaneView.h"
 
 #include <QApplication>
@@ -46,6 +48,16 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     addDockWidget(Qt::RightDockWidgetArea, m_history->Dock());
     connect(m_history, &CHistoryBar::message, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
+    m_navigate = new CNavigateBar(this, [this] { return ActiveView(); });
+    addToolBar(m_navigate->ToolBar());
+    // The find strip opens under the documents, above the status bar.
+    addToolBar(Qt::BottomToolBarArea, m_navigate->FindBar());
+    connect(m_navigate, &CNavigateBar::message, this, [this](const QString& text) {
+        if (text.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(text);
+    });
     CreateMenus();
     CreateStatusBar();
     ConnectCommands();
@@ -115,6 +127,11 @@ CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
         statusBar()->showMessage(
             tr("Capture %1 skipped: not enough memory for its values").arg(number));
     });
+    // The markers' pane follows the view's markers and the captures it takes.
+    connect(child->GetActiveView(), &CKorvaneView::markersChanged, m_navigate,
+            &CNavigateBar::Refresh);
+    connect(child->GetActiveView(), &CKorvaneView::captureTaken, m_navigate,
+            &CNavigateBar::Refresh);
     connect(child, &QObject::destroyed, this, &CMainFrame::OnUpdateFrameMenu, Qt::QueuedConnection);
     // Tabbed frames fill the area; the tab bar switches between them.
     child->showMaximized();
@@ -149,6 +166,8 @@ void CMainFrame::OnUpdateFrameMenu() {
     UpdateCaptions();
     if (m_history != nullptr)
         m_history->Refresh();
+    if (m_navigate != nullptr)
+        m_navigate->Refresh();
 }
 
 void CMainFrame::UpdateCaptions() {

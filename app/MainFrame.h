@@ -18,6 +18,7 @@ class CChildFrame;
 class CHistoryBar;
 class CKorvaneAppCore;
 class CKorvaneView;
+class CNavigateBar;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -109,6 +110,7 @@ private:
     QToolBar* m_toolBar = nullptr;
     std::unique_ptr<Actions> m_a;
     CHistoryBar* m_history = nullptr; // a child of the window
+    CNavigateBar* m_navigate = nullptr; // a child of the window
     QMenu* m_windowMenu = nullptr;
     QList<QMenu*> m_menu128;
     QList<QMenu*> m_menu130;

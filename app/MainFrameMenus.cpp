@@ -3,6 +3,7 @@
 // the two menu sets, the toolbar and the status bar.
 #include "app/HistoryBar.h"
 #include "app/MainFrameActions.h"
+#include "app/NavigateBar.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -91,6 +92,7 @@ void CMainFrame::CreateMenus() {
     QMenu* toolbars = view->addMenu(QStringLiteral("&Toolbars and Docking Windows"));
     toolbars->addAction(m_toolBar->toggleViewAction());
     toolbars->addAction(m_history->ToolBar()->toggleViewAction());
+    toolbars->addAction(m_navigate->ToolBar()->toggleViewAction());
     toolbars->addAction(m_history->Dock()->toggleViewAction());
     view->addAction(a.viewStatusBar);
     auto* help = new QMenu(QStringLiteral("&Help"), this);
@@ -168,6 +170,7 @@ void CMainFrame::CreateStatusBar() {
     bar->addWidget(new QLabel(QStringLiteral("Ready")), 1);
     // Panes added beside the lock keys sit left of CAP.
     bar->addPermanentWidget(m_history->Pane());
+    bar->addPermanentWidget(m_navigate->Pane());
     const char* const names[3] = {"CAP", "NUM", "SCRL"};
     for (int i = 0; i < 3; ++i) {
         m_lockPanes[i] = new QLabel(QString::fromLatin1(names[i]));
