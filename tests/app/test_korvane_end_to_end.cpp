@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windowed program as a user starts it: `korvane --simulate` on its own X server inside a
 // private network namespace. The chooser offers the simulated analyzer, Return takes it, and
-// the waveforms on screen follow the captures; Exit from the File menu ends the program.
+// the waveforms on screen follow the captures; Exit from the File menu ends the program. A
+// document named on the command line opens with it, and the Navigate toolbar's keys move its
+// marker from edge to edge.
 //
 // No wait here has a deadline: each ends when what it waits for is on the screen, or when
 // korvane has ended. ctest's time-out ends a hang; before that, a wait that lasts long says
 // what it waits for and where korvane's threads stand.
+#include "model/KorvaneDoc.h"
 #include "tests/support/NetNamespace.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRect>
 #include <QTemporaryDir>
 
@@ -538,6 +544,99 @@ TEST_F(KorvaneWindowTest, PreviousCaptureShowsAnOlderOneAndLatestReturns) {
         << Log();
 
     ASSERT_NO_FATAL_FAILURE(MenuCommand(f.main, "the File menu", "alt+f", "x"));
+    Await("korvane to end", [&] { return KorvaneEnded(); });
+    EXPECT_EQ(m_korvaneStatus, 0) << "korvane said:\n" << Log();
+}
+
+// The real program, keys from the X server: Next Edge (Alt+Right) twice on a document whose
+// first signal changes at 5, 15, 25 ... puts Marker 1 at 15, which File, Save writes beside
+// the document.
+TEST_F(KorvaneWindowTest, NextEdgeMovesTheMarkerThatSaveKeepsBesideTheDocument) {
+    const QString path = m_dir.filePath("edges.KRVN");
+    {
+        CKorvaneDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        doc.RemoveAllSignals();
+        std::vector<uint32_t> values(4096);
+        for (uint32_t i = 0; i < values.size(); ++i)
+            values[i] = ((i + 5) / 10) & 1;
+        auto strobe = std::make_unique<CSignal>(&doc.m_signals);
+        strobe->m_name = u"strobe";
+        strobe->SetField(0, 1);
+        strobe->SetValues(values.data(), int32_t(values.size()));
+        doc.m_signals.push_back(std::move(strobe));
+        std::string error;
+        ASSERT_TRUE(doc.OnSaveDocument(path.toStdString(), error)) << error;
+    }
+    m_korvane = Spawn({KORVANE_BIN, "--simulate", path.toStdString()},
+                      m_dir.filePath("korvane.log").toStdString());
+    ASSERT_GT(m_korvane, 0);
+
+    // The pointer away from the window: no tooltip comes up over the traces.
+    RunStatus("xdotool mousemove 1279 799");
+    // No analyzer is taken: the document keeps its own values.
+    Window chooser, main;
+    ASSERT_TRUE(Await("the chooser", [&] { return FindVisible("Select FPGA", chooser); }))
+        << "korvane ended; it said:\n"
+        << Log();
+    auto cancel = [&] {
+        if (Focus(chooser))
+            RunStatus("xdotool key Escape");
+    };
+    cancel();
+    ASSERT_TRUE(Await(
+        "the chooser to close", [&] { return Gone("Select FPGA"); }, cancel))
+        << "korvane ended; it said:\n"
+        << Log();
+    ASSERT_TRUE(Await("the main window", [&] { return FindVisible("edges.KRVN - Korvane", main); }))
+        << "korvane ended; it said:\n"
+        << Log();
+    const TraceArea area(main, Window{});
+    int top = -1;
+    QImage before;
+    ASSERT_TRUE(Await("the view",
+                      [&] {
+                          before = Screen();
+                          return !before.isNull() && (top = ViewTop(before, main, area)) >= 0;
+                      }))
+        << "korvane ended; it said:\n"
+        << Log();
+
+    // Each press shows: the marker moves over the traces. A press that shows nothing was lost
+    // and is sent again; one that arrived is never repeated.
+    for (int press = 0; press < 2; ++press) {
+        auto next = [&] {
+            if (Focus(main))
+                RunStatus("xdotool key alt+Right");
+        };
+        next();
+        QImage after;
+        ASSERT_TRUE(Await(
+            "the marker to move",
+            [&] {
+                after = Screen();
+                return !after.isNull() && Changed(before, after, area, top) > 0;
+            },
+            next))
+            << "korvane ended; it said:\n"
+            << Log();
+        before = after;
+    }
+
+    // File, Save: the marker goes into the file beside the document.
+    const QString sidecar = path + ".korvane";
+    ASSERT_NO_FATAL_FAILURE(MenuCommand(main, "the File menu", "alt+f", "s"));
+    QJsonObject saved;
+    ASSERT_TRUE(Await("the file beside the document to be complete", [&] {
+        QFile file(sidecar);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        saved = QJsonDocument::fromJson(file.readAll()).object();
+        return saved.contains("marker1");
+    }));
+    EXPECT_EQ(saved.value("marker1").toInt(), 15);
+
+    ASSERT_NO_FATAL_FAILURE(MenuCommand(main, "the File menu", "alt+f", "x"));
     Await("korvane to end", [&] { return KorvaneEnded(); });
     EXPECT_EQ(m_korvaneStatus, 0) << "korvane said:\n" << Log();
 }
