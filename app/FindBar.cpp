@@ -32,17 +32,17 @@ CFindBar::CFindBar(QWidget* window, std::function<CKorvaneView*()> activeView)
     label->setBuddy(m_edit);
     m_edit->installEventFilter(this);
     addWidget(m_edit);
-    const auto add = [this](const char* text, auto slot) {
+    const auto add = [this](const char* text, const char* name, auto slot) {
         QAction* a = addAction(QString::fromLatin1(text));
-        a->setToolTip(QString::fromLatin1(text));
+        a->setToolTip(QString::fromLatin1(name));
         connect(a, &QAction::triggered, this, slot);
         if (QWidget* button = widgetForAction(a)) {
-            button->setAccessibleName(QString::fromLatin1(text));
+            button->setAccessibleName(QString::fromLatin1(name));
         }
     };
-    add("Find Previous", [this] { Find(false); });
-    add("Find Next", [this] { Find(true); });
-    add("Close", [this] { Close(); });
+    add("Find Previous", "Find Previous", [this] { Find(false); });
+    add("Find Next", "Find Next", [this] { Find(true); });
+    add("Close", "Close Find Bar", [this] { Close(); });
     hide();
 }
 

@@ -251,7 +251,12 @@ TEST_F(NavigateBarTest, FindStripFindsRunsOfAValueBothWays) {
     CFindBar* find = Find();
     ASSERT_NE(find, nullptr);
     ASSERT_TRUE(find->isVisible());
-    EXPECT_EQ(find->Edit()->accessibleName(), "Value to find");
+    QStringList names;
+    for (QAction* a : find->actions())
+        if (QWidget* w = find->widgetForAction(a); w && !w->accessibleName().isEmpty())
+            names << w->accessibleName();
+    EXPECT_EQ(names,
+              (QStringList{"Value to find", "Find Previous", "Find Next", "Close Find Bar"}));
     EXPECT_EQ(QApplication::focusWidget(), find->Edit());
 
     QTest::keyClicks(find->Edit(), "x1?");
