@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/KorvaneDoc.h"
 
+#include "model/AnnotationTrack.h"
 #include "model/CaptureView.h"
 #include "model/SignalEditor.h"
 #include "platform/ParallelFor.h"
@@ -106,6 +107,11 @@ bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
     return true;
 }
 
+void CKorvaneDoc::SetAnnotationTracks(AnnotationTracks tracks) {
+    m_tracks = std::move(tracks);
+    ++m_tracksSerial;
+}
+
 void CKorvaneDoc::SetReference(const CaptureView& reference, std::shared_ptr<const void> owner) {
     m_reference = reference;
     m_referenceOwner = std::move(owner);
@@ -151,7 +157,8 @@ const std::vector<SampleRun>* CKorvaneDoc::Differences(const CSignal& signal) co
 
 uint64_t CKorvaneDoc::Revision() const {
     bool same = m_seen.size() == m_signals.size() && m_seenTrigger == m_triggerIndex &&
-                m_seenPeriod == m_samplePeriod && m_seenReference == m_referenceSerial;
+                m_seenPeriod == m_samplePeriod && m_seenReference == m_referenceSerial &&
+                m_seenTracks == m_tracksSerial && m_seenSelectedTrack == m_selectedTrack;
     size_t k = 0;
     for (auto it = m_signals.begin(); same && it != m_signals.end(); ++it, ++k) {
         same = m_seen[k].signal == it->get() && m_seen[k].look == (*it)->Look();
@@ -164,6 +171,8 @@ uint64_t CKorvaneDoc::Revision() const {
         m_seenTrigger = m_triggerIndex;
         m_seenPeriod = m_samplePeriod;
         m_seenReference = m_referenceSerial;
+        m_seenTracks = m_tracksSerial;
+        m_seenSelectedTrack = m_selectedTrack;
         ++m_revision;
     }
     return m_revision;

@@ -16,6 +16,10 @@
 #include <vector>
 
 class ISignalEditor;
+struct AnnotationTrack;
+
+// What the decoders made of the capture, one track per decoder stack.
+using AnnotationTracks = std::vector<std::shared_ptr<const AnnotationTrack>>;
 
 class CKorvaneDoc : public CDocument {
 public:
@@ -56,6 +60,11 @@ public:
     // reference.
     const std::vector<SampleRun>* Differences(const CSignal& signal) const;
 
+    // The decoders' rows, drawn below the signals in this order. Set whole by whoever decodes;
+    // never in the document file, whose bytes stay as they are.
+    void SetAnnotationTracks(AnnotationTracks tracks);
+    const AnnotationTracks& Tracks() const { return m_tracks; }
+
     // Destroys every signal and empties the list.
     void RemoveAllSignals();
 
@@ -70,6 +79,9 @@ public:
     // it). Never in the document file, whose bytes stay as they are: it travels in the file
     // beside it. Without it, everything counts samples.
     std::optional<double> m_samplePeriod;
+    // The track whose rows are selected, -1 for none: the selection of a decoder, which a click
+    // changes as it does the signals'.
+    int32_t m_selectedTrack = -1;
 
 private:
     int32_t m_captureNumber = -1;
@@ -84,6 +96,11 @@ private:
     mutable std::optional<double> m_seenPeriod;
     mutable uint64_t m_revision = 0;
     mutable uint64_t m_seenReference = 0;
+    mutable uint64_t m_seenTracks = 0;
+    mutable int32_t m_seenSelectedTrack = -1;
+
+    AnnotationTracks m_tracks;
+    uint64_t m_tracksSerial = 0; // rises with every SetAnnotationTracks
 
     CaptureView m_reference;
     std::shared_ptr<const void> m_referenceOwner;

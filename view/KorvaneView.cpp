@@ -4,6 +4,7 @@
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "model/SignalEditor.h"
+#include "view/AnnotationDraw.h"
 #include "view/DC.h"
 #include "view/DCStateSaver.h"
 #include "view/DifferenceMarks.h"
@@ -179,6 +180,18 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
     for (const RowLayout& row : layout.rows) {
         DrawTrace(dc, *row.signal, m_firstSample, row.last, layout.step, row.top,
                   TraceMedium::Screen, drawn);
+    }
+
+    if (!layout.trackRows.empty()) {
+        // What the traces left in force is what the marker box writes with.
+        CDCStateSaver kept(dc);
+        const TextAlign align = dc.GetTextAlign();
+        for (const TrackRowLayout& row : layout.trackRows) {
+            DrawTrackRow(dc, *m_doc->Tracks()[row.track], row.row,
+                         static_cast<int32_t>(row.track) == m_doc->m_selectedTrack, m_firstSample,
+                         layout.lastSample, layout.step, row.top, TraceMedium::Screen);
+        }
+        dc.SetTextAlign(align);
     }
 
     DrawDifferences(dc, *m_doc, layout, m_firstSample, m_traceLeft);

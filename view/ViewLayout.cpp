@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/ViewLayout.h"
 
+#include "model/AnnotationTrack.h"
 #include "model/KorvaneDoc.h"
 #include "view/ViewGeometry.h"
 
@@ -29,6 +30,11 @@ const RowLayout* ViewLayout::Find(const CSignal& signal) const {
     return nullptr;
 }
 
+size_t TrackRowCount(const CKorvaneDoc& doc, size_t track) {
+    const auto& t = doc.Tracks()[track];
+    return t != nullptr ? std::max<size_t>(t->rows.size(), 1) : 0;
+}
+
 ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place) {
     ViewLayout layout;
     layout.step = StepFromZoom(place.zoom);
@@ -55,6 +61,23 @@ ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place) {
         layout.sampleCount = signal.Count();
         layout.rows.push_back(row);
         top = NextRowTop(top, height, kScreenRowGap);
+    }
+    // The decoders' rows below the signals, as wide as the visible samples.
+    const int32_t right =
+        Clamp32(place.traceLeft + TraceWidth(place.firstSample, layout.lastSample, layout.step));
+    for (size_t t = 0; t < doc.Tracks().size(); ++t) {
+        const size_t count = TrackRowCount(doc, t);
+        for (size_t r = 0; r < count; ++r) {
+            TrackRowLayout row;
+            row.track = t;
+            row.row = r;
+            row.top = top;
+            row.nameRect = RowRect(0, place.traceLeft, top, kScreenTrackRowHeight);
+            row.traceRect = RowRect(place.traceLeft, std::max(right, place.traceLeft), top,
+                                    kScreenTrackRowHeight);
+            layout.trackRows.push_back(row);
+            top = NextRowTop(top, kScreenTrackRowHeight, r + 1 < count ? 0 : kScreenRowGap);
+        }
     }
     return layout;
 }

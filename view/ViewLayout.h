@@ -8,6 +8,7 @@
 
 #include "view/Rect.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,11 +36,21 @@ struct RowLayout {
     CRect traceRect; // empty while the signal has no values (a view keeps its last painted one)
 };
 
+// One row of a decoder's track, below the signals.
+struct TrackRowLayout {
+    size_t track = 0; // into the document's tracks
+    size_t row = 0;   // into the track's rows; a track without rows shows one for its status
+    int32_t top = 0;
+    CRect nameRect;
+    CRect traceRect;
+};
+
 struct ViewLayout {
     int32_t step = 0;
     int32_t lastSample = 0;  // the visible range's end, lowered to every row's count
     int32_t sampleCount = 0; // the last row's count: the capture the rulers and markers measure
     std::vector<RowLayout> rows;
+    std::vector<TrackRowLayout> trackRows;
 
     // The row of signal, or null when it is not in the document.
     const RowLayout* Find(const CSignal& signal) const;
@@ -47,5 +58,11 @@ struct ViewLayout {
 
 // Rows are this far apart on screen.
 inline constexpr int32_t kScreenRowGap = 10;
+
+// The rows of a track on screen; the tracks are this far apart.
+inline constexpr int32_t kScreenTrackRowHeight = 20;
+
+// The number of rows a track shows: one at least, for its progress or error.
+size_t TrackRowCount(const CKorvaneDoc& doc, size_t track);
 
 ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place);

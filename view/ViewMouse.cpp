@@ -60,6 +60,10 @@ int64_t CKorvaneView::TotalRowsHeight() const {
     for (auto& s : m_doc->m_signals) {
         total += int64_t{s->RowHeight()} + kScreenRowGap;
     }
+    for (size_t t = 0; t < m_doc->Tracks().size(); ++t) {
+        total += int64_t{kScreenTrackRowHeight} * static_cast<int64_t>(TrackRowCount(*m_doc, t)) +
+                 kScreenRowGap;
+    }
     return total;
 }
 
@@ -91,6 +95,14 @@ void CKorvaneView::mousePressEvent(QMouseEvent* event) {
             s->m_selected = false;
         }
     }
+    // A decoder is chosen by a click anywhere on its rows; one decoder at a time.
+    int32_t track = ctrl ? m_doc->m_selectedTrack : -1;
+    for (const TrackRowLayout& row : layout.trackRows) {
+        if (row.nameRect.PtInRect(p.x(), p.y()) || row.traceRect.PtInRect(p.x(), p.y())) {
+            track = static_cast<int32_t>(row.track);
+        }
+    }
+    m_doc->m_selectedTrack = track;
     DocumentChanged();
 }
 

@@ -2,6 +2,7 @@
 #include "view/KorvaneView.h"
 
 #include "model/KorvaneDoc.h"
+#include "view/AnnotationDraw.h"
 #include "view/DC.h"
 #include "view/DCStateSaver.h"
 #include "view/TraceDraw.h"
@@ -66,6 +67,16 @@ void CKorvaneView::PrintPage(QPainter& painter) {
             span ? DrawTrace(dc, signal, m_firstSample, last, step, y, TraceMedium::Print, unused)
                  : signal.RowHeight();
         y = NextRowTop(y, h, kPrintRowGap, -1);
+    }
+    // The decoders' rows follow the signals, their labels in the name column.
+    for (size_t t = 0; t < m_doc->Tracks().size(); ++t) {
+        const size_t count = TrackRowCount(*m_doc, t);
+        for (size_t r = 0; r < count; ++r) {
+            DrawTrackRow(dc, *m_doc->Tracks()[t], r, false, m_firstSample, span ? last : -1, step,
+                         y, TraceMedium::Print);
+            y = NextRowTop(y, TrackRowHeight(TraceMedium::Print), r + 1 < count ? 0 : kPrintRowGap,
+                           -1);
+        }
     }
 }
 
