@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DocManager.h"
 
+#include "model/AnnotationTrack.h"
+#include "model/KorvaneDoc.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -61,6 +64,8 @@ CKorvaneDoc* CDocManager::OpenDocumentFile(const QString& path) {
     m_host.CreateFrame(doc);
     if (read && sidecar.place)
         m_host.ShowDocPlace(*doc, *sidecar.place);
+    if (read && sidecar.decoders && !sidecar.decoders->empty())
+        m_host.ShowDocDecoders(*doc, *sidecar.decoders);
     if (!message.empty())
         m_host.ShowStatusMessage(QString::fromStdString(message));
     return doc.get();
@@ -98,6 +103,9 @@ bool CDocManager::DoSave(CKorvaneDoc& doc, const QString& path) {
     DocSidecar* kept = SidecarOf(doc);
     DocSidecar sidecar = kept != nullptr ? *kept : DocSidecar{};
     sidecar.samplePeriodSeconds = doc.m_samplePeriod;
+    sidecar.decoders.emplace();
+    for (const auto& track : doc.Tracks())
+        sidecar.decoders->push_back(track->stackText);
     DocPlace place;
     if (m_host.DocPlaceOf(doc, place))
         sidecar.place = place;

@@ -11,6 +11,7 @@
 #include "app/RecentFileList.h"
 
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,11 @@ public:
     virtual void ShowDocPlace(const CKorvaneDoc& doc, const DocPlace& place) {
         (void)doc;
         (void)place;
+    }
+    // The decoder stacks read from beside doc when it was opened, for the window to decode.
+    virtual void ShowDocDecoders(const CKorvaneDoc& doc, const std::vector<std::string>& stacks) {
+        (void)doc;
+        (void)stacks;
     }
     // A passing word for the status bar: a file beside a document ignored or not written.
     virtual void ShowStatusMessage(const QString& text) { (void)text; }

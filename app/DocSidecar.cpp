@@ -4,6 +4,7 @@
 #include "model/SampleTime.h"
 #include "platform/WholeFile.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -23,6 +24,8 @@ const QString kMarker1Key = QStringLiteral("marker1");
 const QString kMarker2Key = QStringLiteral("marker2");
 const QString kFirstSampleKey = QStringLiteral("firstSample");
 const QString kZoomKey = QStringLiteral("zoom");
+const QString kDecodersKey = QStringLiteral("decoders");
+const QString kStackKey = QStringLiteral("stack");
 
 // A sidecar is a few hundred bytes; anything this large is not one.
 constexpr off_t kLargestSidecar = off_t{1} << 24;
@@ -129,6 +132,31 @@ bool ReadKnownKeys(const QJsonObject& o, DocSidecar& out, QString& why) {
     return true;
 }
 
+// The decoder stacks of an object; false with why when the value is there but not a list of
+// objects that each hold a stack's text.
+bool ReadDecoders(const QJsonObject& o, DocSidecar& out, QString& why) {
+    const QJsonValue v = o.value(kDecodersKey);
+    if (v.isUndefined()) {
+        return true;
+    }
+    std::vector<std::string> stacks;
+    bool good = v.isArray();
+    for (const QJsonValue entry : v.toArray()) {
+        const QJsonValue stack = entry.toObject().value(kStackKey);
+        if (!entry.isObject() || !stack.isString() || stack.toString().trimmed().isEmpty()) {
+            good = false;
+            break;
+        }
+        stacks.push_back(stack.toString().toStdString());
+    }
+    if (!good) {
+        why = QStringLiteral("%1 is not a list of {\"%2\": text}").arg(kDecodersKey, kStackKey);
+        return false;
+    }
+    out.decoders = std::move(stacks);
+    return true;
+}
+
 std::string Compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -157,6 +185,11 @@ bool ReadSidecar(const std::string& documentPath, DocSidecar& sidecar, std::stri
             DocSidecar read;
             read.object = Compact(object);
             if (ReadKnownKeys(object, read, why)) {
+                if (!ReadDecoders(object, read, why)) {
+                    message = QStringLiteral("Ignored the decoders in %1: %2")
+                                  .arg(FileName(path), why)
+                                  .toStdString();
+                }
                 sidecar = read;
                 return true;
             }
@@ -192,6 +225,15 @@ SidecarWrite WriteSidecar(const std::string& documentPath, const DocSidecar& sid
     o.insert(kMarker2Key, place.marker2);
     o.insert(kFirstSampleKey, place.firstSample);
     o.insert(kZoomKey, place.zoom);
+    if (sidecar.decoders && sidecar.decoders->empty()) {
+        o.remove(kDecodersKey);
+    } else if (sidecar.decoders) {
+        QJsonArray stacks;
+        for (const std::string& stack : *sidecar.decoders) {
+            stacks.append(QJsonObject{{kStackKey, QString::fromStdString(stack)}});
+        }
+        o.insert(kDecodersKey, stacks);
+    }
     const QByteArray bytes = QJsonDocument(o).toJson(QJsonDocument::Indented);
     std::string error;
     if (!ReplaceWholeFile(path, std::string_view(bytes.constData(), size_t(bytes.size())), error)) {

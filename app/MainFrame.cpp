@@ -2,6 +2,7 @@
 #include "app/MainFrame.h"
 
 #include "app/ChildFrame.h"
+#include "app/DecoderBar.h"
 #include "app/FindBar.h"
 #include "app/HistoryBar.h"
 #include "app/KorvaneAppCore.h"
@@ -58,6 +59,13 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
         else
             statusBar()->showMessage(text);
     });
+    m_decoders = new CDecoderBar(this, [this]() -> std::shared_ptr<CKorvaneDoc> {
+        CChildFrame* child = ActiveChild();
+        return child != nullptr ? child->Document() : nullptr;
+    });
+    addToolBar(m_decoders->ToolBar());
+    connect(m_decoders, &CDecoderBar::message, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
     CreateMenus();
     CreateStatusBar();
     ConnectCommands();
@@ -168,6 +176,8 @@ void CMainFrame::OnUpdateFrameMenu() {
         m_history->Refresh();
     if (m_navigate != nullptr)
         m_navigate->Refresh();
+    if (m_decoders != nullptr)
+        m_decoders->Refresh();
 }
 
 void CMainFrame::UpdateCaptions() {

@@ -15,6 +15,7 @@
 #include <memory>
 
 class CChildFrame;
+class CDecoderBar;
 class CHistoryBar;
 class CKorvaneAppCore;
 class CKorvaneView;
@@ -50,6 +51,9 @@ public:
     CKorvaneView* ActiveView() const;
     QMdiArea* MdiArea() const { return m_mdi.get(); }
     CMultiDocTemplate& DocTemplate() { return m_docs.DocTemplate(); }
+
+    // The Decoders toolbar, which also decodes every document that has decoders.
+    CDecoderBar* Decoders() const { return m_decoders; }
 
 public slots:
     // Brings menus, enabled states, check marks and captions in line with the active frame.
@@ -101,6 +105,7 @@ private:
     bool DocPlaceOf(const CKorvaneDoc& doc, DocPlace& place) override;
     void ShowDocPlace(const CKorvaneDoc& doc, const DocPlace& place) override;
     void ShowStatusMessage(const QString& text) override { statusBar()->showMessage(text); }
+    void ShowDocDecoders(const CKorvaneDoc& doc, const std::vector<std::string>& stacks) override;
 
     CKorvaneAppCore& m_app;
     CDocManager m_docs;
@@ -111,6 +116,7 @@ private:
     std::unique_ptr<Actions> m_a;
     CHistoryBar* m_history = nullptr; // a child of the window
     CNavigateBar* m_navigate = nullptr; // a child of the window
+    CDecoderBar* m_decoders = nullptr; // a child of the window
     QMenu* m_windowMenu = nullptr;
     QList<QMenu*> m_menu128;
     QList<QMenu*> m_menu130;

@@ -2,6 +2,7 @@
 // The main frame's side of the file commands: it hands them to its document manager and
 // lends it the frames that show the documents.
 #include "app/ChildFrame.h"
+#include "app/DecoderBar.h"
 #include "app/MainFrameActions.h"
 #include "view/KorvaneView.h"
 
@@ -65,6 +66,12 @@ bool CMainFrame::DocPlaceOf(const CKorvaneDoc& doc, DocPlace& place) {
         return false;
     place = DocPlace{view->Marker1(), view->Marker2(), view->FirstSample(), view->Zoom()};
     return true;
+}
+
+void CMainFrame::ShowDocDecoders(const CKorvaneDoc& doc, const std::vector<std::string>& stacks) {
+    for (const std::shared_ptr<CKorvaneDoc>& open : m_docs.DocTemplate().Documents())
+        if (open.get() == &doc)
+            m_decoders->SetDecoders(open, stacks);
 }
 
 void CMainFrame::ShowDocPlace(const CKorvaneDoc& doc, const DocPlace& place) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame's resources: actions with their texts, accelerators and command numbers,
 // the two menu sets, the toolbar and the status bar.
+#include "app/DecoderBar.h"
 #include "app/HistoryBar.h"
 #include "app/MainFrameActions.h"
 #include "app/NavigateBar.h"
@@ -93,6 +94,7 @@ void CMainFrame::CreateMenus() {
     toolbars->addAction(m_toolBar->toggleViewAction());
     toolbars->addAction(m_history->ToolBar()->toggleViewAction());
     toolbars->addAction(m_navigate->ToolBar()->toggleViewAction());
+    toolbars->addAction(m_decoders->ToolBar()->toggleViewAction());
     toolbars->addAction(m_history->Dock()->toggleViewAction());
     view->addAction(a.viewStatusBar);
     auto* help = new QMenu(QStringLiteral("&Help"), this);

@@ -4,6 +4,7 @@
 #include "app/DocSidecar.h"
 #include "tests/support/TempDir.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -153,6 +155,43 @@ TEST_F(Sidecar, KeysItDoesNotKnowSurviveASave) {
         EXPECT_EQ(after.value("samplePeriodSeconds").toDouble(), 1e-8);
         EXPECT_EQ(after.value("marker1").toInt(), std::string(marker) == "5" ? 5 : -1);
         EXPECT_EQ(after.value("version").toInt(), 1);
+    }
+}
+
+TEST_F(Sidecar, DecodersReadBackInTheirOrderAndABadListIsIgnoredAlone) {
+    DocSidecar out;
+    out.decoders = std::vector<std::string>{"uart:rx=0:baudrate=115200",
+                                            "i2c:scl=2:sda=3,eeprom24xx", "spi:clk=4"};
+    std::string message;
+    ASSERT_EQ(WriteSidecar(m_doc, out, message), SidecarWrite::Written) << message;
+    EXPECT_EQ(ReadObject(m_side).value("decoders").toArray().at(1).toObject().value("stack"),
+              "i2c:scl=2:sda=3,eeprom24xx");
+    DocSidecar in;
+    ASSERT_TRUE(ReadSidecar(m_doc, in, message)) << message;
+    EXPECT_TRUE(message.empty()) << message;
+    EXPECT_EQ(in.decoders, out.decoders);
+
+    // Without decoders the key goes; without a list given, a save keeps what the file held.
+    in.decoders = std::vector<std::string>{};
+    ASSERT_EQ(WriteSidecar(m_doc, in, message), SidecarWrite::Written);
+    EXPECT_FALSE(ReadObject(m_side).contains("decoders"));
+
+    const char* bad[] = {
+        "\"uart:rx=0\"",       "{\"stack\": \"uart:rx=0\"}",
+        "[\"uart:rx=0\"]",     "[{\"stack\": \"uart:rx=0\"}, {\"stack\": 5}]",
+        "[{\"stack\": \"\"}]", "[{\"id\": \"uart\"}]",
+    };
+    for (const char* value : bad) {
+        WriteText(m_side,
+                  std::string("{\"version\": 1, \"marker1\": 9, \"decoders\": ") + value + "}");
+        DocSidecar read;
+        message.clear();
+        EXPECT_TRUE(ReadSidecar(m_doc, read, message)) << value;
+        EXPECT_FALSE(read.decoders.has_value()) << value;
+        ASSERT_TRUE(read.place.has_value()) << value;
+        EXPECT_EQ(read.place->marker1, 9) << "the rest is read: " << value;
+        EXPECT_EQ(message.rfind("Ignored the decoders in capture.KRVN.korvane: ", 0), 0u)
+            << value << ": " << message;
     }
 }
 

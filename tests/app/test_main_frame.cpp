@@ -108,7 +108,8 @@ protected:
 };
 
 // The standard toolbar first; toolbars and docking windows added beside it follow.
-const QString kView = "&Toolbars and Docking Windows {Standard, History, Navigate, Captures}";
+const QString kView =
+    "&Toolbars and Docking Windows {Standard, History, Navigate, Decoders, Captures}";
 
 TEST_F(MainFrameTest, WithoutDocumentTheShortMenuIsShown) {
     EXPECT_EQ(MenuTitles(), (QStringList{"&File", "&View", "&Help"}));
