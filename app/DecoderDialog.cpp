@@ -61,6 +61,7 @@ CDecoderDialog::CDecoderDialog(QWidget* parent, std::vector<DecoderInfo> decoder
     layout->addWidget(m_filter);
     m_list = new QListWidget(this);
     m_list->setAccessibleName(QStringLiteral("Decoders"));
+    m_list->setMinimumHeight(120);
     layout->addWidget(m_list);
 
     auto* channels = new QGroupBox(QStringLiteral("Channels (bits of the sample word)"), this);
@@ -136,7 +137,7 @@ CDecoderDialog::CDecoderDialog(QWidget* parent, std::vector<DecoderInfo> decoder
     ShowDecoder(settings);
     FillUpper(m_upperId);
     ShowText();
-    resize(460, 600);
+    resize(520, 760);
 }
 
 CDecoderDialog::~CDecoderDialog() = default;

@@ -35,6 +35,15 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
 
     CreateActions();
     CreateToolBar();
+    // Beside the standard toolbar, whose row has room: the row below is full with History and
+    // Navigate.
+    m_decoders = new CDecoderBar(this, [this]() -> std::shared_ptr<CKorvaneDoc> {
+        CChildFrame* child = ActiveChild();
+        return child != nullptr ? child->Document() : nullptr;
+    });
+    addToolBar(m_decoders->ToolBar());
+    connect(m_decoders, &CDecoderBar::message, this,
+            [this](const QString& text) { statusBar()->showMessage(text); });
     m_history = new CHistoryBar(
         this, m_app.m_link,
         [this]() -> std::shared_ptr<CKorvaneDoc> {
@@ -59,13 +68,6 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
         else
             statusBar()->showMessage(text);
     });
-    m_decoders = new CDecoderBar(this, [this]() -> std::shared_ptr<CKorvaneDoc> {
-        CChildFrame* child = ActiveChild();
-        return child != nullptr ? child->Document() : nullptr;
-    });
-    addToolBar(m_decoders->ToolBar());
-    connect(m_decoders, &CDecoderBar::message, this,
-            [this](const QString& text) { statusBar()->showMessage(text); });
     CreateMenus();
     CreateStatusBar();
     ConnectCommands();

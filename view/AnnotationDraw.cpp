@@ -26,8 +26,8 @@ struct RowMetrics {
     int32_t labelLeft; // of the name column's label
 };
 
-constexpr RowMetrics kScreen{20, 2, 18, 4, 5, 3, 2};
-constexpr RowMetrics kPrint{60, 5, 55, 14, 10, 8, 10};
+constexpr RowMetrics kScreen{20, 2, 18, 4, 5, 1, 2};
+constexpr RowMetrics kPrint{60, 5, 55, 14, 10, 3, 10};
 
 const RowMetrics& Metrics(TraceMedium medium) {
     return medium == TraceMedium::Screen ? kScreen : kPrint;
@@ -144,9 +144,10 @@ private:
                               m_dc.LPtoDP(x0 + slope, m_bottom)});
         p.setBrush(QColor::fromRgb(AnnotationClassColor(a.annClass)));
         p.drawPolygon(shape);
-        // The text sits in the part of the box that is in view.
-        const int32_t v0 = std::max(x0 + slope, m_left);
-        const int32_t v1 = std::min(x1 - slope, m_right);
+        // The text sits in the part of the box that is in view, and may reach half way into its
+        // pointed ends: a bit's box is not much wider than its digit.
+        const int32_t v0 = std::max(x0 + slope / 2, m_left);
+        const int32_t v1 = std::min(x1 - slope / 2, m_right);
         const QString text = Fitting(m_dc, m_row.Texts(a), v1 - v0 - 2 * m_m.pad);
         if (!text.isEmpty()) {
             m_dc.TextOut(v0 + (v1 - v0) / 2, m_textY, text);

@@ -156,6 +156,8 @@ TEST_F(DecoderBarTest, TheToolbarIsNamedAndItsActionsReadOutByAccessibility) {
     for (const char* text : {"Add Decoder...", "Edit Decoder...", "Remove Decoder"}) {
         QWidget* button = bar->widgetForAction(Action(text));
         ASSERT_NE(button, nullptr) << text;
+        // On a row with room for it: no command behind the overflow arrow.
+        EXPECT_TRUE(button->isVisible()) << text;
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
         ASSERT_NE(face, nullptr) << text;
         EXPECT_EQ(face->text(QAccessible::Name), QString::fromLatin1(text).remove("..."));

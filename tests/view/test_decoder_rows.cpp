@@ -110,8 +110,10 @@ TEST_F(DecoderRows, BoxesLieBelowTheSignalsAtTheirSamplesWithTheLongestTextThatF
     ASSERT_TRUE(text);
     EXPECT_NEAR(text->center().x(), 240, 3);
     EXPECT_GT(text->width(), 60);
-    // The 20-pixel box has no room for any of its texts: nothing.
-    EXPECT_FALSE(Where(image, QRect(388, top + 2, 4, 16), AnnotationClassColor(1), true));
+    // The 20-pixel box has no room for any of its texts: an ellipsis, low in the box.
+    const auto dots = Where(image, QRect(388, top + 2, 4, 16), AnnotationClassColor(1), true);
+    ASSERT_TRUE(dots);
+    EXPECT_GE(dots->top(), top + 10);
     // The 80-pixel box holds the shorter text, as its longest does not fit.
     const auto shorter = Where(image, QRect(508, top + 2, 64, 16), AnnotationClassColor(2), true);
     ASSERT_TRUE(shorter);
