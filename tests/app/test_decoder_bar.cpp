@@ -135,8 +135,14 @@ protected:
         CDecoderDialog* dialog = FillAdd();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(Named<QLineEdit>(dialog, "Decoder stack")->text(), "uart:rx=0:format=ascii");
+        // As the dialog closes the decode starts, and the row says so until it ends.
+        std::string status;
+        QObject::connect(dialog, &QDialog::accepted, [&] {
+            status = doc->Tracks().empty() ? "no track" : doc->Tracks().back()->status;
+        });
         PressOk(dialog);
         ASSERT_TRUE(decoded.wait(kWaitMs));
+        EXPECT_EQ(status.rfind("Decoding", 0), 0u) << status;
         EXPECT_EQ(decoded.front().front().value<CKorvaneDoc*>(), doc);
         EXPECT_EQ(m_bar->Dialog(), nullptr);
     }
@@ -194,6 +200,28 @@ TEST_F(DecoderBarTest, AddedThroughTheDialogTheRowsSpellWhatTheLineSent) {
         ASSERT_EQ(layout.trackRows.size(), track.rows.size());
         EXPECT_GT(layout.trackRows.front().top, layout.rows.back().top);
     }
+}
+
+TEST_F(DecoderBarTest, ANewCaptureReplacesTheDecodeOfTheOldOne) {
+    CKorvaneDoc* doc = UartDocument(true);
+    AddUart(doc);
+    QSignalSpy decoded(m_bar, &CDecoderBar::decoded);
+    const auto take = [doc](const std::string& text) {
+        CLineWriter lines;
+        lines.Hold(40);
+        UartText(lines, 0, text, kSamplesPerBit);
+        lines.Hold(40);
+        doc->m_signals.front()->SetValues(lines.Words().data(), int32_t(lines.Words().size()));
+        doc->UpdateAllViews();
+    };
+    // The second capture comes before the first one's decode can have ended: only the
+    // second's result arrives.
+    take("first");
+    take("World");
+    ASSERT_TRUE(decoded.wait(kWaitMs));
+    EXPECT_EQ(Spelt(*doc->Tracks()[0]), "World");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(decoded.size(), 1);
 }
 
 TEST_F(DecoderBarTest, TheLibrarysRefusalStaysInTheDialog) {
