@@ -35,8 +35,8 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
 
     CreateActions();
     CreateToolBar();
-    // Beside the standard toolbar, whose row has room: the row below is full with History and
-    // Navigate.
+    // Decoders and Navigate beside the standard toolbar, whose row has room for every command
+    // of both; History's wide text buttons take the row below.
     m_decoders = new CDecoderBar(this, [this]() -> std::shared_ptr<CKorvaneDoc> {
         CChildFrame* child = ActiveChild();
         return child != nullptr ? child->Document() : nullptr;
@@ -44,6 +44,8 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     addToolBar(m_decoders->ToolBar());
     connect(m_decoders, &CDecoderBar::message, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
+    m_navigate = new CNavigateBar(this, [this] { return ActiveView(); });
+    addToolBar(m_navigate->ToolBar());
     m_history = new CHistoryBar(
         this, m_app.m_link,
         [this]() -> std::shared_ptr<CKorvaneDoc> {
@@ -58,8 +60,6 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     addDockWidget(Qt::RightDockWidgetArea, m_history->Dock());
     connect(m_history, &CHistoryBar::message, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
-    m_navigate = new CNavigateBar(this, [this] { return ActiveView(); });
-    addToolBar(m_navigate->ToolBar());
     // The find strip opens under the documents, above the status bar.
     addToolBar(Qt::BottomToolBarArea, m_navigate->FindBar());
     connect(m_navigate, &CNavigateBar::message, this, [this](const QString& text) {

@@ -151,12 +151,15 @@ TEST_F(NavigateBarTest, ToolbarOffersItsCommandsByNameWithKeysNoOtherCommandUses
     }
     EXPECT_EQ(texts, kCommands);
     EXPECT_EQ(names, kCommands);
-    // Beside the History toolbar, on its row.
-    QToolBar* history = m_frame->findChild<QToolBar*>("History");
-    ASSERT_NE(history, nullptr);
+    // On the standard toolbar's row, right of it, with room for every command at the window's
+    // first size: none behind the overflow arrow.
+    QToolBar* standard = m_frame->findChild<QToolBar*>("Standard");
+    ASSERT_NE(standard, nullptr);
     EXPECT_EQ(m_frame->toolBarArea(m_toolBar), Qt::TopToolBarArea);
-    EXPECT_EQ(m_toolBar->geometry().top(), history->geometry().top());
-    EXPECT_GT(m_toolBar->geometry().left(), history->geometry().left());
+    EXPECT_EQ(m_toolBar->geometry().top(), standard->geometry().top());
+    EXPECT_GT(m_toolBar->geometry().left(), standard->geometry().left());
+    for (QAction* a : m_toolBar->actions())
+        EXPECT_TRUE(m_toolBar->widgetForAction(a)->isVisible()) << a->text().toStdString();
 
     OpenDocument();
     std::map<QString, QString> owner;
