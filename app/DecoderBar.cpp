@@ -3,6 +3,7 @@
 
 #include "app/DecoderDialog.h"
 #include "app/DecoderTracks.h"
+#include "app/ToolbarCommand.h"
 #include "decode/DecodeSpec.h"
 #include "decode/DecodeWorker.h"
 #include "decode/DecoderLibrary.h"
@@ -67,14 +68,8 @@ CDecoderBar::CDecoderBar(QWidget* window, std::function<std::shared_ptr<CKorvane
     m_toolBar = new QToolBar(QStringLiteral("Decoders"), window);
     m_toolBar->setObjectName(QStringLiteral("Decoders"));
     const auto add = [&](const char* text, const QKeySequence& key, void (CDecoderBar::*slot)()) {
-        auto* a = new QAction(QString::fromLatin1(text), this);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setToolTip(QString::fromLatin1(text).remove(QStringLiteral("...")));
-        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
-        m_toolBar->addAction(a);
-        window->addAction(a);
-        return a;
+        return AddToolbarCommand(this, m_toolBar, window, text, key,
+                                 [this, slot] { (this->*slot)(); });
     };
     m_add =
         add("Add Decoder...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &CDecoderBar::OnAdd);

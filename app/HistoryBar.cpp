@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/HistoryBar.h"
 
+#include "app/ToolbarCommand.h"
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "view/KorvaneView.h"
@@ -34,19 +35,13 @@ CHistoryBar::CHistoryBar(QWidget* window, const ICaptureSource& source,
     m_toolBar = new QToolBar(QStringLiteral("History"), window);
     m_toolBar->setObjectName(QStringLiteral("History"));
     const auto add = [&](const char* text, const QKeySequence& key, void (CHistoryBar::*slot)()) {
-        auto* a = new QAction(QString::fromLatin1(text), this);
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        a->setToolTip(QString::fromLatin1(text).remove(QStringLiteral("...")));
-        connect(a, &QAction::triggered, this, [this, slot] { (this->*slot)(); });
-        m_toolBar->addAction(a);
-        window->addAction(a);
-        return a;
+        return AddToolbarCommand(this, m_toolBar, window, text, key,
+                                 [this, slot] { (this->*slot)(); });
     };
     m_previous = add("Previous Capture", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Left),
                      &CHistoryBar::OnPrevious);
-    m_next = add("Next Capture", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right),
-                 &CHistoryBar::OnNext);
+    m_next =
+        add("Next Capture", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Right), &CHistoryBar::OnNext);
     m_latest = add("Latest Capture", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_End),
                    &CHistoryBar::OnLatest);
     m_pin = add("Pin Capture", {}, &CHistoryBar::OnPin);
@@ -161,8 +156,9 @@ QString CHistoryBar::PaneText() const {
         const Place live{doc, 0, std::nullopt, false};
         shown = ShownIndex(*doc, place != nullptr ? *place : live, entries);
     }
-    QString text = shown >= 0 ? QStringLiteral("Capture %1 of %2").arg(shown + 1).arg(entries.size())
-                              : QStringLiteral("Captures: %1").arg(entries.size());
+    QString text = shown >= 0
+                       ? QStringLiteral("Capture %1 of %2").arg(shown + 1).arg(entries.size())
+                       : QStringLiteral("Captures: %1").arg(entries.size());
     if (place != nullptr && place->reference) {
         const int32_t k = m_history.IndexOf(place->reference->id);
         text += k >= 0 ? QStringLiteral(" (reference %1)").arg(k + 1)
@@ -202,9 +198,9 @@ void CHistoryBar::FillDock(const std::vector<HistoryEntry>& entries, int32_t sho
         const HistoryEntry& e = entries[k];
         const QString cells[6] = {
             QString::number(e.number),
-            QDateTime::fromMSecsSinceEpoch(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                               e.arrived.time_since_epoch())
-                                               .count())
+            QDateTime::fromMSecsSinceEpoch(
+                std::chrono::duration_cast<std::chrono::milliseconds>(e.arrived.time_since_epoch())
+                    .count())
                 .toString(QStringLiteral("HH:mm:ss.zzz")),
             QString::number(e.samples),
             QString::number(e.triggerIndex),
@@ -227,8 +223,8 @@ void CHistoryBar::ShowEntry(CKorvaneDoc& doc, Place& place, const HistoryEntry& 
     doc.SetFollowsLive(latest);
     // Re-extracted as a new capture is: frozen signals keep what they hold.
     if (!doc.TakeCapture(entry.View())) {
-        emit message(tr("Capture %1 not shown: not enough memory for its values")
-                         .arg(entry.number));
+        emit message(
+            tr("Capture %1 not shown: not enough memory for its values").arg(entry.number));
     }
     ApplyReference(doc, place);
     doc.UpdateAllViews();
