@@ -15,6 +15,7 @@
 #include "decode/DecoderLibrary.h"
 #include "model/AnnotationTrack.h"
 #include "model/KorvaneDoc.h"
+#include "tests/app/FrameTest.h"
 #include "tests/app/GuiTest.h"
 #include "tests/support/SerialLines.h"
 #include "view/KorvaneView.h"
@@ -63,19 +64,11 @@ std::string Spelt(const AnnotationTrack& track) {
     return text;
 }
 
-class DecoderBarTest : public testing::Test {
+class DecoderBarTest : public FrameTest {
 protected:
-    static void SetUpTestSuite() { EnsureGuiApplication(); }
-
     void SetUp() override {
-        QSettings().clear();
-        m_frame = std::make_unique<CMainFrame>(m_core);
-        m_frame->show();
+        FrameTest::SetUp();
         m_bar = m_frame->Decoders();
-    }
-    void TearDown() override {
-        m_frame.reset();
-        QSettings().clear();
     }
 
     QAction* Action(const char* text) const {
@@ -149,8 +142,6 @@ protected:
 
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
-    CKorvaneAppCore m_core;
-    std::unique_ptr<CMainFrame> m_frame;
     CDecoderBar* m_bar = nullptr;
     QTemporaryDir m_dir;
 };

@@ -5,6 +5,7 @@
 #include "app/KorvaneAppCore.h"
 #include "app/MainFrame.h"
 #include "model/KorvaneDoc.h"
+#include "tests/app/FrameTest.h"
 #include "tests/app/GuiTest.h"
 #include "view/KorvaneView.h"
 
@@ -57,20 +58,8 @@ QStringList Describe(const QMenu* menu) {
     return items;
 }
 
-class MainFrameTest : public testing::Test {
+class MainFrameTest : public FrameTest {
 protected:
-    static void SetUpTestSuite() { EnsureGuiApplication(); }
-
-    void SetUp() override {
-        QSettings().clear();
-        m_frame = std::make_unique<CMainFrame>(m_core);
-        m_frame->show();
-    }
-    void TearDown() override {
-        m_frame.reset();
-        QSettings().clear();
-    }
-
     QStringList MenuTitles() const {
         QStringList titles;
         for (QAction* a : m_frame->menuBar()->actions())
@@ -102,8 +91,6 @@ protected:
     }
     QString Path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
-    CKorvaneAppCore m_core;
-    std::unique_ptr<CMainFrame> m_frame;
     QTemporaryDir m_dir;
 };
 

@@ -7,6 +7,7 @@
 #include "app/MainFrame.h"
 #include "app/NavigateBar.h"
 #include "model/KorvaneDoc.h"
+#include "tests/app/FrameTest.h"
 #include "tests/app/GuiTest.h"
 #include "view/KorvaneView.h"
 
@@ -40,20 +41,12 @@ const QStringList kCommands = {"Previous Edge",   "Next Edge",      "Find Value.
                                "Go to Trigger",   "Go to Marker 1", "Go to Marker 2",
                                "Go to Sample...", "Zoom to Fit",    "Sample Period..."};
 
-class NavigateBarTest : public testing::Test {
+class NavigateBarTest : public FrameTest {
 protected:
-    static void SetUpTestSuite() { EnsureGuiApplication(); }
-
     void SetUp() override {
-        QSettings().clear();
-        m_frame = std::make_unique<CMainFrame>(m_core);
-        m_frame->show();
+        FrameTest::SetUp();
         m_toolBar = m_frame->findChild<QToolBar*>("Navigate");
         ASSERT_NE(m_toolBar, nullptr);
-    }
-    void TearDown() override {
-        m_frame.reset();
-        QSettings().clear();
     }
 
     // A new document of 200 samples: "strobe", one bit that rises at 5 and changes every 10
@@ -131,8 +124,6 @@ protected:
     // The sample in the middle of the trace area.
     int32_t Centre() const { return int32_t(View().SampleAtX(100 + (View().width() - 100) / 2)); }
 
-    CKorvaneAppCore m_core;
-    std::unique_ptr<CMainFrame> m_frame;
     QToolBar* m_toolBar = nullptr;
     QTemporaryDir m_dir;
 };
