@@ -5,6 +5,7 @@
 // own value change dump.
 
 #include "model/KorvaneDoc.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/SerialLines.h"
 #include "tests/support/TempDir.h"
 
@@ -23,13 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

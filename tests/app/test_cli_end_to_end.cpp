@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The console front end as a user runs it, inside a private network namespace.
 #include "sim/SimAnalyzer.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/TempDir.h"
 
@@ -31,13 +32,6 @@ struct CliRun {
     int status = -1;
     std::string out, err;
 };
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class CliTest : public testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // is written beside the saved document, and read back from beside the one it converts.
 #include "model/KorvaneDoc.h"
 #include "tests/model/VcdReader.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class CliSidecar : public testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // network namespace: from a simulated capture, from a saved document, and onto a disk that
 // cannot take it.
 #include "tests/model/VcdReader.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/NetNamespace.h"
 #include "tests/support/TempDir.h"
 
@@ -17,13 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 class CliVcd : public testing::Test {
 protected:

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Shared pieces of the view tests: the application object the widgets need, a capture source
-// the tests publish into, and signals with chosen values.
+// Shared pieces of the view tests: the application object the widgets need, a paint counter, a
+// capture source the tests publish into, and signals with chosen values.
 
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
@@ -9,6 +9,7 @@
 #include "view/KorvaneView.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,18 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// Counts the paints of the widgets it is installed on.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+    int paints = 0;
+};
 
 inline void EnsureApp() {
     static int argc = 1;

@@ -21,17 +21,6 @@
 
 namespace {
 
-class PaintCounter : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-    int paints = 0;
-};
-
 // How long the tests watch a window for a paint that must not come. Nothing waits for a paint
 // that must come: that is awaited for as long as it takes.
 constexpr int kQuietMs = 100;

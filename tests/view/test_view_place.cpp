@@ -17,17 +17,6 @@
 
 namespace {
 
-class PaintCounter : public QObject {
-public:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-    int paints = 0;
-};
-
 class ViewPlaceApi : public ViewOnEmptyDocument {
 protected:
     void SetUp() override {
