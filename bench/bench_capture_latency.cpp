@@ -215,7 +215,11 @@ public:
                 _exit(1);
             }
             char c = 0;
-            while (read(toChild[0], &c, 1) > 0 || errno == EINTR) {
+            for (;;) {
+                const ssize_t got = read(toChild[0], &c, 1);
+                if (got == 0 || (got < 0 && errno != EINTR)) {
+                    break;
+                }
             }
             sim.Stop();
             _exit(0);
