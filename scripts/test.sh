@@ -16,6 +16,9 @@ fuzz_seconds=${KORVANE_FUZZ_SECONDS:-30}
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # The tests compile against precompiled headers: ccache caches those compiles only when it
+  # may leave the header's time stamps and definitions to the compiler, which checks both.
+  export CCACHE_SLOPPINESS=pch_defines,time_macros
 fi
 # Most of a run from a fresh checkout is spent compiling and linking: debug information of line
 # tables only (enough for the sanitizers' and the debugger's stacks) compiles a quarter faster
