@@ -13,7 +13,9 @@
 // extraction with its change summary, into a copy of the document that already holds one) plus
 // one full paint of the same view, measured alone; the medians of several, summed. What the
 // latency has above it is the queued call, the wait for the paint and the other threads' share
-// of the cores; the breakdown printed beside it says which. A second table, without a goal,
+// of the cores; the breakdown printed beside it says which. Beside the medians, the same taking
+// and paint run back to back alone as many times as captures were shown: their own p99 is what
+// the machine's noise gives the work with no pipeline around it. A second table, without a goal,
 // repeats the measurement with the engine arming again only once a capture is shown, so that
 // the next capture does not stream in meanwhile: the difference is what its arrival costs.
 //
@@ -130,6 +132,9 @@ struct Result {
     Spread taking;  // that start to the capture taken
     Spread waiting; // taken to the start of the paint
     Spread painting;
+    // The taking and a paint one after the other, alone, as often as captures were shown: the
+    // spread the work has on this machine with nothing else running.
+    Spread alone;
     double Reference() const { return extractMs + paintMs; }
 };
 
@@ -352,6 +357,7 @@ public:
         QApplication::processEvents();
 
         result.paintMs = MedianRepaint(*view);
+        result.alone = TakeAndPaintAlone(doc, *view, words);
         view.reset();
         link->Unlisten(key);
         link.reset();
@@ -421,6 +427,19 @@ private:
         return Median(std::move(ms));
     }
 
+    Spread TakeAndPaintAlone(CKorvaneDoc& doc, TimedView& view,
+                             const std::vector<uint32_t>& words) const {
+        const CaptureView capture = CaptureOf(words);
+        std::vector<double> ms;
+        for (int k = 0; k < CapturesFor(m_samples); ++k) {
+            const Clock::time_point start = Clock::now();
+            doc.TakeCapture(capture);
+            view.repaint();
+            ms.push_back(Ms(Clock::now() - start));
+        }
+        return SpreadOf(std::move(ms));
+    }
+
     double MedianExtraction(const std::vector<uint32_t>& words) const {
         CKorvaneDoc copy;
         AddRows(copy);
@@ -476,6 +495,7 @@ void MeasureLatency(benchmark::State& state, bool oneAtATime) {
         state.counters["extract_ms"] = r.extractMs;
         state.counters["paint_ms"] = r.paintMs;
         state.counters["p99_per_ref"] = r.Reference() > 0 ? r.latency.p99 / r.Reference() : 0;
+        state.counters["alone_p99_ms"] = r.alone.p99;
         state.counters["shown"] = r.shown;
         state.counters["skipped"] = r.skipped;
         g_results[{oneAtATime, n}] = r;
@@ -509,6 +529,16 @@ void PrintTables(bool oneAtATime) {
                     static_cast<long long>(key.second), r.latency.p50, r.latency.p99, r.Reference(),
                     r.Reference() > 0 ? r.latency.p99 / r.Reference() : 0.0, r.shown, r.skipped,
                     r.extractMs, r.paintMs);
+    }
+    std::printf(" the same work alone, %s, p50 / p99 (ms), and the latency's p99 against it:\n",
+                "taking and paint one after the other as often as captures were shown");
+    std::printf("%10s %16s %10s\n", "samples", "alone", "p99/alone");
+    for (const auto& [key, r] : g_results) {
+        if (key.first != oneAtATime) {
+            continue;
+        }
+        std::printf("%10lld %7.2f / %6.2f %10.2f\n", static_cast<long long>(key.second),
+                    r.alone.p50, r.alone.p99, r.alone.p99 > 0 ? r.latency.p99 / r.alone.p99 : 0.0);
     }
     std::printf(" where it goes, p50 / p99 (ms):\n");
     std::printf("%10s %16s %16s %16s %16s\n", "samples", "queued call", "taking", "until paint",
