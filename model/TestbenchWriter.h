@@ -17,10 +17,10 @@ class CTestbenchWriter {
 public:
     // Writes the testbench (CR LF line ends, names in the 8-bit code page). An empty list has
     // no signal to drive: false with "Encountered an improper argument.", nothing written.
-    static bool Stream(const SignalList& signals, COutStream& out, std::string& error);
+    static bool Stream(const SignalList& list, COutStream& out, std::string& error);
     // The whole text in memory.
-    static bool Build(const SignalList& signals, std::string& text, std::string& error);
+    static bool Build(const SignalList& list, std::string& text, std::string& error);
     // Streams into path, which is replaced only when all of it was written; false with a
     // message when the list is empty (no file is created) or the file cannot be written.
-    static bool Write(const SignalList& signals, const std::string& path, std::string& error);
+    static bool Write(const SignalList& list, const std::string& path, std::string& error);
 };

@@ -16,10 +16,10 @@ public:
     // Writes the text (CR LF line ends, everything in the 8-bit code page). An empty list
     // gives an empty text; a signal without a value for a row, or with a radix outside 0..3,
     // gives an empty field.
-    static void Stream(const SignalList& signals, COutStream& out);
+    static void Stream(const SignalList& list, COutStream& out);
     // The whole text in memory.
-    static void Build(const SignalList& signals, std::string& text);
+    static void Build(const SignalList& list, std::string& text);
     // Streams into path, which is replaced only when all of it was written; false with a
     // message when the file cannot be created or written.
-    static bool Write(const SignalList& signals, const std::string& path, std::string& error);
+    static bool Write(const SignalList& list, const std::string& path, std::string& error);
 };

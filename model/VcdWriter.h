@@ -23,6 +23,6 @@ class CVcdWriter {
 public:
     // Writes the dump of signals to path with one sample lasting period; false with a message
     // when the file cannot be created or written.
-    static bool Write(const SignalList& signals, const std::string& path, std::string& error,
+    static bool Write(const SignalList& list, const std::string& path, std::string& error,
                       const SamplePeriod& period = {});
 };
