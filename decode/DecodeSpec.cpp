@@ -17,18 +17,20 @@ std::vector<std::string_view> Split(std::string_view text, char separator) {
     }
 }
 
+// The messages start with append rather than a literal + a temporary string: on that, g++ 12
+// warns of overlapping copies (-Wrestrict) in optimised builds where there are none.
 bool ParseStep(std::string_view text, DecodeSpecStep& step, std::string& error) {
     const std::vector<std::string_view> fields = Split(text, ':');
     step.id = std::string(fields[0]);
     if (step.id.empty()) {
-        error = "'" + std::string(text) + "' names no decoder before its settings";
+        error = std::string("'").append(text) + "' names no decoder before its settings";
         return false;
     }
     for (size_t k = 1; k < fields.size(); ++k) {
         const std::string_view field = fields[k];
         const size_t eq = field.find('=');
         if (eq == std::string_view::npos || eq == 0) {
-            error = "'" + std::string(field) + "' of decoder " + step.id +
+            error = std::string("'").append(field) + "' of decoder " + step.id +
                     " is not a setting KEY=VALUE";
             return false;
         }
@@ -54,7 +56,7 @@ bool ParseDecodeSpec(std::string_view text, std::vector<DecodeSpecStep>& steps,
     }
     for (std::string_view part : Split(text, ',')) {
         if (part.empty()) {
-            error = "'" + std::string(text) + "' has an empty step between commas";
+            error = std::string("'").append(text) + "' has an empty step between commas";
             steps.clear();
             return false;
         }

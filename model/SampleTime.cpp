@@ -285,7 +285,8 @@ bool ParsePeriodOrRate(std::string_view text, double& seconds, std::string& erro
 
 bool ParseGoTo(std::string_view text, std::optional<double> periodSeconds, int64_t& sample,
                std::string& error) {
-    const std::string quoted = "\"" + std::string(Trimmed(text)) + "\"";
+    // Not a literal + a temporary string: g++ 12 warns of overlapping copies there at -O3.
+    const std::string quoted = std::string(1, '"').append(Trimmed(text)).append(1, '"');
     auto fail = [&](std::string_view why) {
         error = quoted + " " + std::string(why) + ".";
         return false;

@@ -109,7 +109,8 @@ uint64_t SamplePeriod::TicksPerSample() const {
 }
 
 bool ParseSamplePeriod(std::string_view text, SamplePeriod& period, std::string& error) {
-    const std::string quoted = "\"" + std::string(text) + "\"";
+    // Not a literal + a temporary string: g++ 12 warns of overlapping copies there at -O3.
+    const std::string quoted = std::string(1, '"').append(text).append(1, '"');
     auto fail = [&](const char* why) {
         error = "The sample period " + quoted + " " + why + ".";
         return false;
