@@ -2,9 +2,9 @@
 #include "view/TraceDraw.h"
 
 #include "model/Signal.h"
+#include "model/ThemeTable.h"
 #include "view/ChangeWalk.h"
 #include "view/Ruler.h"
-#include "model/ThemeTable.h"
 #include "view/ViewGeometry.h"
 
 #include <algorithm>
@@ -15,11 +15,6 @@ constexpr QRgb kScreenBand = qRgb(30, 30, 30);
 constexpr QRgb kPrintBand = qRgb(250, 250, 250);
 constexpr QRgb kSelectedText = qRgb(255, 255, 255);
 constexpr QRgb kUnselectedText = qRgb(200, 200, 200);
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
 } // namespace
 
 int32_t DrawAnalog(CDC& dc, const CSignal& s, int32_t first, int32_t last, int32_t step, int32_t y0,

@@ -48,11 +48,6 @@ constexpr QRgb kPrintError = qRgb(160, 0, 0);
 constexpr QRgb kScreenStatus = qRgb(170, 170, 170);
 constexpr QRgb kBoxText = qRgb(0, 0, 0);
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 // The x of sample s, rounded down, kept within [lo, hi].
 int32_t SampleX(uint64_t s, int32_t first, int32_t step, int32_t left, int32_t lo, int32_t hi) {
     const int64_t d = static_cast<int64_t>(std::min<uint64_t>(s, uint64_t{1} << 62)) - first;

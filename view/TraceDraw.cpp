@@ -45,11 +45,6 @@ uint32_t LaneMask(const CSignal& s, int64_t k) {
     return bit >= 0 && bit < 32 ? uint32_t{1} << bit : 0;
 }
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 CRect RowRect(const CDC& dc, int32_t left, int32_t right, int32_t y0, int32_t height) {
     const int32_t y1 = Clamp32(y0 + int64_t{dc.Down()} * height);
     return CRect{left, std::min(y0, y1), right, std::max(y0, y1)};

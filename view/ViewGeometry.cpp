@@ -8,10 +8,6 @@
 namespace {
 constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max();
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, -kMax32 - 1, kMax32));
-}
-
 // The integer part of a positive real, kept within int32 (a huge or infinite one saturates).
 int32_t TruncPositive(double v) {
     return v >= static_cast<double>(kMax32) ? static_cast<int32_t>(kMax32)

@@ -4,7 +4,9 @@
 // the x of a sample, the sample under an x, the visible range and the width of a trace.
 // A step above 0 is pixels per sample; a step -k is k samples per pixel; never 0.
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 // Integer part of (zoom + 0.5) above 1; otherwise minus the integer part of (1/zoom + 0.5).
 int32_t StepFromZoom(double zoom);
@@ -49,3 +51,10 @@ IndicatorSpan VisibleIndicator(int32_t first, int32_t last, int32_t sampleCount,
 
 // The x of a flag for sample i, unclipped, but kept within reach of int32 drawing.
 int32_t FlagX(int64_t i, int32_t first, int32_t step, int32_t left);
+
+// A pixel coordinate computed in 64 bits, cut to what the painter takes: a far-off sample's x
+// must stay far off, not wrap round into view.
+inline int32_t Clamp32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}

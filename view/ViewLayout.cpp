@@ -9,11 +9,6 @@
 #include <limits>
 
 namespace {
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 // Rows grow downwards on screen; a height read from a file may reach past the coordinates.
 CRect RowRect(int32_t left, int32_t right, int32_t top, int32_t height) {
     const int32_t bottom = Clamp32(int64_t{top} + height);
