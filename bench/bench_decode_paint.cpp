@@ -7,13 +7,13 @@
 
 #include "bench/CounterWords.h"
 #include "bench/RatioReporter.h"
+#include "bench/ViewRender.h"
 #include "model/AnnotationTrack.h"
 #include "model/KorvaneDoc.h"
 #include "model/Signal.h"
 #include "view/KorvaneView.h"
 
 #include <QApplication>
-#include <QImage>
 
 #include <benchmark/benchmark.h>
 
@@ -85,13 +85,7 @@ void BM_Paint(benchmark::State& state) {
         view.SetZoom(kZoomIn);
         view.ScrollToSample(5000);
     }
-    QImage window(kWidth, kHeight, QImage::Format_RGB32);
-    for (auto _ : state) {
-        view.render(&window);
-        benchmark::DoNotOptimize(window.constBits());
-    }
-    state.counters["visible"] =
-        static_cast<double>(view.Layout().lastSample - view.FirstSample() + 1);
+    RenderEachIteration(state, view);
 }
 
 BENCHMARK(BM_Paint)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);

@@ -13,6 +13,7 @@
 
 #include "bench/CounterWords.h"
 #include "bench/RatioReporter.h"
+#include "bench/ViewRender.h"
 
 #include <QApplication>
 #include <QImage>
@@ -70,13 +71,7 @@ void BM_Repaint(benchmark::State& state) {
     CKorvaneView view(doc, nullptr);
     view.resize(kWidth, kHeight);
     view.SetZoom(zoom);
-    QImage window(kWidth, kHeight, QImage::Format_RGB32);
-    for (auto _ : state) {
-        view.render(&window);
-        benchmark::DoNotOptimize(window.constBits());
-    }
-    state.counters["visible"] =
-        static_cast<double>(view.Layout().lastSample - view.FirstSample() + 1);
+    RenderEachIteration(state, view);
 }
 
 void BM_FillAndCopy(benchmark::State& state) {
