@@ -9,7 +9,7 @@
 // KORVANE_IDLE_SECONDS shortens the measurement (a smoke run).
 
 #include "app/KorvaneAppCore.h"
-#include "app/MainFrame.h"
+#include "gui/MainFrame.h"
 #include "model/KorvaneDoc.h"
 #include "view/KorvaneView.h"
 

@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build-demo.sh korvane korvane-cli korvane-sim
 echo "Opening korvane: choose 127.0.0.1:PORT in \"Select FPGA\" to see live captures." >&2
-exec build/demo/app/korvane --simulate "$@"
+exec build/demo/gui/korvane --simulate "$@"

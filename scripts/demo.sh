@@ -12,6 +12,6 @@ fi
 scripts/build-demo.sh korvane-cli korvane-sim
 mkdir -p out
 # No terminal on the input: with several analyzers the chooser takes the first one.
-build/demo/app/korvane-cli --simulate --captures 3 \
+build/demo/cli/korvane-cli --simulate --captures 3 \
   --save out/demo.KRVN --export-text out/demo.txt --export-testbench out/demo.vhd "$@" </dev/null
 echo "Written: out/demo.KRVN (document), out/demo.txt (text export), out/demo.vhd (VHDL testbench)" >&2

@@ -26,7 +26,7 @@ xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 export XDG_CONFIG_HOME="$work"
-"$root/build/demo/app/korvane" --simulate >"$work/korvane.log" 2>&1 &
+"$root/build/demo/gui/korvane" --simulate >"$work/korvane.log" 2>&1 &
 korvane=$!
 xdotool search --sync --name '^Select FPGA$' >/dev/null
 xdotool key Return

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/CliOptions.h"
+
+#include "decode/DecodeSpec.h"
+#include "model/SampleTime.h"
+#include "platform/ProgramVersion.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+bool IsDottedDecimal(const std::string& text) {
+    // inet_pton alone accepts exactly four decimal parts, which is what we want; it rejects
+    // the shortened and octal forms that inet_aton would take.
+    in_addr a{};
+    return inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
+bool ParseAddressPort(const std::string& text, std::string& address, int& port) {
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string host = text.substr(0, colon);
+    std::string digits = text.substr(colon + 1);
+    if (!IsDottedDecimal(host) || digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    int p = std::stoi(digits);
+    if (p < 1 || p > 65535)
+        return false;
+    address = host;
+    port = p;
+    return true;
+}
+
+namespace {
+
+std::string CheckCaptureCount(const std::string& s) {
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos)
+        return "'" + s + "' is not a whole number of 0 or more";
+    const size_t digits = s.size() - std::min(s.find_first_not_of('0'), s.size());
+    if (digits > 10 || (digits > 0 && std::stoll(s) > kMaxCaptures))
+        return "'" + s + "' is more than the most captures a run takes, " +
+               std::to_string(kMaxCaptures);
+    return {};
+}
+
+std::string CheckTimeout(const std::string& s) {
+    char* end = nullptr;
+    const double seconds = std::strtod(s.c_str(), &end);
+    // Written so that NaN fails the comparisons and is refused too.
+    if (s.empty() || end == nullptr || *end != '\0' ||
+        !(seconds > 0 && seconds <= kMaxTimeoutSeconds))
+        return "'" + s + "' is not a number of seconds above 0 and at most 10000000";
+    return {};
+}
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "korvane-cli: %s\nRun 'korvane-cli --help' for the options.\n",
+                 message.c_str());
+    return kExitUsage;
+}
+
+} // namespace
+
+int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
+    CLI::App app{"Korvane console front end: finds a logic analyzer on the network, takes "
+                 "captures from it and writes them as a document, text or a VHDL testbench.",
+                 "korvane-cli"};
+    app.get_formatter()->column_width(34);
+    app.set_version_flag("--version", VersionText("korvane-cli"),
+                         "Print the version and the licence, then exit");
+
+    std::string analyzer;
+    app.add_flag("--simulate", o.simulate,
+                 "Run a simulated analyzer in this process on 127.0.0.1 and look for "
+                 "analyzers on the loopback adapter only");
+    app.add_option("--analyzer", analyzer, "Use the analyzer at ADDR:PORT and skip discovery")
+        ->type_name("ADDR:PORT")
+        ->check([](const std::string& s) {
+            std::string a;
+            int p = 0;
+            return ParseAddressPort(s, a, p)
+                       ? std::string()
+                       : "'" + s +
+                             "' is not ADDR:PORT with a dotted-decimal address and "
+                             "a port from 1 to 65535";
+        });
+    app.add_option("--adapter", o.adapters,
+                   "Probe for analyzers only from this adapter address (repeatable)")
+        ->type_name("ADDR")
+        ->check([](const std::string& s) {
+            return IsDottedDecimal(s) ? std::string()
+                                      : "'" + s + "' is not a dotted-decimal address";
+        });
+    app.add_flag("--trig-now", o.trigNow, "Force each capture (Trig Now) instead of arming");
+    app.add_option("--captures", o.captures,
+                   "Stop after N published captures, 1 to 2147483647 (default: until Ctrl+C); "
+                   "0 takes no capture and only converts the --doc document")
+        ->type_name("N")
+        ->check([](const std::string& s) { return CheckCaptureCount(s); });
+    app.add_option("--timeout", o.timeoutSeconds,
+                   "Give up when no capture arrives for SECONDS after the analyzer was chosen "
+                   "or after the last capture: say what was heard and exit with code 3")
+        ->type_name("SECONDS")
+        ->check([](const std::string& s) { return CheckTimeout(s); });
+    app.add_option("--doc", o.docIn, "Take the signal set from this document file")
+        ->type_name("FILE.KRVN");
+    app.add_option("--save", o.saveTo,
+                   "Save the document with its values after the last capture, and its sample "
+                   "period and view in FILE.KRVN.korvane beside it")
+        ->type_name("FILE.KRVN");
+    app.add_option("--history-dir", o.historyDir,
+                   "Save each capture taken as its own numbered document in DIR "
+                   "(capture-000001.KRVN, ..., numbered on from the highest already there)")
+        ->type_name("DIR");
+    app.add_option("--export-text", o.exportText,
+                   "Write the signals' values as comma-separated text")
+        ->type_name("FILE");
+    app.add_option("--export-testbench", o.exportTestbench,
+                   "Write a VHDL testbench that replays the first signal")
+        ->type_name("FILE");
+    app.add_option("--export-vcd", o.exportVcd,
+                   "Write the values as a Value Change Dump for waveform viewers")
+        ->type_name("FILE");
+    CLI::Option* period =
+        app.add_option_function<std::string>(
+               "--sample-period",
+               [&o](const std::string& s) {
+                   double seconds = 0;
+                   std::string error;
+                   if (ParsePeriodOrRate(s, seconds, error)) {
+                       o.samplePeriodSeconds = seconds;
+                       o.samplePeriod = SamplePeriodFromSeconds(seconds);
+                   }
+               },
+               "Time of one sample, such as 10ns or 1.5us, or the sample rate, such as "
+               "100MHz: the document's for this run over the one beside the --doc "
+               "document, kept beside the --save document, the --export-vcd timescale "
+               "(default 1ns) and the --decode sample rate")
+            ->type_name("T")
+            ->check([](const std::string& s) {
+                double seconds = 0;
+                std::string error;
+                return ParsePeriodOrRate(s, seconds, error) ? std::string() : error;
+            });
+    CLI::Option* decode =
+        app.add_option("--decode", o.decodes,
+                       "Decode the capture with a stack of protocol decoders, written as for "
+                       "sigrok-cli -P with bits 0 to 31 of the sample word as channels, such "
+                       "as uart:rx=0:baudrate=115200 or i2c:scl=0:sda=1,eeprom24xx (repeatable)")
+            ->type_name("SPEC")
+            ->check([](const std::string& s) {
+                std::vector<DecodeSpecStep> steps;
+                std::string error;
+                return ParseDecodeSpec(s, steps, error) ? std::string() : error;
+            });
+    app.add_option("--export-annotations", o.exportAnnotations,
+                   "Write what --decode found, one annotation a line: START-END DECODER: "
+                   "CLASS: TEXT (sample numbers, decoder id, annotation class id, text)")
+        ->type_name("FILE")
+        ->needs(decode);
+    app.add_flag("--list-decoders", o.listDecoders,
+                 "List the protocol decoders --decode takes, id and name, then exit");
+    app.add_flag("-q,--quiet", o.quiet, "No progress on standard error");
+    app.footer("Exit codes: 0 done, 1 a file, the analyzer or a decoder failed, 2 a wrong "
+               "command line (a --decode stack the decoders refuse too), 3 no capture within "
+               "--timeout, 130 interrupted. Files are written after an interrupt or a time-out "
+               "too, with what was captured.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        return UsageError(e.what());
+    }
+    if (!analyzer.empty())
+        ParseAddressPort(analyzer, o.analyzerAddress, o.analyzerPort);
+    if (o.simulate && !o.analyzerAddress.empty())
+        return UsageError("--simulate and --analyzer exclude each other");
+    if (o.simulate && !o.adapters.empty())
+        return UsageError("--simulate looks on the loopback adapter only; --adapter cannot be "
+                          "used with it");
+    const struct {
+        const char* option;
+        const std::string& value;
+    } files[] = {{"--doc", o.docIn},
+                 {"--save", o.saveTo},
+                 {"--export-text", o.exportText},
+                 {"--export-testbench", o.exportTestbench},
+                 {"--export-vcd", o.exportVcd},
+                 {"--export-annotations", o.exportAnnotations}};
+    for (const auto& f : files)
+        if (app.count(f.option) > 0 && f.value.empty())
+            return UsageError(std::string(f.option) + " needs a file name, not an empty one");
+    if (!o.decodes.empty() && o.exportAnnotations.empty())
+        return UsageError("--decode writes what it finds with --export-annotations FILE");
+    if (period->count() > 0 && o.exportVcd.empty() && o.saveTo.empty() && o.decodes.empty())
+        return UsageError("--sample-period needs something to apply it to: --export-vcd, "
+                          "--save or --decode");
+    if (o.captures == 0 && o.docIn.empty())
+        return UsageError("--captures 0 takes no capture, so it needs a document to convert "
+                          "(--doc FILE.KRVN)");
+    if (o.captures == 0 && o.timeoutSeconds > 0)
+        return UsageError("--timeout has nothing to wait for with --captures 0");
+    if (o.captures == 0 && !o.historyDir.empty())
+        return UsageError("--history-dir keeps captures, and --captures 0 takes none");
+    return -1;
+}

@@ -1,0 +1,472 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/CliSession.h"
+
+#include "cli/CliDecode.h"
+#include "cli/CliOutputs.h"
+#include "cli/CliWatch.h"
+#include "cli/ConsoleChooser.h"
+#include "app/DocSidecar.h"
+#include "app/KorvaneAppCore.h"
+#include "decode/DocumentWords.h"
+#include "model/KorvaneDoc.h"
+#include "model/TestbenchWriter.h"
+#include "model/TextWriter.h"
+#include "model/VcdWriter.h"
+#include "sim/SimAnalyzer.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+// Ends a decode at the chunk in hand; cleared when the decode starts, so the interrupt that
+// ended the captures lets their decode run.
+std::atomic<bool> g_cancelDecode{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void OnInterrupt(int) {
+    g_interrupted = 1;
+    g_cancelDecode.store(true);
+}
+
+void InstallInterruptHandlers() {
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Hands everything to the console chooser and keeps what discovery offered and what was
+// chosen, for the diagnosis of a quiet analyzer.
+class CRecordingChooser : public IAnalyzerChooser {
+public:
+    explicit CRecordingChooser(IAnalyzerChooser& inner) : m_inner(inner) {}
+
+    void SetTexts(const std::string& title, const std::string& mainInstruction,
+                  const std::string& content) override {
+        m_inner.SetTexts(title, mainInstruction, content);
+    }
+    void AddCommandControl(int id, const std::string& caption, bool enabled) override {
+        m_inner.AddCommandControl(id, caption, enabled);
+        ++m_outcome.answered;
+        if (m_firstId == 0)
+            m_firstId = id;
+        m_captions.push_back(caption);
+    }
+    int DoModal() override {
+        const int id = m_inner.DoModal();
+        m_outcome.kind = m_captions.empty() ? DiscoveryOutcome::Kind::NoneAnswered
+                                            : DiscoveryOutcome::Kind::Chosen;
+        const unsigned index = static_cast<unsigned>(id - m_firstId);
+        if (!m_captions.empty() && index < m_captions.size())
+            m_outcome.analyzer = m_captions[index];
+        return id;
+    }
+
+    const DiscoveryOutcome& Outcome() const { return m_outcome; }
+
+private:
+    IAnalyzerChooser& m_inner;
+    DiscoveryOutcome m_outcome;
+    int m_firstId = 0;
+    std::vector<std::string> m_captions;
+};
+
+// The capture the document holds, and the last one published.
+struct Taken {
+    uint64_t count = 0;     // captures published during the run
+    bool held = false;      // the document holds a capture of this run
+    int32_t heldNumber = 0; // ... with this number
+    int32_t lastNumber = 0; // the last capture published
+    int32_t lastBits = 0;   // ... and its sample width
+    uint64_t historyNumber = 0; // the last capture-N.KRVN written under --history-dir
+    bool historyFailed = false; // a capture could not be kept there
+};
+
+struct Progress {
+    Clock::time_point last = Clock::now();
+    uint64_t lastDatagrams = 0;
+};
+
+void ReportProgress(const LinkCounts& counts, uint64_t taken, Progress& p, bool force) {
+    const Clock::time_point now = Clock::now();
+    const double since = std::chrono::duration<double>(now - p.last).count();
+    if (!force && since < 1.0)
+        return;
+    const double rate = since > 0 ? double(counts.accepted - p.lastDatagrams) / since : 0.0;
+    std::fprintf(stderr,
+                 "korvane-cli: %llu captures taken, %llu published, %llu datagrams "
+                 "(%.0f/s), %llu dropped\n",
+                 (unsigned long long)taken, (unsigned long long)counts.published,
+                 (unsigned long long)counts.accepted, rate, (unsigned long long)counts.dropped);
+    p.last = now;
+    p.lastDatagrams = counts.accepted;
+}
+
+// Wakes the capture loop when the engine publishes, instead of a poll every millisecond. The
+// loop still looks around at least every kLookAroundMs: for an interrupt (a signal handler may
+// not notify), the time-out and the progress line.
+class PublishedNews {
+public:
+    static constexpr int kLookAroundMs = 50;
+
+    explicit PublishedNews(const CCaptureLink& link)
+        : m_link(link), m_key(link.Listen([this] {
+              {
+                  std::lock_guard<std::mutex> hold(m_lock);
+                  ++m_news;
+              }
+              m_arrived.notify_one();
+          })) {}
+    ~PublishedNews() { m_link.Unlisten(m_key); }
+    PublishedNews(const PublishedNews&) = delete;
+    PublishedNews& operator=(const PublishedNews&) = delete;
+
+    // Returns when a capture was published since the last call, or after kLookAroundMs.
+    void Wait() {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_arrived.wait_for(hold, std::chrono::milliseconds(kLookAroundMs),
+                           [this] { return m_news != m_taken; });
+        m_taken = m_news;
+    }
+
+private:
+    const CCaptureLink& m_link;
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    uint64_t m_news = 0;  // guarded by m_lock
+    uint64_t m_taken = 0; // guarded by m_lock
+    uint64_t m_key;
+};
+
+// Takes the newly published capture into the document when the signals can read it.
+void TakeOne(CCaptureLink& link, CKorvaneDoc& doc, Taken& taken, int32_t& samples) {
+    int32_t trigger = 0;
+    bool skipped = false;
+    link.WithPublished([&](const CaptureView& capture) {
+        // The signals read 32-bit words only; a capture of another width would leave them
+        // as they are while moving the trigger, so the document keeps one whole capture.
+        if (capture.bitsPerSample == 32) {
+            if (doc.TakeCapture(capture)) {
+                taken.held = true;
+                taken.heldNumber = capture.number;
+            } else {
+                skipped = true;
+            }
+        }
+        taken.lastNumber = capture.number;
+        taken.lastBits = capture.bitsPerSample;
+        samples = capture.samples;
+        trigger = capture.triggerIndex;
+    });
+    ++taken.count;
+    std::printf("capture number=%d samples=%d bits=%d trigger=%d\n", taken.lastNumber, samples,
+                taken.lastBits, trigger);
+    std::fflush(stdout);
+    if (skipped) {
+        std::fprintf(stderr,
+                     "korvane-cli: capture %d skipped: not enough memory for its values; the "
+                     "document keeps the capture before it\n",
+                     taken.lastNumber);
+    }
+}
+
+// Keeps the capture just taken as its own document under --history-dir.
+void KeepInHistory(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
+    if (o.historyDir.empty() || !taken.held || taken.heldNumber != taken.lastNumber)
+        return;
+    const std::string path = HistoryPath(o.historyDir, ++taken.historyNumber);
+    std::string error;
+    if (!doc.OnSaveDocument(path, error)) {
+        std::fprintf(stderr, "korvane-cli: capture %d not kept: %s: %s\n", taken.lastNumber,
+                     path.c_str(), error.c_str());
+        taken.historyFailed = true;
+    }
+}
+
+// Takes captures until the count is reached, the user interrupts or --timeout passes.
+// Returns kExitOk, kExitInterrupted or kExitTimedOut.
+// `before` are the engine's counts from before the worker started: a capture that completes
+// before this loop begins is still taken (with Trig Now nothing would ask for the next).
+int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
+                 const DiscoveryOutcome& discovery, const LinkCounts& before, Taken& taken) {
+    CCaptureLink& link = app.m_link;
+    LinkCounts counts = before;
+    uint64_t seen = counts.published;
+    uint64_t tooLargeSeen = counts.tooLarge;
+    bool warnedBuffer = false;
+    Progress progress;
+    CCaptureWatch watch(o.timeoutSeconds, Clock::now(), counts);
+    PublishedNews news(link);
+    while (o.captures < 0 || taken.count < static_cast<uint64_t>(o.captures)) {
+        if (g_interrupted)
+            return kExitInterrupted;
+        counts = ReadLinkCounts(link);
+        if (counts.tooLarge != tooLargeSeen) {
+            std::fprintf(stderr, "korvane-cli: %s\n",
+                         DescribeTooLarge(counts.tooLarge - tooLargeSeen).c_str());
+            tooLargeSeen = counts.tooLarge;
+        }
+        if (counts.published == seen) {
+            const Clock::time_point now = Clock::now();
+            switch (watch.Poll(now)) {
+            case CCaptureWatch::Verdict::TimedOut:
+                std::fprintf(
+                    stderr, "korvane-cli: no capture within %g s (--timeout): %s\n",
+                    o.timeoutSeconds,
+                    DescribeHeard(discovery, counts.Since(watch.AtLastCapture()), taken.count)
+                        .c_str());
+                return kExitTimedOut;
+            case CCaptureWatch::Verdict::GoneQuiet:
+                std::fprintf(
+                    stderr,
+                    "korvane-cli: the analyzer has gone quiet, no capture for %.0f s: "
+                    "%s; still waiting (Ctrl+C stops, --timeout gives up)\n",
+                    watch.QuietSeconds(now),
+                    DescribeHeard(discovery, counts.Since(watch.AtLastCapture()), taken.count)
+                        .c_str());
+                break;
+            case CCaptureWatch::Verdict::Waiting:
+                break;
+            }
+            news.Wait();
+            if (!o.quiet)
+                ReportProgress(counts, taken.count, progress, false);
+            continue;
+        }
+        if (counts.published - seen > 1 && !o.quiet)
+            std::fprintf(stderr,
+                         "korvane-cli: %llu captures were published faster than "
+                         "they could be taken; showing the latest\n",
+                         (unsigned long long)(counts.published - seen - 1));
+        seen = counts.published;
+        watch.OnCapture(Clock::now(), counts);
+
+        int32_t samples = 0;
+        TakeOne(link, doc, taken, samples);
+        KeepInHistory(o, doc, taken);
+
+        const long long bytes = static_cast<long long>(samples) * taken.lastBits / 8;
+        const int32_t granted = link.ReceiveBufferGranted();
+        if (!warnedBuffer && granted > 0 && bytes > granted) {
+            std::fprintf(stderr,
+                         "korvane-cli: a capture of %lld bytes is larger than the receive "
+                         "buffer of %d bytes the system granted; captures can be lost while "
+                         "the worker is held up\n",
+                         bytes, granted);
+            warnedBuffer = true;
+        }
+        if (o.trigNow)
+            app.OnTrigNow();
+    }
+    if (!o.quiet)
+        ReportProgress(ReadLinkCounts(link), taken.count, progress, true);
+    return kExitOk;
+}
+
+int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
+    CKorvaneAppCore app;
+    if (!app.StartSockets(stdout)) {
+        app.ExitInstance(); // the clean-up runs even when the start failed
+        return kExitFailed;
+    }
+
+    std::unique_ptr<SimAnalyzer> sim;
+    if (o.simulate) {
+        SimOptions so;
+        so.bindAddress = "127.0.0.1";
+        sim = std::make_unique<SimAnalyzer>(so);
+        std::string error;
+        if (!sim->Start(&error)) {
+            std::fprintf(stderr, "korvane-cli: cannot start the simulated analyzer: %s\n",
+                         error.c_str());
+            app.ExitInstance();
+            return kExitFailed;
+        }
+        app.m_adapterFilter = {"127.0.0.1"};
+        if (!o.quiet)
+            std::fprintf(stderr, "korvane-cli: simulated analyzer on 127.0.0.1:%u\n",
+                         unsigned(sim->CommandPort()));
+    } else {
+        app.m_adapterFilter = o.adapters;
+    }
+
+    if (o.trigNow) {
+        if (app.IsRunChecked())
+            app.OnTrigRun();
+        app.OnTrigNow();
+    }
+
+    const LinkCounts before = ReadLinkCounts(app.m_link);
+    DiscoveryOutcome discovery;
+    if (!o.analyzerAddress.empty()) {
+        discovery.analyzer = o.analyzerAddress + ":" + std::to_string(o.analyzerPort);
+        app.UseAnalyzer(o.analyzerAddress, o.analyzerPort);
+    } else {
+        if (!o.quiet)
+            std::fprintf(stderr, "korvane-cli: looking for analyzers...\n");
+        CConsoleChooser console(stdin, stderr, isatty(STDIN_FILENO) != 0);
+        CRecordingChooser chooser(console);
+        app.SelectAnalyzer(chooser);
+        discovery = chooser.Outcome();
+    }
+    if (!app.WorkerStarted()) {
+        std::fprintf(stderr, "korvane-cli: no analyzer chosen\n");
+        app.ExitInstance();
+        return kExitFailed;
+    }
+
+    const int rc = TakeCaptures(o, app, doc, discovery, before, taken);
+    if (rc == kExitInterrupted && !o.quiet)
+        std::fprintf(stderr, "korvane-cli: interrupted; stopping the worker\n");
+    app.ExitInstance();
+    if (sim)
+        sim->Stop();
+    return rc;
+}
+
+// Says which capture the files hold where the last capture is not it.
+void ReportHeldCapture(const Taken& t, bool fromDocument) {
+    if (t.count == 0) {
+        std::fprintf(stderr, "korvane-cli: no capture was taken; the files hold %s\n",
+                     fromDocument ? "the values of the --doc document" : "no values");
+        return;
+    }
+    if (t.held && t.heldNumber == t.lastNumber)
+        return;
+    if (t.held)
+        std::fprintf(stderr,
+                     "korvane-cli: the files hold capture number=%d, the last with 32-bit "
+                     "samples; the last capture, number=%d, has %d-bit samples, which the "
+                     "signals do not read\n",
+                     t.heldNumber, t.lastNumber, t.lastBits);
+    else
+        std::fprintf(stderr,
+                     "korvane-cli: the files hold no capture of this run: none had 32-bit "
+                     "samples (the last, number=%d, has %d-bit samples)\n",
+                     t.lastNumber, t.lastBits);
+}
+
+// Writes the file beside a saved document with its period; false when it could not be written.
+// A newer version's file there stays as it is, which is said but is no failure. A run with
+// nothing to put there (no period, no such file beside the --doc document or the saved one)
+// writes none: its files are the ones it was asked for.
+bool SaveSidecar(const std::string& path, const CKorvaneDoc& doc, DocSidecar sidecar) {
+    sidecar.samplePeriodSeconds = doc.m_samplePeriod;
+    struct stat there {};
+    if (!sidecar.samplePeriodSeconds && sidecar.object.empty() &&
+        ::stat(SidecarPath(path).c_str(), &there) != 0)
+        return true;
+    std::string message;
+    const SidecarWrite written = WriteSidecar(path, sidecar, message);
+    if (written != SidecarWrite::Written)
+        std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
+    return written != SidecarWrite::Failed;
+}
+
+bool Report(bool ok, const std::string& path, const std::string& error, bool quiet,
+            const char* what, const Taken& t) {
+    if (!ok)
+        std::fprintf(stderr, "korvane-cli: %s\n", error.c_str());
+    else if (!quiet && t.held)
+        std::fprintf(stderr, "korvane-cli: %s written to %s (capture number=%d)\n", what,
+                     path.c_str(), t.heldNumber);
+    else if (!quiet)
+        std::fprintf(stderr, "korvane-cli: %s written to %s\n", what, path.c_str());
+    return ok;
+}
+
+} // namespace
+
+int RunCliSession(const CliOptions& o) {
+    InstallInterruptHandlers();
+    // Under a file-size limit a write then fails with a message, instead of the signal ending
+    // the process and leaving its temporary file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    CKorvaneDoc doc;
+    // The file beside the --doc document: its period, and what it holds that a save keeps.
+    DocSidecar sidecar;
+    if (!o.docIn.empty()) {
+        std::string error;
+        if (!doc.OnOpenDocument(o.docIn, error)) {
+            std::fprintf(stderr, "korvane-cli: %s: %s\n", o.docIn.c_str(), error.c_str());
+            return kExitFailed;
+        }
+        std::string message;
+        ReadSidecar(o.docIn, sidecar, message);
+        if (!message.empty())
+            std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
+        doc.m_samplePeriod = sidecar.samplePeriodSeconds;
+    }
+    // The command line's period is the one the user asked for now, over the document's own.
+    if (o.samplePeriodSeconds)
+        doc.m_samplePeriod = o.samplePeriodSeconds;
+    // Before the first capture: a run must not take its captures only to fail to keep them.
+    std::string error;
+    if (!CheckOutputFiles(o, error)) {
+        std::fprintf(stderr, "korvane-cli: %s\n", error.c_str());
+        return kExitFailed;
+    }
+
+    CCliDecode decode;
+    if (!o.decodes.empty()) {
+        const int refused = decode.Prepare(o, DocumentBits(doc), doc.m_samplePeriod);
+        if (refused >= 0)
+            return refused;
+    }
+
+    int rc = kExitOk;
+    Taken taken;
+    if (!o.historyDir.empty())
+        taken.historyNumber = LastHistoryNumber(o.historyDir);
+    if (o.captures != 0) {
+        rc = Acquire(o, doc, taken);
+        if (rc == kExitFailed)
+            return rc;
+    }
+
+    // Files are written after an interrupt or a time-out too: what was captured is kept.
+    const bool writes = !o.saveTo.empty() || !o.exportText.empty() || !o.exportTestbench.empty() ||
+                        !o.exportVcd.empty() || !o.exportAnnotations.empty();
+    if (writes && o.captures != 0)
+        ReportHeldCapture(taken, !o.docIn.empty());
+    bool ok = true;
+    if (!o.saveTo.empty() &&
+        Report(doc.OnSaveDocument(o.saveTo, error), o.saveTo, error, o.quiet, "document", taken))
+        ok &= SaveSidecar(o.saveTo, doc, sidecar);
+    else if (!o.saveTo.empty())
+        ok = false;
+    if (!o.exportText.empty())
+        ok &= Report(CTextWriter::Write(doc.m_signals, o.exportText, error), o.exportText, error,
+                     o.quiet, "text export", taken);
+    if (!o.exportTestbench.empty())
+        ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error),
+                     o.exportTestbench, error, o.quiet, "testbench", taken);
+    if (!o.exportVcd.empty())
+        ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error,
+                                       SamplePeriodFromSeconds(doc.m_samplePeriod.value_or(0))),
+                     o.exportVcd, error, o.quiet, "value change dump", taken);
+    if (!o.decodes.empty()) {
+        g_cancelDecode.store(false);
+        const int decoded = decode.Run(o, doc, g_cancelDecode);
+        if (decoded == kExitFailed)
+            ok = false;
+        else if (rc == kExitOk)
+            rc = decoded;
+    }
+    if (!ok || taken.historyFailed)
+        return kExitFailed;
+    return rc;
+}

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/ChildFrame.h"
+
+#include "model/KorvaneDoc.h"
+#include "props/SignalPropertiesEditor.h"
+#include "view/KorvaneView.h"
+
+#include <QCloseEvent>
+
+namespace {
+
+// The Signal Properties dialog of the view's commands; an accepted edit changes what the
+// document would save, so closing it unsaved is worth a question.
+class CDocumentSignalEditor : public ISignalEditor {
+public:
+    CDocumentSignalEditor(std::shared_ptr<CKorvaneDoc> doc, QWidget* parent)
+        : m_doc(std::move(doc)), m_dialog(parent) {}
+    bool Edit(CSignal& signal) override {
+        const bool accepted = m_dialog.Edit(signal);
+        if (accepted)
+            m_doc->SetModifiedFlag();
+        return accepted;
+    }
+
+private:
+    std::shared_ptr<CKorvaneDoc> m_doc;
+    CSignalPropertiesEditor m_dialog;
+};
+
+} // namespace
+
+CChildFrame::CChildFrame(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource* source,
+                         CloseQuery canClose, QWidget* parent)
+    : QMdiSubWindow(parent), m_canClose(std::move(canClose)),
+      m_view(std::make_unique<CKorvaneView>(doc, source)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWidget(m_view.get());
+    m_view->SetSignalEditor(std::make_unique<CDocumentSignalEditor>(std::move(doc), this));
+}
+
+CChildFrame::~CChildFrame() = default;
+
+CKorvaneDoc& CChildFrame::GetDocument() const {
+    return m_view->GetDocument();
+}
+
+const std::shared_ptr<CKorvaneDoc>& CChildFrame::Document() const {
+    return m_view->Document();
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (m_canClose && !m_canClose(*this)) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}

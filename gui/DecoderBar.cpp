@@ -1,0 +1,314 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/DecoderBar.h"
+
+#include "gui/DecoderDialog.h"
+#include "gui/DecoderTracks.h"
+#include "gui/ToolbarCommand.h"
+#include "decode/DecodeSpec.h"
+#include "decode/DecodeWorker.h"
+#include "decode/DecoderLibrary.h"
+#include "decode/DocumentWords.h"
+#include "model/KorvaneDoc.h"
+
+#include <QAction>
+#include <QToolBar>
+
+#include <atomic>
+
+namespace {
+
+// What a decode reads: the signals the words are made of (their fields and values, not their
+// names or colours), the sample period, the stacks.
+struct Input {
+    std::vector<std::pair<const CSignal*, SignalLook>> fields;
+    std::optional<double> period;
+    std::vector<std::string> stacks;
+    friend bool operator==(const Input&, const Input&) = default;
+};
+
+Input InputOf(const CKorvaneDoc& doc) {
+    Input in;
+    for (const auto& s : doc.m_signals) {
+        SignalLook look = s->Look();
+        look.settings = SignalSettings{};
+        look.settings.m_freeze = s->m_freeze;
+        in.fields.emplace_back(s.get(), look);
+    }
+    in.period = doc.m_samplePeriod;
+    in.stacks = CDecoderBar::Decoders(doc);
+    return in;
+}
+
+const std::string kDecoding = "Decoding...";
+
+} // namespace
+
+struct CDecoderBar::Decoding final : IDocumentView {
+    Decoding(CDecoderBar& bar, const std::shared_ptr<CKorvaneDoc>& d) : m_bar(bar), doc(d) {
+        d->AddView(this);
+    }
+    ~Decoding() {
+        worker.reset();
+        if (auto d = doc.lock())
+            d->RemoveView(this);
+    }
+    void OnUpdate() override { m_bar.Updated(*this); }
+
+    CDecoderBar& m_bar;
+    std::weak_ptr<CKorvaneDoc> doc;
+    std::optional<Input> seen; // what the last decode started read
+    uint64_t number = 0;       // of the decode whose result the tracks wait for; 0 for none
+    std::vector<size_t> sent;  // the track of each stack of that decode
+    std::atomic<int> percent{-1};
+    std::unique_ptr<CDecodeWorker> worker; // last: its thread calls back into the members above
+};
+
+CDecoderBar::CDecoderBar(QWidget* window, std::function<std::shared_ptr<CKorvaneDoc>()> activeDoc)
+    : QObject(window), m_activeDoc(std::move(activeDoc)), m_window(window) {
+    m_toolBar = new QToolBar(QStringLiteral("Decoders"), window);
+    m_toolBar->setObjectName(QStringLiteral("Decoders"));
+    const auto add = [&](const char* text, const QKeySequence& key, void (CDecoderBar::*slot)()) {
+        return AddToolbarCommand(this, m_toolBar, window, text, key,
+                                 [this, slot] { (this->*slot)(); });
+    };
+    m_add =
+        add("Add Decoder...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D), &CDecoderBar::OnAdd);
+    m_edit = add("Edit Decoder...", {}, &CDecoderBar::OnEdit);
+    m_remove = add("Remove Decoder", {}, &CDecoderBar::OnRemove);
+    Refresh();
+}
+
+CDecoderBar::~CDecoderBar() = default;
+
+CDecoderDialog* CDecoderBar::Dialog() const {
+    return m_dialog;
+}
+
+std::vector<std::string> CDecoderBar::Decoders(const CKorvaneDoc& doc) {
+    std::vector<std::string> stacks;
+    for (const auto& t : doc.Tracks())
+        if (t != nullptr)
+            stacks.push_back(t->stackText);
+    return stacks;
+}
+
+void CDecoderBar::Refresh() {
+    std::erase_if(m_decodings, [](const auto& d) { return d->doc.expired(); });
+    const std::shared_ptr<CKorvaneDoc> doc = m_activeDoc();
+    m_add->setEnabled(doc != nullptr);
+    const bool selected = doc != nullptr && doc->m_selectedTrack >= 0 &&
+                          size_t(doc->m_selectedTrack) < doc->Tracks().size();
+    m_edit->setEnabled(selected);
+    m_remove->setEnabled(selected);
+}
+
+CDecoderBar::Decoding* CDecoderBar::Find(const std::weak_ptr<CKorvaneDoc>& doc) {
+    const std::shared_ptr<CKorvaneDoc> d = doc.lock();
+    if (!d)
+        return nullptr;
+    for (const auto& entry : m_decodings)
+        if (entry->doc.lock() == d)
+            return entry.get();
+    return nullptr;
+}
+
+CDecoderBar::Decoding& CDecoderBar::DecodingOf(const std::shared_ptr<CKorvaneDoc>& doc) {
+    if (Decoding* d = Find(doc))
+        return *d;
+    m_decodings.push_back(std::make_unique<Decoding>(*this, doc));
+    return *m_decodings.back();
+}
+
+void CDecoderBar::Updated(Decoding& d) {
+    const std::shared_ptr<CKorvaneDoc> doc = d.doc.lock();
+    if (!doc)
+        return;
+    Input now = InputOf(*doc);
+    if (d.seen && *d.seen == now)
+        return;
+    d.seen = std::move(now);
+    Start(d, *doc);
+}
+
+void CDecoderBar::Start(Decoding& d, CKorvaneDoc& doc) {
+    const AnnotationTracks& tracks = doc.Tracks();
+    if (tracks.empty()) {
+        if (d.worker)
+            d.worker->Cancel();
+        d.number = 0;
+        return;
+    }
+    DecodeRequest request;
+    request.input = DocumentWords(doc);
+    request.samplePeriod = doc.m_samplePeriod;
+    AnnotationTracks next;
+    d.sent.clear();
+    for (size_t k = 0; k < tracks.size(); ++k) {
+        const std::string& text = tracks[k]->stackText;
+        std::vector<DecodeSpecStep> steps;
+        DecoderStack stack;
+        std::string error;
+        if (!ParseDecodeSpec(text, steps, error) ||
+            !CDecoderLibrary::Resolve(steps, stack, error)) {
+            next.push_back(EmptyTrack(text, tracks[k].get(), error, true));
+            continue;
+        }
+        request.stacks.push_back(std::move(stack));
+        d.sent.push_back(k);
+        next.push_back(EmptyTrack(text, tracks[k].get(), kDecoding, false));
+    }
+    if (!d.worker) {
+        // Both arrive on the worker's thread; the window hears of them through queued calls,
+        // which Qt drops once the bar is gone. The worker goes before its entry, so the entry
+        // outlives every call the worker makes.
+        std::weak_ptr<CKorvaneDoc> owner = d.doc;
+        Decoding* entry = &d;
+        d.worker = std::make_unique<CDecodeWorker>(
+            [this, owner](uint64_t number) {
+                QMetaObject::invokeMethod(
+                    this, [this, owner, number] { Finished(owner, number); }, Qt::QueuedConnection);
+            },
+            [this, owner, entry](uint64_t number, uint64_t done, uint64_t total) {
+                const int percent = total > 0 ? int(done * 100 / total) : 100;
+                if (entry->percent.exchange(percent) != percent)
+                    QMetaObject::invokeMethod(
+                        this, [this, owner, number, percent] { Progress(owner, number, percent); },
+                        Qt::QueuedConnection);
+            });
+    }
+    d.percent = -1;
+    d.number = d.worker->Start(std::move(request));
+    doc.SetAnnotationTracks(std::move(next));
+    doc.UpdateAllViews();
+}
+
+void CDecoderBar::Progress(const std::weak_ptr<CKorvaneDoc>& owner, uint64_t number, int percent) {
+    Decoding* d = Find(owner);
+    const std::shared_ptr<CKorvaneDoc> doc = owner.lock();
+    if (d == nullptr || !doc || number != d->number)
+        return;
+    AnnotationTracks next = doc->Tracks();
+    const std::string status = "Decoding... " + std::to_string(percent) + "%";
+    for (size_t k : d->sent)
+        if (k < next.size())
+            next[k] = EmptyTrack(next[k]->stackText, next[k].get(), status, false);
+    doc->SetAnnotationTracks(std::move(next));
+    doc->UpdateAllViews();
+}
+
+void CDecoderBar::Finished(const std::weak_ptr<CKorvaneDoc>& owner, uint64_t number) {
+    Decoding* d = Find(owner);
+    const std::shared_ptr<CKorvaneDoc> doc = owner.lock();
+    if (d == nullptr || !doc || number != d->number)
+        return;
+    std::optional<std::pair<uint64_t, DecodeResult>> result = d->worker->TakeResult();
+    if (!result || result->first != number)
+        return;
+    d->number = 0;
+    AnnotationTracks next = doc->Tracks();
+    for (size_t j = 0; j < d->sent.size() && j < result->second.stacks.size(); ++j) {
+        const size_t k = d->sent[j];
+        if (k < next.size())
+            next[k] = TrackFromOutcome(next[k]->stackText, result->second.stacks[j]);
+    }
+    doc->SetAnnotationTracks(std::move(next));
+    doc->UpdateAllViews();
+    emit decoded(doc.get());
+}
+
+void CDecoderBar::Change(const std::shared_ptr<CKorvaneDoc>& doc,
+                         const std::vector<std::string>& stacks) {
+    AnnotationTracks next;
+    for (const std::string& text : stacks) {
+        const AnnotationTrack* before = nullptr;
+        for (const auto& t : doc->Tracks())
+            if (t->stackText == text)
+                before = t.get();
+        next.push_back(EmptyTrack(text, before, kDecoding, false));
+    }
+    doc->SetAnnotationTracks(std::move(next));
+    Decoding& d = DecodingOf(doc);
+    d.seen.reset();
+    Updated(d);
+    doc->UpdateAllViews();
+    Refresh();
+}
+
+void CDecoderBar::SetDecoders(const std::shared_ptr<CKorvaneDoc>& doc,
+                              const std::vector<std::string>& stacks) {
+    if (doc != nullptr)
+        Change(doc, stacks);
+}
+
+bool CDecoderBar::Library(std::vector<DecoderInfo>& decoders) {
+    if (m_library.empty()) {
+        std::string error;
+        if (!CDecoderLibrary::List(m_library, error)) {
+            emit message(QStringLiteral("Protocol decoders are not available: %1")
+                             .arg(QString::fromStdString(error)));
+            return false;
+        }
+    }
+    decoders = m_library;
+    return true;
+}
+
+void CDecoderBar::OpenDialog(const std::shared_ptr<CKorvaneDoc>& doc, int32_t track) {
+    std::vector<DecoderInfo> decoders;
+    if (!doc || m_dialog != nullptr || !Library(decoders))
+        return;
+    const std::vector<std::string> before = Decoders(*doc);
+    const bool edit = track >= 0 && size_t(track) < before.size();
+    auto* dialog = new CDecoderDialog(m_window, std::move(decoders), DocumentBits(*doc),
+                                      doc->m_samplePeriod, edit ? before[size_t(track)] : "");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog = dialog;
+    std::weak_ptr<CKorvaneDoc> owner = doc;
+    connect(dialog, &QDialog::accepted, this, [this, dialog, owner, track, edit] {
+        const std::shared_ptr<CKorvaneDoc> d = owner.lock();
+        if (!d)
+            return;
+        std::vector<std::string> stacks = Decoders(*d);
+        if (edit && size_t(track) < stacks.size()) {
+            stacks[size_t(track)] = dialog->StackText();
+        } else {
+            stacks.push_back(dialog->StackText());
+            d->m_selectedTrack = static_cast<int32_t>(stacks.size() - 1);
+        }
+        // The decoders travel in the file beside the document: saving it keeps them.
+        d->SetModifiedFlag();
+        Change(d, stacks);
+    });
+    dialog->open();
+}
+
+void CDecoderBar::OnAdd() {
+    OpenDialog(m_activeDoc(), -1);
+}
+
+void CDecoderBar::OnEdit() {
+    const std::shared_ptr<CKorvaneDoc> doc = m_activeDoc();
+    if (doc != nullptr && doc->m_selectedTrack >= 0)
+        OpenDialog(doc, doc->m_selectedTrack);
+}
+
+void CDecoderBar::OnRemove() {
+    const std::shared_ptr<CKorvaneDoc> doc = m_activeDoc();
+    if (!doc || doc->m_selectedTrack < 0 || size_t(doc->m_selectedTrack) >= doc->Tracks().size())
+        return;
+    AnnotationTracks next = doc->Tracks();
+    next.erase(next.begin() + doc->m_selectedTrack);
+    doc->m_selectedTrack = -1;
+    doc->SetModifiedFlag();
+    doc->SetAnnotationTracks(std::move(next));
+    Decoding& d = DecodingOf(doc);
+    if (d.number != 0) {
+        // The decode running reads the stacks as they were: it starts again without this one.
+        d.seen.reset();
+    } else {
+        d.seen = InputOf(*doc);
+    }
+    Updated(d);
+    doc->UpdateAllViews();
+    Refresh();
+}

@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/DocumentExports.h"
+
+#include "model/KorvaneDoc.h"
+#include "model/TestbenchWriter.h"
+#include "model/TextWriter.h"
+#include "model/VcdWriter.h"
+
+bool ExportTestbench(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
+    return CTestbenchWriter::Write(doc.m_signals, path, error);
+}
+
+bool ExportText(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
+    return CTextWriter::Write(doc.m_signals, path, error);
+}
+
+bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
+    return CVcdWriter::Write(doc.m_signals, path, error,
+                             SamplePeriodFromSeconds(doc.m_samplePeriod.value_or(0)));
+}

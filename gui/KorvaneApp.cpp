@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "gui/KorvaneApp.h"
+
+#include "gui/MainFrame.h"
+#include "gui/TaskDialog.h"
+#include "sim/SimAnalyzer.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <cstdio>
+
+CKorvaneApp::CKorvaneApp() = default;
+
+CKorvaneApp::~CKorvaneApp() {
+    ExitInstance();
+}
+
+bool CKorvaneApp::InitInstance(const KorvaneOptions& options) {
+    // The toolkit keeps its state (recent files, bars) under these names.
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmoor"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvane"));
+
+    // The frame carries the document template and reads the recent-file list.
+    m_frame = std::make_unique<CMainFrame>(m_core);
+
+    // The document named on the command line, or a new one.
+    if (!options.file.isEmpty() ? m_frame->OpenDocumentFile(options.file) == nullptr
+                                : m_frame->OnFileNew() == nullptr)
+        return false;
+    m_frame->show();
+
+    if (options.simulate && !StartSimulator(options.simulatedSamplesLog2))
+        return false;
+    if (!m_core.StartSockets(stdout))
+        return true; // runs on without selection and without a worker
+    SelectAnalyzer();
+    return true;
+}
+
+bool CKorvaneApp::StartSimulator(int samplesLog2) {
+    SimOptions so;
+    so.bindAddress = "127.0.0.1";
+    so.b6 = 2; // 32-bit sample words
+    so.b7 = samplesLog2;
+    m_sim = std::make_unique<SimAnalyzer>(so);
+    std::string error;
+    if (!m_sim->Start(&error)) {
+        m_sim.reset();
+        QMessageBox::critical(m_frame.get(), QStringLiteral("Korvane"),
+                              QStringLiteral("Cannot start the simulated analyzer: %1")
+                                  .arg(QString::fromStdString(error)));
+        return false;
+    }
+    // Discovery then finds the simulated analyzer and nothing on a real network.
+    m_core.m_adapterFilter = {"127.0.0.1"};
+    return true;
+}
+
+void CKorvaneApp::SelectAnalyzer() {
+    CTaskDialog chooser(m_frame.get());
+    m_core.SelectAnalyzer(chooser);
+}
+
+int CKorvaneApp::ExitInstance() {
+    if (m_exited)
+        return 0;
+    m_exited = true;
+    const int rc = m_core.ExitInstance();
+    if (m_sim)
+        m_sim->Stop();
+    return rc;
+}

@@ -1,0 +1,150 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The document's signal and export commands, printing, the about box and the acquisition
+// commands, as the main frame routes them to the active document, view and engine.
+#include "gui/AboutDlg.h"
+#include "gui/ChildFrame.h"
+#include "gui/DocumentExports.h"
+#include "app/KorvaneAppCore.h"
+#include "gui/MainFrameActions.h"
+#include "props/SignalPropertiesEditor.h"
+#include "view/KorvaneView.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What the signal commands can change: which signals are listed, in which order, and which
+// of them are frozen.
+std::vector<std::pair<const CSignal*, bool>> Shape(const CKorvaneDoc& doc) {
+    std::vector<std::pair<const CSignal*, bool>> shape;
+    for (const auto& s : doc.m_signals)
+        shape.emplace_back(s.get(), s->m_freeze);
+    return shape;
+}
+
+// Asks for an export target with the command's extension; empty when cancelled.
+QString AskExportPath(QWidget* parent, const char* suffix) {
+    QFileDialog dialog(parent, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("*.%1").arg(QString::fromLatin1(suffix)));
+    dialog.setDefaultSuffix(QString::fromLatin1(suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+const QString kTextFilter = QStringLiteral("*.txt");
+const QString kVcdFilter = QStringLiteral("Value Change Dump (*.vcd)");
+
+// The data export offers the text format (the default) and the value change dump; the
+// extension added follows the format chosen. Empty when cancelled.
+QString AskDataExportPath(QWidget* parent, bool& vcd) {
+    QFileDialog dialog(parent, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({kTextFilter, kVcdFilter});
+    dialog.selectNameFilter(kTextFilter);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
+        dialog.setDefaultSuffix(f == kVcdFilter ? QStringLiteral("vcd") : QStringLiteral("txt"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    vcd = dialog.selectedNameFilter() == kVcdFilter;
+    return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+void CMainFrame::OnSignalsAdd() {
+    CChildFrame* child = ActiveChild();
+    if (child == nullptr)
+        return;
+    CKorvaneDoc& doc = child->GetDocument();
+    const size_t before = doc.m_signals.size();
+    CSignalPropertiesEditor editor(this);
+    doc.OnSignalsAdd(editor);
+    if (doc.m_signals.size() != before)
+        doc.SetModifiedFlag();
+    doc.UpdateAllViews();
+}
+
+void CMainFrame::OnSignalsCommand(void (CKorvaneDoc::*command)()) {
+    CChildFrame* child = ActiveChild();
+    if (child == nullptr)
+        return;
+    CKorvaneDoc& doc = child->GetDocument();
+    // An edited signal set is worth asking about before it is closed unsaved.
+    const auto before = Shape(doc);
+    (doc.*command)();
+    if (Shape(doc) != before)
+        doc.SetModifiedFlag();
+    doc.UpdateAllViews();
+}
+
+void CMainFrame::OnExportTestbench() {
+    CChildFrame* child = ActiveChild();
+    if (child == nullptr)
+        return;
+    const QString path = AskExportPath(this, "vhd");
+    if (path.isEmpty())
+        return;
+    std::string error;
+    if (!ExportTestbench(child->GetDocument(), path.toStdString(), error))
+        QMessageBox::warning(this, QStringLiteral("Korvane"), QString::fromStdString(error));
+}
+
+void CMainFrame::OnExportText() {
+    CChildFrame* child = ActiveChild();
+    if (child == nullptr)
+        return;
+    bool vcd = false;
+    const QString path = AskDataExportPath(this, vcd);
+    if (path.isEmpty())
+        return;
+    std::string error;
+    const bool written = vcd ? ExportVcd(child->GetDocument(), path.toStdString(), error)
+                             : ExportText(child->GetDocument(), path.toStdString(), error);
+    if (!written)
+        QMessageBox::warning(this, QStringLiteral("Korvane"), QString::fromStdString(error));
+}
+
+void CMainFrame::OnFilePrint() {
+    CKorvaneView* view = ActiveView();
+    if (view == nullptr)
+        return;
+    // The printer chosen in Print Setup is the one offered here; a file printed to is named
+    // after the document.
+    m_printer.setDocName(ActiveChild()->windowTitle());
+    QPrintDialog dialog(&m_printer, this);
+    if (dialog.exec() == QDialog::Accepted && !view->PrintPage(m_printer))
+        QMessageBox::warning(this, QStringLiteral("Korvane"),
+                             tr("Cannot print to \"%1\".")
+                                 .arg(m_printer.outputFileName().isEmpty()
+                                          ? m_printer.printerName()
+                                          : m_printer.outputFileName()));
+}
+
+void CMainFrame::OnFilePrintSetup() {
+    QPageSetupDialog dialog(&m_printer, this);
+    dialog.exec();
+}
+
+void CMainFrame::OnAppAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainFrame::OnTrigRun() {
+    m_app.OnTrigRun();
+    m_a->trigRun->setChecked(m_app.IsRunChecked());
+}
+
+void CMainFrame::OnTrigNow() {
+    m_app.OnTrigNow();
+}

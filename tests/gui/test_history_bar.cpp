@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The capture history in the window: captures enter it as they are published, the toolbar
+// steps a document back and forth through them (every non-frozen signal re-extracted, frozen
+// ones left alone), captures arriving meanwhile do not move it, and the differences from a
+// reference capture are marked under the rows and found by Next Difference.
+
+#include "gui/HistoryBar.h"
+#include "model/KorvaneDoc.h"
+#include "tests/gui/GuiTest.h"
+#include "tests/view/ViewTestSupport.h"
+#include "view/DifferenceMarks.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTableWidget>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+QAction* Action(const CHistoryBar& bar, const char* text) {
+    for (QAction* a : bar.ToolBar()->actions()) {
+        if (a->text() == QString::fromLatin1(text)) {
+            return a;
+        }
+    }
+    ADD_FAILURE() << "no action " << text;
+    return nullptr;
+}
+
+class HistoryBarTest : public testing::Test {
+protected:
+    HistoryBarTest() {
+        EnsureGuiApplication();
+        m_window = std::make_unique<QMainWindow>();
+        m_doc = std::make_shared<CKorvaneDoc>();
+        // all_bits follows the captures, collapsed so that every row fits; a second signal
+        // is frozen below.
+        m_doc->m_signals.front()->m_expanded = false;
+        auto low = std::make_unique<CSignal>(&m_doc->m_signals);
+        low->SetField(0, 4);
+        m_doc->m_signals.push_back(std::move(low));
+        m_viewOwner = std::make_unique<CKorvaneView>(m_doc, &m_source);
+        m_view = m_viewOwner.get();
+        m_view->resize(600, 400);
+        m_bar = new CHistoryBar(
+            m_window.get(), m_source, [this] { return m_doc; }, [this] { return m_view; });
+    }
+
+    // A capture of 64 words, all `value` but for the ones listed as (index, value).
+    void Publish(int32_t number, uint32_t value,
+                 const std::vector<std::pair<size_t, uint32_t>>& except = {}) {
+        m_source.words.assign(64, value);
+        for (const auto& [i, v] : except) {
+            m_source.words[i] = v;
+        }
+        m_source.Publish(number);
+        QApplication::processEvents();
+    }
+
+    std::vector<uint32_t> Values(size_t k) const {
+        auto it = std::next(m_doc->m_signals.begin(), static_cast<std::ptrdiff_t>(k));
+        return std::vector<uint32_t>((*it)->Values(), (*it)->Values() + (*it)->Count());
+    }
+
+    void Trigger(const char* text) {
+        QAction* a = Action(*m_bar, text);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled()) << text;
+        a->trigger();
+        QApplication::processEvents();
+    }
+
+    bool ShowsDifferenceMarks() {
+        const QImage image = m_view->grab().toImage();
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) & 0xFFFFFF) == (kDifferenceColor & 0xFFFFFF)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    FakeSource m_source;
+    std::unique_ptr<QMainWindow> m_window;
+    std::shared_ptr<CKorvaneDoc> m_doc;
+    std::unique_ptr<CKorvaneView> m_viewOwner;
+    CKorvaneView* m_view = nullptr;
+    CHistoryBar* m_bar = nullptr;
+};
+
+TEST_F(HistoryBarTest, StepsBackAndForthWhileCapturesKeepArriving) {
+    EXPECT_EQ(m_bar->Pane()->text(), QString());
+    Publish(1, 0x11);
+    Publish(2, 0x22);
+    Publish(3, 0x33);
+    EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 3 of 3"));
+    EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x33));
+    EXPECT_FALSE(Action(*m_bar, "Next Capture")->isEnabled());
+
+    std::next(m_doc->m_signals.begin())->get()->m_freeze = true;
+    Trigger("Previous Capture");
+    EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 2 of 3"));
+    EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x22)) << "re-extracted";
+    EXPECT_EQ(Values(1), std::vector<uint32_t>(64, 0x3)) << "a frozen signal keeps its values";
+
+    // While the user looks back, captures enter the history and the document stays.
+    Publish(4, 0x44);
+    EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 2 of 4"));
+    EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x22));
+    Trigger("Previous Capture");
+    EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x11));
+    EXPECT_FALSE(Action(*m_bar, "Previous Capture")->isEnabled());
+    Trigger("Next Capture");
+    EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 2 of 4"));
+
+    Trigger("Latest Capture");
+    EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 4 of 4"));
+    EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x44));
+    // Following again: the next capture is taken as it comes.
+    Publish(5, 0x55);
+    EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 5 of 5"));
+    EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x55));
+
+    // The dock lists what the history holds and shows a capture on a double-click.
+    m_bar->Dock()->show();
+    m_bar->Refresh();
+    auto* table = qobject_cast<QTableWidget*>(m_bar->Dock()->widget());
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rowCount(), 5);
+    EXPECT_EQ(table->item(2, 0)->text(), QStringLiteral("3"));
+    EXPECT_EQ(table->item(2, 2)->text(), QStringLiteral("64"));
+    emit table->cellDoubleClicked(2, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x33));
+    EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 3 of 5"));
+}
+
+TEST_F(HistoryBarTest, MarksAndFindsTheDifferencesFromTheReference) {
+    Publish(1, 0x10);
+    Trigger("Set as Reference");
+    EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 1 of 1 (reference 1)"));
+    Trigger("Pin Capture");
+    EXPECT_TRUE(m_bar->History().Entries().front().pinned);
+    Publish(2, 0x10, {{20, 0x13}, {21, 0x13}, {40, 0x12}});
+    EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 2 of 2 (reference 1)"));
+    EXPECT_FALSE(ShowsDifferenceMarks());
+
+    Trigger("Show Differences");
+    ASSERT_TRUE(m_doc->HasReference());
+    const std::vector<SampleRun>* runs = m_doc->Differences(*m_doc->m_signals.front());
+    ASSERT_NE(runs, nullptr);
+    EXPECT_EQ(*runs, (std::vector<SampleRun>{{20, 22}, {40, 41}}));
+    EXPECT_TRUE(ShowsDifferenceMarks());
+
+    // From the first sample shown, then from Marker 1 on; the second signal (bits 0..3) is
+    // selected: it differs at both places too.
+    std::next(m_doc->m_signals.begin())->get()->m_selected = true;
+    Trigger("Next Difference");
+    EXPECT_EQ(m_view->Marker1(), 20);
+    Trigger("Next Difference");
+    EXPECT_EQ(m_view->Marker1(), 40);
+    Trigger("Next Difference");
+    EXPECT_EQ(m_view->Marker1(), 40) << "none further";
+
+    Trigger("Show Differences");
+    EXPECT_FALSE(m_doc->HasReference());
+    EXPECT_FALSE(ShowsDifferenceMarks());
+}
+
+} // namespace

@@ -1,0 +1,427 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Finding things in a capture through the real main window: the Navigate toolbar's edges,
+// go-to commands, fit and sample period, the find strip under the documents, and the markers'
+// pane in the status bar, which comes back with the markers when a saved document is opened.
+#include "gui/FindBar.h"
+#include "app/KorvaneAppCore.h"
+#include "gui/MainFrame.h"
+#include "gui/NavigateBar.h"
+#include "model/KorvaneDoc.h"
+#include "tests/gui/FrameTest.h"
+#include "tests/gui/GuiTest.h"
+#include "view/KorvaneView.h"
+
+#include <QAccessible>
+#include <QFile>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+// Failures print the text.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const QStringList kCommands = {"Previous Edge",   "Next Edge",      "Find Value...",
+                               "Go to Trigger",   "Go to Marker 1", "Go to Marker 2",
+                               "Go to Sample...", "Zoom to Fit",    "Sample Period..."};
+
+class NavigateBarTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        m_toolBar = m_frame->findChild<QToolBar*>("Navigate");
+        ASSERT_NE(m_toolBar, nullptr);
+    }
+
+    // A new document of 200 samples: "strobe", one bit that rises at 5 and changes every 10
+    // samples after that, and "count", an 8-bit bus that counts every fourth sample.
+    CKorvaneDoc& OpenDocument() {
+        CKorvaneDoc* doc = m_frame->OnFileNew();
+        doc->RemoveAllSignals();
+        std::vector<uint32_t> strobe(200), count(200);
+        for (uint32_t i = 0; i < 200; ++i) {
+            strobe[i] = ((i + 5) / 10) & 1;
+            count[i] = i / 4;
+        }
+        const auto add = [doc](const char16_t* name, int32_t bits, const std::vector<uint32_t>& v) {
+            auto s = std::make_unique<CSignal>(&doc->m_signals);
+            s->m_name = name;
+            s->SetField(0, bits);
+            s->SetValues(v.data(), int32_t(v.size()));
+            doc->m_signals.push_back(std::move(s));
+        };
+        add(u"strobe", 1, strobe);
+        add(u"count", 8, count);
+        doc->m_triggerIndex = 100;
+        doc->SetModifiedFlag(false);
+        doc->UpdateAllViews();
+        m_frame->OnUpdateFrameMenu();
+        return *doc;
+    }
+
+    QAction* Action(const QString& text) const {
+        for (QAction* a : m_toolBar->actions())
+            if (a->text() == text)
+                return a;
+        ADD_FAILURE() << "no action " << text.toStdString();
+        return nullptr;
+    }
+    void Trigger(const QString& text) {
+        QAction* a = Action(text);
+        ASSERT_NE(a, nullptr);
+        ASSERT_TRUE(a->isEnabled()) << text.toStdString();
+        a->trigger();
+        QCoreApplication::processEvents();
+    }
+    // Triggers a command whose input dialog is answered with text; a message box that follows
+    // is read and dismissed. Returns what it said, empty when nothing followed.
+    QString Answer(const QString& command, const QString& text) {
+        QString said;
+        bool answered = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QInputDialog*>(modal); dialog && !answered) {
+                answered = true;
+                dialog->setTextValue(text);
+                dialog->accept();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                said = box->text();
+                box->accept();
+            }
+        });
+        poll.start(5);
+        Trigger(command);
+        EXPECT_TRUE(answered) << command.toStdString();
+        return said;
+    }
+    QString Pane() const {
+        for (QLabel* label : m_frame->statusBar()->findChildren<QLabel*>())
+            if (label->accessibleName() == "Markers")
+                return label->isVisible() ? label->text() : QString();
+        ADD_FAILURE() << "no markers pane";
+        return {};
+    }
+    QString Message() const { return m_frame->statusBar()->currentMessage(); }
+    CFindBar* Find() const { return m_frame->findChild<CFindBar*>(); }
+    CKorvaneView& View() const { return *m_frame->ActiveView(); }
+    // The sample in the middle of the trace area.
+    int32_t Centre() const { return int32_t(View().SampleAtX(100 + (View().width() - 100) / 2)); }
+
+    QToolBar* m_toolBar = nullptr;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(NavigateBarTest, ToolbarOffersItsCommandsByNameWithKeysNoOtherCommandUses) {
+    EXPECT_EQ(m_toolBar->windowTitle(), "Navigate");
+    QStringList texts, names;
+    for (QAction* a : m_toolBar->actions()) {
+        texts << a->text();
+        QAccessibleInterface* button =
+            QAccessible::queryAccessibleInterface(m_toolBar->widgetForAction(a));
+        ASSERT_NE(button, nullptr);
+        names << button->text(QAccessible::Name);
+        EXPECT_FALSE(a->isEnabled()) << "without a document: " << a->text().toStdString();
+        EXPECT_FALSE(a->shortcut().isEmpty()) << a->text().toStdString();
+    }
+    EXPECT_EQ(texts, kCommands);
+    EXPECT_EQ(names, kCommands);
+    // On the standard toolbar's row, right of it, with room for every command at the window's
+    // first size: none behind the overflow arrow.
+    QToolBar* standard = m_frame->findChild<QToolBar*>("Standard");
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(m_frame->toolBarArea(m_toolBar), Qt::TopToolBarArea);
+    EXPECT_EQ(m_toolBar->geometry().top(), standard->geometry().top());
+    EXPECT_GT(m_toolBar->geometry().left(), standard->geometry().left());
+    for (QAction* a : m_toolBar->actions())
+        EXPECT_TRUE(m_toolBar->widgetForAction(a)->isVisible()) << a->text().toStdString();
+
+    OpenDocument();
+    std::map<QString, QString> owner;
+    for (QAction* a : m_frame->findChildren<QAction*>()) {
+        for (const QKeySequence& key : a->shortcuts()) {
+            const auto [it, added] = owner.emplace(key.toString(), a->text());
+            EXPECT_TRUE(added) << key.toString().toStdString() << " is both "
+                               << it->second.toStdString() << " and " << a->text().toStdString();
+        }
+    }
+    for (const QString& command : kCommands) {
+        const bool needsMarker = command.startsWith("Go to Marker");
+        EXPECT_EQ(Action(command)->isEnabled(), !needsMarker) << command.toStdString();
+    }
+}
+
+TEST_F(NavigateBarTest, EdgesMoveMarker1AndThePaneFollows) {
+    OpenDocument();
+    EXPECT_EQ(Pane(), "M1: -  M2: -  D: -");
+    // Nothing selected: the first signal, from the first sample shown.
+    Trigger("Next Edge");
+    Trigger("Next Edge");
+    EXPECT_EQ(View().Marker1(), 15);
+    EXPECT_EQ(Pane(), "M1: 15  M2: -  D: -");
+    Trigger("Previous Edge");
+    EXPECT_EQ(View().Marker1(), 5);
+    Trigger("Previous Edge");
+    EXPECT_EQ(View().Marker1(), 5) << "no edge before the first";
+    EXPECT_EQ(Message(), "No edge before sample 5");
+    Trigger("Next Edge");
+    EXPECT_EQ(Message(), "") << "a step that found an edge clears the message";
+    EXPECT_EQ(View().Marker1(), 15);
+
+    // The selected signal is searched; an edge out of sight is scrolled to the middle.
+    std::next(View().GetDocument().m_signals.begin())->get()->m_selected = true;
+    View().SetMarker1(190);
+    Trigger("Next Edge");
+    EXPECT_EQ(View().Marker1(), 192);
+    EXPECT_NEAR(Centre(), 192, 1);
+    Trigger("Next Edge");
+    Trigger("Next Edge");
+    EXPECT_EQ(View().Marker1(), 196);
+    Trigger("Next Edge");
+    EXPECT_EQ(View().Marker1(), 196);
+    EXPECT_EQ(Message(), "No edge after sample 196");
+
+    // Without Marker 1, from the first sample shown, which counts itself.
+    View().ClearMarkers();
+    View().ScrollToSample(40);
+    Trigger("Next Edge");
+    EXPECT_EQ(View().Marker1(), 40);
+    View().ClearMarkers();
+    Trigger("Previous Edge");
+    EXPECT_EQ(View().Marker1(), 36);
+}
+
+TEST_F(NavigateBarTest, PaneShowsMarkersDistanceTimeAndEdges) {
+    CKorvaneDoc& doc = OpenDocument();
+    View().SetMarker1(15);
+    View().SetMarker2(45);
+    EXPECT_EQ(Pane(), "M1: 15  M2: 45  D: 30  edges: 3");
+    // The selection picks the signal whose edges are counted: count changes every 4 samples.
+    doc.m_signals.back()->m_selected = true;
+    m_frame->OnUpdateFrameMenu();
+    EXPECT_EQ(Pane(), "M1: 15  M2: 45  D: 30  edges: 8");
+    View().SetMarker2(-1);
+    EXPECT_EQ(Pane(), "M1: 15  M2: -  D: -");
+    View().SetMarker2(15);
+    EXPECT_EQ(Pane(), "M1: 15  M2: 15  D: 0  edges: 0");
+
+    doc.m_signals.back()->m_selected = false;
+    EXPECT_EQ(Answer("Sample Period...", "10 ns"), "");
+    View().SetMarker2(45);
+    EXPECT_EQ(Pane(), "M1: 15  M2: 45  D: 30 (300 ns, 3.333 MHz)  edges: 3");
+    View().SetMarker2(15);
+    EXPECT_EQ(Pane(), "M1: 15  M2: 15  D: 0 (0 s)  edges: 0");
+
+    // No document, no pane. (The period made it a change worth saving: not asked here.)
+    EXPECT_TRUE(doc.IsModified());
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(m_frame->CloseDocument(doc));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pane(), "");
+    EXPECT_FALSE(Action("Next Edge")->isEnabled());
+}
+
+TEST_F(NavigateBarTest, FindStripFindsRunsOfAValueBothWays) {
+    CKorvaneDoc& doc = OpenDocument();
+    doc.m_signals.back()->m_selected = true; // count, in hexadecimal
+    Trigger("Find Value...");
+    CFindBar* find = Find();
+    ASSERT_NE(find, nullptr);
+    ASSERT_TRUE(find->isVisible());
+    QStringList names;
+    for (QAction* a : find->actions())
+        if (QWidget* w = find->widgetForAction(a); w && !w->accessibleName().isEmpty())
+            names << w->accessibleName();
+    EXPECT_EQ(names,
+              (QStringList{"Value to find", "Find Previous", "Find Next", "Close Find Bar"}));
+    EXPECT_EQ(QApplication::focusWidget(), find->Edit());
+
+    QTest::keyClicks(find->Edit(), "x1?");
+    QTest::keyClick(find->Edit(), Qt::Key_Return);
+    EXPECT_EQ(View().Marker1(), 64) << "x10 starts at 64";
+    QTest::keyClick(find->Edit(), Qt::Key_Enter);
+    EXPECT_EQ(View().Marker1(), 68);
+    QTest::keyClick(find->Edit(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(View().Marker1(), 64);
+    QTest::keyClick(find->Edit(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(View().Marker1(), 64) << "none earlier";
+    EXPECT_EQ(Message(), "No match");
+
+    struct Case {
+        const char* text;
+        int32_t marker; // where Marker 1 ends from 64
+        const char* message;
+    };
+    const Case cases[] = {
+        {"x31", 196, ""}, // the last run
+        {"x40", 64, "No match"},
+        {"12", 72, ""}, // hexadecimal without a prefix
+        {"?8", 96, ""}, // any high digit: x18 is the next after x10
+    };
+    for (const Case& c : cases) {
+        View().SetMarker1(64);
+        find->Edit()->setText(QString::fromLatin1(c.text));
+        QTest::keyClick(find->Edit(), Qt::Key_Return);
+        EXPECT_EQ(View().Marker1(), c.marker) << c.text;
+        EXPECT_EQ(Message(), c.message) << c.text;
+    }
+    // A value the signal cannot hold says why.
+    find->Edit()->setText("x1FF");
+    QTest::keyClick(find->Edit(), Qt::Key_Return);
+    EXPECT_TRUE(Message().contains("x1FF")) << Message().toStdString();
+
+    // The binary signal takes its own digits; x is any bit there.
+    doc.m_signals.back()->m_selected = false;
+    View().ClearMarkers();
+    View().ScrollToSample(0);
+    find->Edit()->setText("1");
+    QTest::keyClick(find->Edit(), Qt::Key_Return);
+    EXPECT_EQ(View().Marker1(), 5);
+
+    QTest::keyClick(find->Edit(), Qt::Key_Escape);
+    EXPECT_FALSE(find->isVisible());
+}
+
+TEST_F(NavigateBarTest, GoToCommandsCentreTheirSample) {
+    OpenDocument();
+    View().SetZoom(40); // 22 samples in sight: every target lies out of it
+    Trigger("Go to Trigger");
+    EXPECT_NEAR(Centre(), 100, 1);
+    View().SetMarker1(150);
+    View().SetMarker2(60);
+    Trigger("Go to Marker 1");
+    EXPECT_NEAR(Centre(), 150, 1);
+    Trigger("Go to Marker 2");
+    EXPECT_NEAR(Centre(), 60, 1);
+    Trigger("Zoom to Fit");
+    EXPECT_EQ(View().FirstSample(), 0);
+    EXPECT_EQ(View().Layout().lastSample, 199);
+
+    View().SetZoom(40);
+    struct Case {
+        const char* period; // empty: none
+        const char* text;
+        int32_t centre; // -1: refused
+        const char* says;
+    };
+    const Case cases[] = {
+        {"", "120", 120, ""},
+        {"", " 27 ", 27, ""},
+        {"", "1.5us", -1, "time"},
+        {"", "-3", -1, "-3"},
+        {"", "200", -1, "Sample 200 lies beyond the capture, whose last sample is 199."},
+        {"10 ns", "1.5 us", 150, ""},
+        {"10 ns", "200 ns", 20, ""},
+        {"10 ns", "80", 80, ""},
+        {"10 ns", "2 ms", -1, "beyond the capture"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Answer("Sample Period...", QString::fromLatin1(c.period)), "");
+        View().ScrollToSample(0);
+        const int32_t before = Centre();
+        const QString said = Answer("Go to Sample...", c.text);
+        EXPECT_NEAR(Centre(), c.centre >= 0 ? c.centre : before, 1) << c.text;
+        if (c.centre >= 0) {
+            EXPECT_EQ(said, "") << c.text;
+        } else {
+            EXPECT_TRUE(said.contains(QString::fromLatin1(c.says)))
+                << c.text << ": " << said.toStdString();
+        }
+    }
+}
+
+TEST_F(NavigateBarTest, SamplePeriodTakesAPeriodOrARateAndCountsAsAChange) {
+    CKorvaneDoc& doc = OpenDocument();
+    struct Case {
+        const char* text;
+        std::optional<double> period; // what the document holds after
+        bool refused;
+    };
+    // A period, a rate, junk, a mix-up of m and M (refused, not read as a mega-second), and
+    // nothing, which takes the period away.
+    const Case cases[] = {
+        {"10 ns", 1e-8, false}, {"25 MHz", 4e-8, false},   {"fast", 4e-8, true},
+        {"1 Ms", 4e-8, true},   {"", std::nullopt, false}, {"  ", std::nullopt, false},
+        {"8ns", 8e-9, false},
+    };
+    for (const Case& c : cases) {
+        doc.SetModifiedFlag(false);
+        const std::optional<double> before = doc.m_samplePeriod;
+        const QString said = Answer("Sample Period...", QString::fromLatin1(c.text));
+        EXPECT_EQ(!said.isEmpty(), c.refused) << c.text << ": " << said.toStdString();
+        ASSERT_EQ(doc.m_samplePeriod.has_value(), c.period.has_value()) << c.text;
+        if (c.period) {
+            EXPECT_NEAR(*doc.m_samplePeriod, *c.period, *c.period * 1e-12) << c.text;
+        }
+        EXPECT_EQ(doc.IsModified(), doc.m_samplePeriod != before) << c.text;
+    }
+    // The dialog offers the period it holds; taking it back unchanged changes nothing.
+    doc.SetModifiedFlag(false);
+    QString offered;
+    WhenModal([&offered](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        offered = dialog->textValue();
+        dialog->accept();
+    });
+    Trigger("Sample Period...");
+    EXPECT_EQ(offered, "8 ns");
+    EXPECT_FALSE(doc.IsModified());
+    // Cancel changes nothing either.
+    WhenModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        dialog->setTextValue("1 s");
+        dialog->reject();
+    });
+    Trigger("Sample Period...");
+    EXPECT_EQ(doc.m_samplePeriod, 8e-9);
+}
+
+TEST_F(NavigateBarTest, MarkersAndPeriodComeBackWithTheSavedDocument) {
+    CKorvaneDoc& doc = OpenDocument();
+    EXPECT_EQ(Answer("Sample Period...", "10 ns"), "");
+    Trigger("Next Edge");
+    Trigger("Next Edge");
+    ASSERT_EQ(Pane(), "M1: 15  M2: -  D: -");
+    const QString saved = m_dir.filePath("placed.KRVN");
+    ASSERT_TRUE(m_frame->DoSave(doc, saved));
+    EXPECT_FALSE(doc.IsModified());
+    // The document's own bytes are what a save that knows nothing of the file beside it
+    // writes.
+    const QString bare = m_dir.filePath("bare.KRVN");
+    std::string error;
+    ASSERT_TRUE(doc.OnSaveDocument(bare.toStdString(), error)) << error;
+    QFile a(saved), b(bare);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+    EXPECT_FALSE(QFile::exists(bare + ".korvane"));
+
+    ASSERT_TRUE(m_frame->CloseDocument(doc));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Pane(), "");
+    CKorvaneDoc* reopened = m_frame->OpenDocumentFile(saved);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(Pane(), "M1: 15  M2: -  D: -");
+    EXPECT_EQ(reopened->m_samplePeriod, 1e-8);
+    EXPECT_TRUE(Action("Go to Marker 1")->isEnabled());
+    EXPECT_FALSE(Action("Go to Marker 2")->isEnabled());
+}
+
+} // namespace
