@@ -13,6 +13,8 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 DeviceFinder::DeviceFinder(std::vector<std::string> onlyAdapters, LinkTimings timings)
@@ -24,9 +26,39 @@ void DeviceFinder::Discover() {
         Probe(std::string());
         return;
     }
-    // Index loop: the list is not touched during the pass, but stays valid if it were.
-    for (size_t i = 0; i < m_adapters.size(); ++i)
-        Probe(m_adapters[i]);
+    // Each probe waits a second for replies whatever it finds, so probing the adapters one
+    // after the other makes a pass last a second per adapter; side by side it lasts one.
+    const size_t count = m_adapters.size();
+    std::vector<std::vector<Reply>> replies(count);
+    std::vector<std::thread> probes;
+    probes.reserve(count);
+    for (size_t i = 1; i < count; ++i) {
+        try {
+            probes.emplace_back([this, i, &replies] { Collect(m_adapters[i], replies[i]); });
+        } catch (const std::system_error&) {
+            // No thread to be had: this probe runs on the pass's thread, after the others.
+            probes.emplace_back();
+        }
+    }
+    Collect(m_adapters[0], replies[0]);
+    for (size_t i = 1; i < count; ++i) {
+        std::thread& probe = probes[i - 1];
+        if (probe.joinable())
+            probe.join();
+        else
+            Collect(m_adapters[i], replies[i]);
+    }
+    for (const std::vector<Reply>& r : replies)
+        HandleAll(r);
+}
+
+void DeviceFinder::HandleAll(const std::vector<Reply>& replies) {
+    for (const Reply& r : replies) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        from.sin_addr.s_addr = r.sender;
+        HandleReply(from, r.bytes.data(), r.bytes.size());
+    }
 }
 
 bool DeviceFinder::GetAnalyzer(int index, int& port, std::string& address) const {
@@ -80,6 +112,12 @@ void DeviceFinder::EnumerateAdapters() {
 }
 
 void DeviceFinder::Probe(const std::string& adapter) {
+    std::vector<Reply> replies;
+    Collect(adapter, replies);
+    HandleAll(replies);
+}
+
+void DeviceFinder::Collect(const std::string& adapter, std::vector<Reply>& replies) const {
     // Closed on every way out.
     UdpSocket socket;
     if (!socket.Create())
@@ -127,7 +165,7 @@ void DeviceFinder::Probe(const std::string& adapter) {
             break; // time-out, error, or an empty datagram
         if (from.sin_family != AF_INET)
             continue;
-        HandleReply(from, buffer, size_t(n));
+        replies.push_back(Reply{from.sin_addr.s_addr, std::vector<uint8_t>(buffer, buffer + n)});
     }
 }
 

@@ -3,7 +3,8 @@
 // One discovery run: broadcasts the one-byte request from every adapter address of the host
 // (or only from the addresses it was given) and keeps one DeviceEntry per distinct
 // (type, port, address) that answered. Short-lived and used by one thread only; a pass
-// blocks that thread about one second per adapter. Holds no socket between passes.
+// blocks that thread about one second whatever the number of adapters, since the adapters
+// are probed side by side on threads of the pass's own. Holds no socket between passes.
 
 #include "link/LinkTimings.h"
 #include "link/Protocol.h"
@@ -34,7 +35,8 @@ public:
     // so discovery never reaches beyond the adapters named here.
     explicit DeviceFinder(std::vector<std::string> onlyAdapters = {}, LinkTimings timings = {});
 
-    // One discovery pass: a probe from every adapter address, one after the other.
+    // One discovery pass: a probe from every adapter address, all at once. The entries come
+    // in the order one probe after the other would list them: by adapter, then by arrival.
     void Discover();
     // The index-th logic analyzer (0-based, in the order of first replies).
     bool GetAnalyzer(int index, int& port, std::string& address) const;
@@ -48,11 +50,21 @@ public:
     // (type, port, sender) unless already listed; anything else is ignored.
     void HandleReply(const sockaddr_in& from, const uint8_t* data, size_t length);
 
+    // One datagram a probe received, kept until the pass hands it to HandleReply.
+    struct Reply {
+        uint32_t sender = 0; // network byte order
+        std::vector<uint8_t> bytes;
+    };
+
     std::vector<DeviceEntry> m_entries;  // only grows
     std::vector<std::string> m_adapters; // only grows
 
 private:
     void AddAdapter(const std::string& address);
+    // Probe's sending and collecting; touches nothing of the finder but its timings, so that
+    // several run at once.
+    void Collect(const std::string& adapter, std::vector<Reply>& replies) const;
+    void HandleAll(const std::vector<Reply>& replies);
 
     std::vector<std::string> m_onlyAdapters;
     LinkTimings m_timings;

@@ -3,13 +3,17 @@
 // a peer namespace made with `ip netns add` holds the scripted analyzer answering on both.
 
 #include "link/DeviceFinder.h"
+#include "link/HostAddresses.h"
 #include "tests/link/EngineHarness.h"
 #include "tests/link/Responder.h"
 #include "tests/support/NetNamespace.h"
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 
 using namespace linktest;
 
@@ -69,39 +73,67 @@ TEST_F(TwoAdapters, EnumerationListsTheFirstAddressOfEveryInterfaceThatIsUp) {
               (std::vector<std::string>{"127.0.0.1", "10.201.1.1", "10.201.2.1", "10.201.3.1"}));
 }
 
-TEST_F(TwoAdapters, TwoProbesOneAfterTheOther) {
-    Responder analyzer(AnswerAsAnalyzer(7000), "/run/netns/" + s_ns);
+size_t CountFrom(const std::vector<Received>& requests, const std::string& address) {
+    size_t n = 0;
+    for (const Received& r : requests)
+        n += AddressText(r.from) == address ? 1 : 0;
+    return n;
+}
+
+TEST_F(TwoAdapters, TwoProbesSideBySideListedInAdapterOrder) {
+    // The analyzer answers the first adapter only once the second adapter's request has come:
+    // probes one after the other would have closed the first probe's socket by then.
+    std::mutex mutex;
+    std::optional<Received> first;
+    Responder analyzer(
+        [&](const Received& q, UdpPeer& self) {
+            std::lock_guard<std::mutex> hold(mutex);
+            if (AddressText(q.from) == "10.201.1.1") {
+                first = q;
+                return;
+            }
+            if (first)
+                self.SendTo(first->from, DiscoveryReply(kLA, 7000));
+            self.SendTo(q.from, DiscoveryReply(kLA, 7000));
+        },
+        "/run/netns/" + s_ns);
     ASSERT_TRUE(analyzer.Ok());
     DeviceFinder finder({"10.201.1.1", "10.201.2.1"});
     finder.Discover();
 
     const std::vector<Received> q = analyzer.Requests();
-    ASSERT_EQ(q.size(), 4u);
-    EXPECT_EQ(AddressText(q[0].from), "10.201.1.1");
-    EXPECT_EQ(AddressText(q[1].from), "10.201.1.1");
-    EXPECT_EQ(AddressText(q[2].from), "10.201.2.1");
-    EXPECT_EQ(AddressText(q[3].from), "10.201.2.1");
-
+    EXPECT_EQ(CountFrom(q, "10.201.1.1"), 2u);
+    EXPECT_EQ(CountFrom(q, "10.201.2.1"), 2u);
     ASSERT_EQ(finder.m_entries.size(), 2u);
     EXPECT_EQ(finder.m_entries[0].address, "10.201.1.2");
     EXPECT_EQ(finder.m_entries[1].address, "10.201.2.2");
     EXPECT_EQ(finder.m_entries[1].port, 7000);
 }
 
-TEST_F(TwoAdapters, EveryAdapterOfTheHostProbedInOrder) {
+TEST_F(TwoAdapters, OwnAddressesAreEveryInterfacesAndTheLoopbackNetworks) {
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true},   {"127.9.8.7", true},   {"10.201.1.1", true},
+        {"10.201.1.9", true},  {"10.201.3.1", true}, // a second address; an interface down
+        {"10.201.1.2", false}, {"10.201.2.2", false}, {"192.0.2.1", false},
+        {"", false},           {"host", false},
+    };
+    for (const auto& [address, own] : cases)
+        EXPECT_EQ(IsOwnAddress(address), own) << address;
+}
+
+TEST_F(TwoAdapters, EveryAdapterOfTheHostProbed) {
     Responder analyzer(AnswerAsAnalyzer(7001), "/run/netns/" + s_ns);
     ASSERT_TRUE(analyzer.Ok());
-    // A listener here sees the local copy of every broadcast, so the order of all probes.
+    // A listener here sees the local copy of every broadcast, so every probe.
     Responder local(nullptr);
     ASSERT_TRUE(local.Ok());
     DeviceFinder finder;
     finder.Discover();
 
-    std::vector<std::string> from;
-    for (const Received& r : local.Requests())
-        from.push_back(AddressText(r.from));
-    EXPECT_EQ(from, (std::vector<std::string>{"127.0.0.1", "127.0.0.1", "10.201.1.1", "10.201.1.1",
-                                              "10.201.2.1", "10.201.2.1"}));
+    const std::vector<Received> seen = local.Requests();
+    EXPECT_EQ(seen.size(), 6u);
+    for (const char* adapter : {"127.0.0.1", "10.201.1.1", "10.201.2.1"})
+        EXPECT_EQ(CountFrom(seen, adapter), 2u) << adapter;
     EXPECT_EQ(analyzer.Requests().size(), 4u);
     ASSERT_EQ(finder.m_entries.size(), 2u);
     EXPECT_EQ(finder.m_entries[0].address, "10.201.1.2");
