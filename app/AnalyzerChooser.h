@@ -14,6 +14,8 @@ public:
     virtual void SetTexts(const std::string& title, const std::string& mainInstruction,
                           const std::string& content) = 0;
     virtual void AddCommandControl(int id, const std::string& caption, bool enabled) = 0;
+    // A line under the caption of the button added with this id; a chooser may leave it out.
+    virtual void SetCommandNote(int /*id*/, const std::string& /*note*/) {}
     // Returns the id of the button pressed; kIdCancel for Cancel or closing.
     virtual int DoModal() = 0;
 };

@@ -3,10 +3,12 @@
 
 #include "app/AnalyzerChooser.h"
 #include "link/DeviceFinder.h"
+#include "link/HostAddresses.h"
 #include "platform/Sleep.h"
 #include "platform/SocketLibrary.h"
 
 #include <cstdio>
+#include <utility>
 
 bool CKorvaneAppCore::StartSockets(std::FILE* out) {
     int rc = SocketLibraryStartup();
@@ -26,13 +28,20 @@ static int CountAnalyzers(const DeviceFinder& finder) {
 }
 
 void CKorvaneAppCore::SelectAnalyzer(IAnalyzerChooser& chooser) {
+    OfferAnalyzers(DiscoverAnalyzers(m_adapterFilter, m_link.Timings()), chooser);
+}
+
+DeviceFinder CKorvaneAppCore::DiscoverAnalyzers(std::vector<std::string> adapters,
+                                                LinkTimings timings) {
+    DeviceFinder finder(std::move(adapters), timings);
+    finder.Discover();
+    SleepMs(timings.pacingMs);
+    finder.Discover();
+    return finder;
+}
+
+void CKorvaneAppCore::OfferAnalyzers(const DeviceFinder& finder, IAnalyzerChooser& chooser) {
     chooser.SetTexts("Select FPGA", "Select wanted FPGA/Logic Analyzer", "");
-
-    DeviceFinder finder(m_adapterFilter, m_link.Timings());
-    finder.Discover();
-    SleepMs(m_link.Timings().pacingMs);
-    finder.Discover();
-
     int count = CountAnalyzers(finder);
     if (count == 0) {
         // Nobody answered yet: the worker keeps searching and takes the first that does.
@@ -45,6 +54,10 @@ void CKorvaneAppCore::SelectAnalyzer(IAnalyzerChooser& chooser) {
         std::string address;
         finder.GetAnalyzer(i, port, address);
         chooser.AddCommandControl(kFirstAnalyzerId + i, address + ":" + std::to_string(port), true);
+        // Two programs on one machine each offer both simulated analyzers: the note and the
+        // port tell this machine's own from a board on the network.
+        if (IsOwnAddress(address))
+            chooser.SetCommandNote(kFirstAnalyzerId + i, "on this computer");
     }
     int id = chooser.DoModal();
     // Compared unsigned so that Cancel and every id below the first button fall outside.

@@ -7,13 +7,13 @@
 // half-way without it. User-interface thread only.
 
 #include "link/CaptureLink.h"
+#include "link/DeviceFinder.h"
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 class IAnalyzerChooser;
-class DeviceFinder;
 
 class CKorvaneAppCore {
 public:
@@ -29,6 +29,11 @@ public:
     // Two discovery passes, the chooser, and the worker on the chosen analyzer. With no
     // analyzer answering, the worker starts at once and searches by itself.
     void SelectAnalyzer(IAnalyzerChooser& chooser);
+    // The selection's two discovery passes alone. Uses nothing of a core but what it is given,
+    // so any thread may run it: the window runs it beside its own thread and paints meanwhile.
+    static DeviceFinder DiscoverAnalyzers(std::vector<std::string> adapters, LinkTimings timings);
+    // The rest of the selection over what the passes found: the chooser, then the worker.
+    void OfferAnalyzers(const DeviceFinder& finder, IAnalyzerChooser& chooser);
     // Uses this analyzer without discovery and starts the worker.
     bool UseAnalyzer(const std::string& address, int port);
     // Starts the worker on the engine unless it was started before (see CCaptureLink::Start).

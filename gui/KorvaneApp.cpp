@@ -34,7 +34,7 @@ bool CKorvaneApp::InitInstance(const KorvaneOptions& options) {
         return false;
     if (!m_core.StartSockets(stdout))
         return true; // runs on without selection and without a worker
-    SelectAnalyzer();
+    BeginSelectAnalyzer();
     return true;
 }
 
@@ -57,15 +57,38 @@ bool CKorvaneApp::StartSimulator(int samplesLog2) {
     return true;
 }
 
-void CKorvaneApp::SelectAnalyzer() {
+void CKorvaneApp::BeginSelectAnalyzer() {
+    if (m_discovery.joinable())
+        return;
+    m_news = std::make_unique<QObject>();
+    // The passes block for a second each: on the window's thread nothing would be drawn or
+    // answered until they end.
+    m_discovery =
+        std::thread([this, adapters = m_core.m_adapterFilter, timings = m_core.m_link.Timings()] {
+            m_found = CKorvaneAppCore::DiscoverAnalyzers(adapters, timings);
+            QMetaObject::invokeMethod(
+                m_news.get(), [this] { OfferAnalyzers(); }, Qt::QueuedConnection);
+        });
+}
+
+void CKorvaneApp::OfferAnalyzers() {
+    if (m_discovery.joinable())
+        m_discovery.join();
+    if (!m_found || m_exited)
+        return;
+    const DeviceFinder found = std::move(*m_found);
+    m_found.reset();
     CTaskDialog chooser(m_frame.get());
-    m_core.SelectAnalyzer(chooser);
+    m_core.OfferAnalyzers(found, chooser);
 }
 
 int CKorvaneApp::ExitInstance() {
     if (m_exited)
         return 0;
     m_exited = true;
+    // A pass ends a second after it began at most; the worker is not started after it.
+    if (m_discovery.joinable())
+        m_discovery.join();
     const int rc = m_core.ExitInstance();
     if (m_sim)
         m_sim->Stop();

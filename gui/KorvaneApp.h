@@ -8,8 +8,11 @@
 #include "app/KorvaneOptions.h"
 
 #include <memory>
+#include <optional>
+#include <thread>
 
 class CMainFrame;
+class QObject;
 class SimAnalyzer;
 
 class CKorvaneApp {
@@ -25,16 +28,25 @@ public:
     // Stops the worker and the simulator and cleans the socket library up. Runs once, also
     // after a start-up that failed half-way.
     int ExitInstance();
-    // Discovery, the chooser over the main frame, and the worker on the chosen analyzer.
-    void SelectAnalyzer();
+    // Discovery on a thread of its own, so that the window shows its document and answers
+    // meanwhile; when both passes have ended, the chooser over the main frame and the worker
+    // on the chosen analyzer, from the event loop.
+    void BeginSelectAnalyzer();
+    // Discovery runs (or has ended and the chooser is still to come).
+    bool Discovering() const { return m_discovery.joinable(); }
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
 
 private:
     bool StartSimulator(int samplesLog2);
+    void OfferAnalyzers();
 
     CKorvaneAppCore m_core;
     std::unique_ptr<SimAnalyzer> m_sim;
     std::unique_ptr<CMainFrame> m_frame; // views read the engine: goes before it
+    std::optional<DeviceFinder> m_found; // the discovery thread's, until it is joined
+    std::thread m_discovery;
+    // Takes the discovery's news to the event loop; goes first, so none comes after.
+    std::unique_ptr<QObject> m_news;
     bool m_exited = false;
 };

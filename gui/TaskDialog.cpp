@@ -44,6 +44,12 @@ void CTaskDialog::AddCommandControl(int id, const std::string& caption, bool ena
     if (m_commands->isEmpty())
         button->setFocus();
     m_commands->addWidget(button);
+    m_buttons[id] = button;
+}
+
+void CTaskDialog::SetCommandNote(int id, const std::string& note) {
+    if (auto it = m_buttons.find(id); it != m_buttons.end())
+        it->second->setDescription(QString::fromStdString(note));
 }
 
 int CTaskDialog::DoModal() {

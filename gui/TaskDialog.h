@@ -8,6 +8,9 @@
 
 #include <QDialog>
 
+#include <map>
+
+class QCommandLinkButton;
 class QLabel;
 class QVBoxLayout;
 
@@ -19,6 +22,8 @@ public:
     void SetTexts(const std::string& title, const std::string& mainInstruction,
                   const std::string& content) override;
     void AddCommandControl(int id, const std::string& caption, bool enabled) override;
+    // The command link's description.
+    void SetCommandNote(int id, const std::string& note) override;
     // Shows the dialog over the active window; Cancel and closing give kIdCancel.
     int DoModal() override;
 
@@ -28,4 +33,5 @@ private:
     QLabel* m_instruction;
     QLabel* m_content;
     QVBoxLayout* m_commands;
+    std::map<int, QCommandLinkButton*> m_buttons;
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,6 +34,7 @@ public:
         m_buttons.emplace_back(id, caption);
         EXPECT_TRUE(enabled);
     }
+    void SetCommandNote(int id, const std::string& note) override { m_notes[id] = note; }
     int DoModal() override {
         ++m_shown;
         if (m_pick < 0 || m_pick >= static_cast<int>(m_buttons.size()))
@@ -44,6 +46,7 @@ public:
     int m_shown = 0;
     std::string m_title, m_instruction, m_content;
     std::vector<std::pair<int, std::string>> m_buttons;
+    std::map<int, std::string> m_notes;
 };
 
 std::unique_ptr<SimAnalyzer> StartSim(uint32_t type = 0xFE010111) {
@@ -104,6 +107,7 @@ TEST(SelectAnalyzer, OffersEachAnalyzerOnceAndStartsTheWorkerOnTheChosenOne) {
     std::vector<std::string> expected;
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(chooser.m_buttons[i].first, 10 + i);
+        EXPECT_EQ(chooser.m_notes[10 + i], "on this computer");
         expected.push_back("127.0.0.1:" + std::to_string(sims[i]->CommandPort()));
     }
     for (const std::string& caption : expected) {
