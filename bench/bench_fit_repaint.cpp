@@ -11,10 +11,10 @@
 
 #include "model/KorvaneDoc.h"
 #include "model/Signal.h"
+#include "tests/support/TraceWalk.h"
 #include "view/ChangeWalk.h"
 #include "view/DC.h"
 #include "view/KorvaneView.h"
-#include "view/TraceWalk.h"
 
 #include "bench/CounterWords.h"
 #include "bench/RatioReporter.h"

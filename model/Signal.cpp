@@ -52,6 +52,9 @@ void CSignal::Resize(int32_t n) {
         m_values = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(n));
         m_capacity = n;
     }
+    // The summary's room too, before the values are counted: a summary that cannot grow leaves
+    // the signal as it was, never holding values its summary does not describe.
+    m_changes.Reserve(n);
     m_count = n;
 }
 

@@ -4,10 +4,9 @@
 // instead of visiting every visible value the walks jump from change to change, and from one
 // column of the trace to the next where many values share a column (the curve takes each
 // column's value range from the summary), so that a paint costs about the same however many
-// samples each unit shows. They hand over exactly the runs of the walks over every sample in
-// view/TraceWalk.h, with the same signatures, and fall back on those where the summary does
-// not describe the values. The drawing entry points here paint what they hand over with the
-// painters of view/TracePaint.h.
+// samples each unit shows. They hand over exactly the runs a walk over every sample would (the
+// tests hold that walk and compare the two). The drawing entry points here paint what they
+// hand over with the painters of view/TracePaint.h.
 // User-interface thread only.
 
 #include "model/ChangeIndex.h"
@@ -15,15 +14,15 @@
 #include "view/AnalogScale.h"
 #include "view/DC.h"
 #include "view/TraceRuns.h"
-#include "view/TraceWalk.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 
 namespace change_walk {
-// The summary describes the values only when it was built from this many of them; a store
-// written some other way is walked sample by sample rather than wrongly.
+// The summary describes the values only when it was built from this many of them. A signal
+// keeps it so (its writes reserve the summary's room before they count the values); should a
+// store ever be written some other way, nothing is drawn from it rather than something wrong.
 inline bool SummaryCurrent(const CSignal& signal) {
     return signal.Changes().Count() == signal.Count();
 }
@@ -39,12 +38,11 @@ bool MappingBreaksWithin(const AnalogScale& scale, uint32_t lo, uint32_t hi);
 // closes it. A run that ends in the column right after the one before it is 1 unit wide and
 // is drawn without its values: the column is found from the nodes of the summary without
 // reading them, which is what keeps dense stretches from touching the values' memory in every
-// column.
+// column. The step is never 0 (view/ViewGeometry.h).
 template <class Sink>
 void ChangeRuns(const CSignal& signal, int32_t first, int32_t last, int32_t left, int32_t step,
                 uint32_t mask, Sink&& sink) {
     if (step == 0 || !change_walk::SummaryCurrent(signal)) {
-        WalkRuns(signal, first, last, left, step, mask, sink);
         return;
     }
     const CChangeIndex& changes = signal.Changes();
@@ -104,15 +102,24 @@ void ChangeRuns(const CSignal& signal, int32_t first, int32_t last, int32_t left
 template <class Sink>
 void ChangeAnalogRuns(const CSignal& signal, const AnalogScale& scale, int32_t first, int32_t last,
                       int32_t left, int32_t step, int32_t y0, int32_t down, Sink&& sink) {
-    // At step -1 or above every value has a column or slot of its own: the walk is as short as
-    // the trace.
-    if (step >= -1 || !change_walk::SummaryCurrent(signal)) {
-        WalkAnalogRuns(signal, scale, first, last, left, step, y0, down, sink);
+    if (!change_walk::SummaryCurrent(signal)) {
         return;
     }
     const uint32_t* values = signal.Values();
-    const CChangeIndex& changes = signal.Changes();
     const auto y = [&](uint32_t v) { return AnalogValueToY(v, scale, y0, down); };
+    // At step -1 or above every value has a column or slot of its own: the walk is as short as
+    // the trace.
+    if (step >= -1) {
+        const int32_t width = step > 0 ? step : 1;
+        int32_t x = left;
+        for (int32_t i = first; i <= last; ++i) {
+            const int32_t at = y(values[i]);
+            sink(AnalogRun{x, x + width, at, at, at});
+            x += width;
+        }
+        return;
+    }
+    const CChangeIndex& changes = signal.Changes();
     const int64_t k = -int64_t{step};
     const int64_t columns = (int64_t{last} - first + 1) / k;
     for (int64_t c = 0; c < columns; ++c) {

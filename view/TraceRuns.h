@@ -2,8 +2,8 @@
 #pragma once
 // What a trace is drawn from: runs of equal values laid out along the trace, handed left to
 // right by one of two walks with one signature, to the one painter of each kind of row
-// (view/TracePaint.h). The walk over every sample (view/TraceWalk.h) is the reference; the walk
-// over the change summary (view/ChangeWalk.h) must hand over the same runs.
+// (view/TracePaint.h). The walk over the change summary (view/ChangeWalk.h) must hand over the
+// runs a walk over every sample would: the tests keep that walk as their reference.
 // Plain data; user-interface thread only, as the signal the walks read.
 
 #include <cstdint>

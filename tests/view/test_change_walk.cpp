@@ -5,10 +5,10 @@
 // paper.
 
 #include "model/ChangeIndex.h"
+#include "tests/support/TraceWalk.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/ChangeWalk.h"
 #include "view/DC.h"
-#include "view/TraceWalk.h"
 
 #include <QPainter>
 

@@ -7,11 +7,11 @@
 // trace's left edge to the column of the last sample.
 
 #include "model/ChangeIndex.h"
+#include "tests/support/TraceWalk.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/AnalogScale.h"
 #include "view/ChangeWalk.h"
 #include "view/TraceRuns.h"
-#include "view/TraceWalk.h"
 #include "view/ViewGeometry.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The reference walks: every visible value is visited once, and where a run of equal values
-// ends the run is handed on; the curve hands on one slot per sample, or one column per k
-// samples with the range of their y. They are the reference of what a trace shows: a faster
-// walk must hand over the same runs (view/TraceRuns.h). The drawing entry points here paint
-// what the walks hand over with the painters of view/TracePaint.h.
+// The tests' reference walks, and what the benchmarks measure the summary's walks against:
+// every visible value is visited once, and where a run of equal values ends the run is handed
+// on; the curve hands on one slot per sample, or one column per k samples with the range of
+// their y. They are the reference of what a trace shows: the summary's walks
+// (view/ChangeWalk.h) must hand over the same runs (view/TraceRuns.h). The drawing entry points
+// here paint what the walks hand over with the painters of view/TracePaint.h.
 // User-interface thread only.
 
 #include "model/Signal.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "view/TraceWalk.h"
+#include "tests/support/TraceWalk.h"
 
 #include "view/TracePaint.h"
 
