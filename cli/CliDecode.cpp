@@ -6,8 +6,12 @@
 #include "decode/DecoderLibrary.h"
 #include "decode/DocumentWords.h"
 
+#include "model/AnnotationFilter.h"
+#include "platform/OutStream.h"
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -27,6 +31,28 @@ std::string Reason(const StackOutcome& outcome) {
     const size_t eol = std::min(outcome.error.find('\n'), outcome.error.size());
     return outcome.error.substr(0, eol) + " (give it one with --sample-period)" +
            outcome.error.substr(eol);
+}
+
+// The annotations whose texts match, on standard output in the export's form.
+bool PrintMatches(const DecodeResult& result, const std::string& text) {
+    CAnnotationFilter filter;
+    std::string error;
+    if (!filter.Parse(text, error)) {
+        std::fprintf(stderr, "korvane-cli: --find-annotation: %s\n", error.c_str());
+        return false;
+    }
+    std::fflush(stdout);
+    COutStream out(1);
+    for (const StackOutcome& stack : result.stacks)
+        for (const Annotation& a : stack.annotations)
+            if (filter.Matches(a.texts))
+                CAnnotationWriter::StreamOne(stack, a, out);
+    if (!out.Flush()) {
+        std::fprintf(stderr, "korvane-cli: --find-annotation: standard output: %s\n",
+                     std::strerror(out.SystemError()));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -102,13 +128,16 @@ int CCliDecode::Run(const CliOptions& o, const CKorvaneDoc& doc, const std::atom
             rc = kExitUsage;
     }
     std::string error;
-    if (!CAnnotationWriter::Write(result, o.exportAnnotations, error)) {
+    if (!o.exportAnnotations.empty() &&
+        !CAnnotationWriter::Write(result, o.exportAnnotations, error)) {
         std::fprintf(stderr, "korvane-cli: %s\n", error.c_str());
         return kExitFailed;
     }
-    if (!o.quiet)
+    if (!o.quiet && !o.exportAnnotations.empty())
         std::fprintf(stderr, "korvane-cli: annotations written to %s\n",
                      o.exportAnnotations.c_str());
+    if (o.findsAnnotation && !PrintMatches(result, o.findAnnotation))
+        return kExitFailed;
     if (result.cancelled) {
         std::fprintf(stderr, "korvane-cli: decoding interrupted; the annotations go as far as "
                              "it came\n");

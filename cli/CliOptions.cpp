@@ -2,6 +2,7 @@
 #include "cli/CliOptions.h"
 
 #include "decode/DecodeSpec.h"
+#include "model/AnnotationFilter.h"
 #include "model/SampleTime.h"
 #include "platform/ProgramVersion.h"
 
@@ -163,6 +164,28 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                    "CLASS: TEXT (sample numbers, decoder id, annotation class id, text)")
         ->type_name("FILE")
         ->needs(decode);
+    CLI::Option* find =
+        app.add_option("--find-annotation", o.findAnnotation,
+                       "With --decode: print the annotations whose text holds TEXT (any case; "
+                       "a leading / makes it a regular expression), in the "
+                       "--export-annotations form")
+            ->type_name("TEXT")
+            ->needs(decode)
+            ->check([](const std::string& s) {
+                CAnnotationFilter filter;
+                std::string error;
+                return filter.Parse(s, error) ? std::string() : error;
+            });
+    CLI::Option* measure =
+        app.add_option("--measure", o.measures,
+                       "Print statistics of the document's signal NAME, one line a quantity: "
+                       "NAME QUANTITY count min mean max stddev (repeatable)")
+            ->type_name("NAME");
+    app.add_option("--range", o.measureRange,
+                   "Measure over the samples A to B (or times, such as 2us:5us, once a sample "
+                   "period is known) instead of the whole capture")
+        ->type_name("A:B")
+        ->needs(measure);
     app.add_flag("--list-decoders", o.listDecoders,
                  "List the protocol decoders --decode takes, id and name, then exit");
     app.add_flag("-q,--quiet", o.quiet, "No progress on standard error");
@@ -199,11 +222,14 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     for (const auto& f : files)
         if (app.count(f.option) > 0 && f.value.empty())
             return UsageError(std::string(f.option) + " needs a file name, not an empty one");
-    if (!o.decodes.empty() && o.exportAnnotations.empty())
-        return UsageError("--decode writes what it finds with --export-annotations FILE");
-    if (period->count() > 0 && o.exportVcd.empty() && o.saveTo.empty() && o.decodes.empty())
+    o.findsAnnotation = find->count() > 0;
+    if (!o.decodes.empty() && o.exportAnnotations.empty() && !o.findsAnnotation)
+        return UsageError("--decode writes what it finds with --export-annotations FILE or "
+                          "prints it with --find-annotation TEXT");
+    if (period->count() > 0 && o.exportVcd.empty() && o.saveTo.empty() && o.decodes.empty() &&
+        o.measures.empty())
         return UsageError("--sample-period needs something to apply it to: --export-vcd, "
-                          "--save or --decode");
+                          "--save, --decode or --measure");
     if (o.captures == 0 && o.docIn.empty())
         return UsageError("--captures 0 takes no capture, so it needs a document to convert "
                           "(--doc FILE.KRVN)");

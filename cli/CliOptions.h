@@ -29,6 +29,10 @@ struct CliOptions {
     SamplePeriod samplePeriod;
     std::vector<std::string> decodes; // decoder stacks, each as sigrok-cli's -P writes one
     std::string exportAnnotations;
+    std::string findAnnotation; // printed in the --export-annotations form when set
+    bool findsAnnotation = false;
+    std::vector<std::string> measures; // signal names, each measured over measureRange
+    std::string measureRange;          // "A:B" as given; empty for the whole capture
     bool listDecoders = false;
     std::string historyDir; // each capture taken saved there as its own numbered document
     bool quiet = false;

@@ -2,6 +2,7 @@
 #include "cli/CliSession.h"
 
 #include "cli/CliDecode.h"
+#include "cli/CliMeasure.h"
 #include "cli/CliOutputs.h"
 #include "cli/CliWatch.h"
 #include "cli/ConsoleChooser.h"
@@ -458,6 +459,11 @@ int RunCliSession(const CliOptions& o) {
         ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error,
                                        SamplePeriodFromSeconds(doc.m_samplePeriod.value_or(0))),
                      o.exportVcd, error, o.quiet, "value change dump", taken);
+    if (!o.measures.empty()) {
+        const int measured = RunMeasure(o, doc);
+        if (measured != kExitOk && rc == kExitOk)
+            rc = measured;
+    }
     if (!o.decodes.empty()) {
         g_cancelDecode.store(false);
         const int decoded = decode.Run(o, doc, g_cancelDecode);

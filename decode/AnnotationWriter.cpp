@@ -20,19 +20,23 @@ void CAnnotationWriter::Stream(const DecodeResult& result, COutStream& out) {
         for (const Annotation& a : stack.annotations) {
             if (out.Failed())
                 return;
-            PutNumber(out, a.start);
-            out.Put('-');
-            PutNumber(out, a.end);
-            out.Put(' ');
-            out.Put(stack.DecoderId(a));
-            out.Put(": ");
-            out.Put(stack.ClassId(a));
-            out.Put(": ");
-            if (!a.texts.empty())
-                out.Put(a.texts.front());
-            out.Put('\n');
+            StreamOne(stack, a, out);
         }
     }
+}
+
+void CAnnotationWriter::StreamOne(const StackOutcome& stack, const Annotation& a, COutStream& out) {
+    PutNumber(out, a.start);
+    out.Put('-');
+    PutNumber(out, a.end);
+    out.Put(' ');
+    out.Put(stack.DecoderId(a));
+    out.Put(": ");
+    out.Put(stack.ClassId(a));
+    out.Put(": ");
+    if (!a.texts.empty())
+        out.Put(a.texts.front());
+    out.Put('\n');
 }
 
 bool CAnnotationWriter::Write(const DecodeResult& result, const std::string& path,

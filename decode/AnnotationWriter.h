@@ -14,6 +14,8 @@ class COutStream;
 class CAnnotationWriter {
 public:
     static void Stream(const DecodeResult& result, COutStream& out);
+    // One annotation's line, with its newline.
+    static void StreamOne(const StackOutcome& stack, const Annotation& a, COutStream& out);
     // Streams into path, replaced only when all of it was written; false with a message when
     // the file cannot be created or written.
     static bool Write(const DecodeResult& result, const std::string& path, std::string& error);

@@ -148,6 +148,7 @@ TEST_F(CliDecode, RefusedStacksStopTheRunWithTheReason) {
         {"--decode i2c:scl=1:sda --export-annotations a.txt",
          "'sda' of decoder i2c is not a setting KEY=VALUE"},
         {"--decode i2c:scl=1:sda=2", "--decode writes what it finds with --export-annotations"},
+        {"--find-annotation x", "--find-annotation requires --decode"},
         {"--export-annotations a.txt", "--export-annotations requires --decode"},
         {"--decode i2c:scl=1:sda=2 --export-annotations ''",
          "--export-annotations needs a file name"},
@@ -159,6 +160,40 @@ TEST_F(CliDecode, RefusedStacksStopTheRunWithTheReason) {
         EXPECT_NE(err.find(c.says), std::string::npos) << err;
         EXPECT_FALSE(Exists("a.txt"));
     }
+}
+
+// --find-annotation prints the matching annotations as the export writes them: a substring in
+// any case, a regular expression after '/', and a wrong expression refused before decoding.
+TEST_F(CliDecode, FindAnnotationPrintsTheMatchesInTheExportForm) {
+    std::string out, err;
+    ASSERT_EQ(Cli("--captures 0 --doc i2c.KRVN --decode i2c:scl=1:sda=2 --export-annotations "
+                  "a.txt --find-annotation 'data WRITE: a'",
+                  out, err),
+              0)
+        << err;
+    const std::vector<std::string> all = Lines(Read("a.txt"));
+    std::vector<std::string> want;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(want), [](const std::string& l) {
+        return l.find(": Data write: AB") != std::string::npos;
+    });
+    ASSERT_EQ(want.size(), 1u);
+    EXPECT_EQ(Lines(out), want);
+
+    ASSERT_EQ(Cli("--captures 0 --doc i2c.KRVN --decode i2c:scl=1:sda=2 "
+                  "--find-annotation '/^Address (read|write): [25]'",
+                  out, err),
+              0)
+        << err;
+    const std::vector<std::string> found = Lines(out);
+    ASSERT_EQ(found.size(), 2u) << out;
+    EXPECT_NE(found[0].find("i2c: address-write: Address write: 50"), std::string::npos);
+    EXPECT_NE(found[1].find("i2c: address-write: Address write: 21"), std::string::npos);
+
+    EXPECT_EQ(Cli("--captures 0 --doc i2c.KRVN --decode i2c:scl=1:sda=2 "
+                  "--find-annotation '/(unclosed'",
+                  out, err),
+              2);
+    EXPECT_NE(err.find("Not a regular expression: \"(unclosed\""), std::string::npos) << err;
 }
 
 // The tests' own decoder raises at the second rising edge of its line: the run reports it,

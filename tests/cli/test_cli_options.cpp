@@ -152,7 +152,7 @@ TEST(CliOptions, SamplePeriodIsATimeOrARateForTheDocument) {
         {{"--save", "o.KRVN", "--sample-period", "1 Ms"}, "milliseconds are written ms"},
         {{"--save", "o.KRVN", "--sample-period", "100 mhz"}, "megahertz are written MHz"},
         {{"--save", "o.KRVN", "--sample-period", "-5ns"}, "is negative"},
-        {{"--sample-period", "8ns", "--export-text", "o.txt"}, "--save or --decode"},
+        {{"--sample-period", "8ns", "--export-text", "o.txt"}, "--save, --decode or --measure"},
     };
     for (const auto& [args, says] : bad) {
         CliOptions b;

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Statistics of one row's runs over a span of samples, walked edge by edge through the
+// signal's change summary, so that a quiet stretch costs nothing: for one bit the high and low
+// times, the period (rising edge to rising edge) and the duty cycle; for a bus the number of
+// changes, the run lengths and the distinct values; and a histogram of any one quantity.
+// Plain functions and a resumable builder; user-interface thread, as the signal's values are.
+//
+// The span is the samples first..last, both included. A run counts when both its ends are
+// edges inside the span (an edge at first counts: a marker set on an edge measures from it),
+// so a run cut by the span's or the capture's ends is never counted. A row is the whole value
+// or one lane (model/SignalSearch.h).
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CSignal;
+
+// count, minimum, mean, maximum and standard deviation (of the population) of one quantity,
+// with the first sample of an instance of the minimum and of the maximum (-1 when count is 0).
+struct RunStats {
+    int64_t count = 0;
+    double min = 0;
+    double max = 0;
+    double mean = 0;
+    double stddev = 0;
+    int32_t minAt = -1;
+    int32_t maxAt = -1;
+
+    // Adds one instance that starts at sample `at`.
+    void Add(double value, int32_t at);
+    // Turns the sums into mean and deviation; once, after the last Add.
+    void Finish();
+
+private:
+    // Welford's running mean and sum of squared deviations: exact enough for millions of
+    // runs of millions of samples, where a sum of squares would lose the deviation.
+    double m_mean = 0;
+    double m_squares = 0;
+};
+
+enum class Quantity { High, Low, Period, Duty, Run };
+
+// A one-bit row: every quantity in samples but the duty cycle, in percent of its period (the
+// high time that starts at a rising edge over the period from that edge).
+struct BitStats {
+    RunStats high;
+    RunStats low;
+    RunStats period;
+    RunStats duty;
+    int64_t edges = 0; // edges inside the span
+};
+
+// A bus: how often the value changes, the lengths of its whole runs, and the values seen in
+// the span (cut runs included) with how many runs of each, most first (equal counts by value),
+// at most kMaxValues of them; otherwise moreValues says how many were left out.
+struct BusStats {
+    static constexpr size_t kMaxValues = 256;
+    int64_t changes = 0;
+    RunStats runs;
+    std::vector<std::pair<uint32_t, int64_t>> values;
+    int64_t moreValues = 0;
+};
+
+struct Histogram;
+
+// Walks the runs of a row over a span in steps of a bounded number of edges, so that a caller
+// on the window's thread can measure a long span between its frames. Keeps a reference to the
+// signal: the signal must not change while it walks.
+class CRunWalker {
+public:
+    // Makes BitStats for a one-bit row (MeasuredAsBit), BusStats for any other.
+    CRunWalker(const CSignal& signal, int32_t lane, int32_t first, int32_t last);
+    // Instead of statistics, counts the instances of quantity into the bins of histogram,
+    // which must outlive the walk (see MeasureHistogram).
+    CRunWalker(const CSignal& signal, int32_t lane, int32_t first, int32_t last, Quantity quantity,
+               Histogram& histogram);
+    // Takes up to `edges` more edges; true once the span is done.
+    bool Step(int64_t edges);
+    bool Done() const { return m_done; }
+    // How far the walk has come, 0..1.
+    double Progress() const;
+
+    // The results once Done.
+    const BitStats& Bits() const { return m_bits; }
+    const BusStats& Bus() const { return m_bus; }
+    bool IsBit() const { return m_isBit; }
+
+private:
+    void Finish();
+    // Called for every edge j inside the span, in order.
+    void Edge(int32_t j);
+    // One instance of a quantity that starts at sample at.
+    void Take(Quantity quantity, double value, int32_t at);
+    uint32_t RowValue(int32_t i) const;
+
+    const CSignal& m_signal;
+    uint32_t m_mask = 0;
+    bool m_isBit = false;
+    int32_t m_first = 0;
+    int32_t m_last = -1;
+    int32_t m_at = 0;        // edges up to here were taken
+    int32_t m_lastEdge = -1; // the latest edge inside the span
+    int32_t m_lastRise = -1; // the latest rising edge inside the span
+    int64_t m_riseHigh = -1; // the high time that started at m_lastRise, once it ended
+    int32_t m_lane = -1;
+    bool m_done = false;
+    BitStats m_bits;
+    BusStats m_bus;
+    std::unordered_map<uint32_t, int64_t> m_seen; // runs of each value, for a bus
+    Histogram* m_histogram = nullptr;
+    Quantity m_quantity = Quantity::High;
+};
+
+// The whole walk at once.
+BitStats MeasureBits(const CSignal& signal, int32_t lane, int32_t first, int32_t last);
+BusStats MeasureBus(const CSignal& signal, int32_t lane, int32_t first, int32_t last);
+// Whether a row is measured as one bit: a lane, or a signal one bit wide.
+bool MeasuredAsBit(const CSignal& signal, int32_t lane);
+
+// Bins over the instances of one quantity: bin k holds the values in
+// [lo + k * width, lo + (k + 1) * width), the last one its upper end too, so that every value
+// from stats.min to stats.max lies in exactly one bin; at[k] is the first sample of the first
+// instance in bin k (-1 for an empty bin).
+struct Histogram {
+    double lo = 0;
+    double width = 1;
+    std::vector<int64_t> counts;
+    std::vector<int32_t> at;
+
+    // The bin that holds value (clamped into the bins).
+    size_t BinOf(double value) const;
+};
+
+// The bins of quantity over the span, given its statistics from the same span: at most
+// maxBins, and one sample wide at least for the quantities counted in samples.
+Histogram MeasureHistogram(const CSignal& signal, int32_t lane, int32_t first, int32_t last,
+                           Quantity quantity, const RunStats& stats, size_t maxBins = 64);
+
+// A quantity's name as the console prints it: "high", "low", "period", "duty", "run".
+const char* QuantityName(Quantity quantity);
