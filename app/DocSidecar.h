@@ -5,17 +5,20 @@
 // (absent without a period), "marker1" and "marker2" (sample numbers, -1 when unset),
 // "firstSample" and "zoom", and "decoders": the document's decoder stacks in their order, as
 // [{"stack": "uart:rx=0:baudrate=115200"}, ...], each stack in the text form the command line's
-// --decode takes (absent without decoders); every other key is kept as it was read and written
-// back, so what a later version adds survives a save by this one. Written after the document with
-// every save, through a temporary file that replaces it; read when the document is opened. Both
-// front ends use it. Any thread; no shared state.
+// --decode takes (absent without decoders, at most kMaxDecoderStacks); every other key is kept
+// as it was read and written back, so what a later version adds survives a save by this one.
+// Written after the document with every save, through a temporary file that replaces it; read
+// when the document is opened. Both front ends use it. Any thread; no shared state.
 //
-// Nothing here can stop a document from opening or saving: a sidecar that cannot be used is
-// ignored with a message for the status bar; a "decoders" value that is not such a list is
-// ignored alone, with its own message, and the rest is read. One written by a newer version (a
-// version above 1) is never written over, in place or by a save to its path: its keys may mean what
-// this version cannot know. The header stays clear of Qt's, whose keyword macros clash with the
-// writers' parameter names in the console front end.
+// Nothing here can stop a document from opening or saving. A sidecar that cannot be used at
+// all (not a regular file, not a JSON object, without a version) is ignored with a message for
+// the status bar. In one that can, each known key is read on its own: a key that does not hold
+// what it should costs only itself, is named in the message, and is written back by the next
+// save as the file held it, unless the session has given that value since (then the new one
+// is written). One written by a newer version (a version above 1) is never written over, in
+// place or by a save to its path: its keys may mean what this version cannot know. The header
+// stays clear of Qt's, whose keyword macros clash with the writers' parameter names in the
+// console front end.
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +32,8 @@ struct DocPlace {
     int32_t marker2 = -1;
     int32_t firstSample = 0;
     double zoom = 20.0; // the zoom a new view starts with
+
+    bool operator==(const DocPlace&) const = default;
 };
 
 // A sidecar as read, and as it is to be written.
@@ -40,24 +45,31 @@ struct DocSidecar {
     std::string object;
     std::optional<double> samplePeriodSeconds;
     // The view's place, when the file held one or the frame supplied one. Without it a save
-    // keeps the place the file held.
+    // keeps the place the file held. A key that could not be read leaves its default here.
     std::optional<DocPlace> place;
     // The decoder stacks, when the file held them or the front end supplies them. Without them a
     // save keeps what the file held; an empty list removes the key.
     std::optional<std::vector<std::string>> decoders;
+    // The known keys of object that could not be read, in the order of the message: each
+    // stays in object as the file held it until a value given here takes its place.
+    std::vector<std::string> unreadKeys;
 };
 
 // NAME.KRVN.korvane for NAME.KRVN.
 std::string SidecarPath(const std::string& documentPath);
 
-// Reads the sidecar beside documentPath into sidecar. True when one was read; false without a
-// message when there is none, false with message ("Ignored NAME.KRVN.korvane: why") when it
-// cannot be used: unreadable, not a JSON object, without a version or of a newer one, or with a
-// known key that does not hold what it should. sidecar keeps what it held then, except that an
-// object of this version with a bad key still lends its other keys to the next save. A bad
-// "decoders" value alone gives true with a message ("Ignored the decoders in
-// NAME.KRVN.korvane: why") and no decoders.
+// Reads the sidecar beside documentPath into sidecar. True when one was read, if need be
+// without the keys it names in message ("Ignored in NAME.KRVN.korvane: marker1 is not a sample
+// number; zoom is not a zoom above 0"). False without a message when there is none; false with
+// message ("Ignored NAME.KRVN.korvane: why") when it cannot be used: not a regular file, larger
+// than a sidecar can be, unreadable, not a JSON object, without a version or of a newer one.
+// Never waits: a FIFO or a device is refused before it is read. sidecar keeps what it held
+// when false is returned.
 bool ReadSidecar(const std::string& documentPath, DocSidecar& sidecar, std::string& message);
+
+// The same for a sidecar's bytes, as if read from a file of that name (for the messages).
+bool ReadSidecarBytes(const std::string& bytes, const std::string& fileName, DocSidecar& sidecar,
+                      std::string& message);
 
 // What became of a sidecar to be written.
 enum class SidecarWrite {
@@ -66,7 +78,13 @@ enum class SidecarWrite {
     Failed,
 };
 
-// Writes sidecar beside documentPath: its object with the known keys set from it. Anything but
-// Written comes with a message for the status bar.
-SidecarWrite WriteSidecar(const std::string& documentPath, const DocSidecar& sidecar,
+// Writes sidecar beside documentPath: its object with the known keys set from it, a key it
+// could not read kept as it was while the value given for it is still the one read in its
+// place. When Written, sidecar becomes what was written (a key given anew is no longer
+// unread). Anything but Written comes with a message for the status bar.
+SidecarWrite WriteSidecar(const std::string& documentPath, DocSidecar& sidecar,
                           std::string& message);
+
+// Removes the sidecar beside documentPath: after its document was saved and the sidecar could
+// not be written, the old one would describe another document. False when one is still there.
+bool RemoveSidecar(const std::string& documentPath);

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliSession.h"
 
+#include "app/DocSidecar.h"
+#include "app/KorvaneAppCore.h"
 #include "cli/CliDecode.h"
 #include "cli/CliMeasure.h"
 #include "cli/CliOutputs.h"
 #include "cli/CliWatch.h"
 #include "cli/ConsoleChooser.h"
-#include "app/DocSidecar.h"
-#include "app/KorvaneAppCore.h"
 #include "decode/DocumentWords.h"
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
@@ -86,11 +86,11 @@ private:
 
 // The capture the document holds, and the last one published.
 struct Taken {
-    uint64_t count = 0;     // captures published during the run
-    bool held = false;      // the document holds a capture of this run
-    int32_t heldNumber = 0; // ... with this number
-    int32_t lastNumber = 0; // the last capture published
-    int32_t lastBits = 0;   // ... and its sample width
+    uint64_t count = 0;         // captures published during the run
+    bool held = false;          // the document holds a capture of this run
+    int32_t heldNumber = 0;     // ... with this number
+    int32_t lastNumber = 0;     // the last capture published
+    int32_t lastBits = 0;       // ... and its sample width
     uint64_t historyNumber = 0; // the last capture-N.KRVN written under --history-dir
     bool historyFailed = false; // a capture could not be kept there
 };
@@ -371,6 +371,10 @@ bool SaveSidecar(const std::string& path, const CKorvaneDoc& doc, DocSidecar sid
         return true;
     std::string message;
     const SidecarWrite written = WriteSidecar(path, sidecar, message);
+    if (written == SidecarWrite::Failed)
+        message += RemoveSidecar(path)
+                       ? "; the old one, which describes the document before, was removed"
+                       : "; the old one, which describes the document before, is still there";
     if (written != SidecarWrite::Written)
         std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
     return written != SidecarWrite::Failed;

@@ -4,6 +4,7 @@
 
 #include "decode/DecoderInfo.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,6 +34,11 @@ struct DecoderStep {
 struct DecoderStack {
     std::vector<DecoderStep> steps;
 };
+
+// The most decoder stacks one document decodes: each runs its decoders on threads of their own,
+// and a window with more would spend its time and threads on rows nobody can read. More are
+// refused with a message where they are asked for.
+inline constexpr size_t kMaxDecoderStacks = 64;
 
 struct DecodeRequest {
     CaptureWords input;

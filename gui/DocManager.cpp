@@ -110,7 +110,12 @@ bool CDocManager::DoSave(CKorvaneDoc& doc, const QString& path) {
     if (m_host.DocPlaceOf(doc, place))
         sidecar.place = place;
     std::string message;
-    if (WriteSidecar(doc.GetPathName(), sidecar, message) != SidecarWrite::Written)
+    const SidecarWrite written = WriteSidecar(doc.GetPathName(), sidecar, message);
+    if (written == SidecarWrite::Failed)
+        message += RemoveSidecar(doc.GetPathName())
+                       ? "; the old one, which describes the document before, was removed"
+                       : "; the old one, which describes the document before, is still there";
+    if (written != SidecarWrite::Written)
         m_host.ShowStatusMessage(QString::fromStdString(message));
     else if (kept != nullptr)
         *kept = sidecar;

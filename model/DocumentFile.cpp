@@ -7,14 +7,15 @@
 #include <memory>
 
 // The document file: int32 version 1, int32 signal count, then one record per signal. Both
-// versions are always 1; the file has no magic number.
+// versions are always 1, and a file with any other is refused as of an unexpected format;
+// the file has no magic number.
 
 namespace {
 
 constexpr int32_t DocumentVersion = 1;
 constexpr int32_t RecordVersion = 1;
-// The smallest record: its version alone (a record of another version stops there).
-constexpr size_t MinRecordBytes = 4;
+// The smallest record: its version, value count, the shortest name and the settings.
+constexpr size_t MinRecordBytes = 4 + 4 + 1 + 33;
 // Record version, value count, the shortest name (one length byte) and the 33 settings bytes.
 constexpr size_t RecordOverhead = 4 + 4 + 4 + 33;
 
@@ -48,7 +49,10 @@ bool CSignal::Serialize(CArchive& ar) {
         return false;
     }
     if (version != RecordVersion) {
-        return true; // the signal keeps its defaults; the next bytes are the next record
+        // Read as the next record, the rest would be a misread list that a save writes over
+        // the file: a record of another version is not this program's to open.
+        ar.SetFailed();
+        return false;
     }
     const int32_t count = ar.ReadInt32();
     // A count the rest of the file cannot hold is a lie: refuse it before allocating.
@@ -101,7 +105,9 @@ bool CKorvaneDoc::Serialize(CArchive& ar) {
         return false;
     }
     if (version != DocumentVersion) {
-        return true; // another version opens as an empty document, without a message
+        // Opened as an empty list, the next save would destroy the file.
+        ar.SetFailed();
+        return false;
     }
     const int32_t count = ar.ReadInt32();
     if (ar.Failed()) {

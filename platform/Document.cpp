@@ -4,6 +4,7 @@
 #include "platform/Archive.h"
 #include "platform/WholeFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
@@ -20,10 +21,6 @@ bool Load(CDocument& doc, CArchive& ar, const std::string& path, std::string& er
     }
     if (ar.SystemError() != 0) {
         error = DescribeFileError("Cannot read", path, ar.SystemError());
-    } else if (ar.PastLimit()) {
-        error = "Cannot read \"" + path +
-                "\": a document read from a pipe or device may hold at most " +
-                std::to_string(MaxStreamedDocumentBytes >> 20) + " MiB.";
     } else {
         error = UnexpectedFileFormat;
     }
@@ -39,28 +36,16 @@ bool CDocument::OnNewDocument() {
 }
 
 bool CDocument::OnOpenDocument(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is a document: a FIFO would block the window in open(), a device
+    // may never end.
+    struct stat st {};
+    const int fd = OpenRegularFile(path, st, error);
     if (fd < 0) {
-        error = DescribeFileError("Cannot open", path, errno);
         return false;
     }
-    struct stat st {};
-    bool ok = false;
-    if (::fstat(fd, &st) != 0) {
-        error = DescribeFileError("Cannot read", path, errno);
-    } else if (S_ISDIR(st.st_mode)) {
-        error = DescribeFileError("Cannot read", path, EISDIR);
-    } else if (S_ISREG(st.st_mode)) {
-        // A regular file of known size is read as it is parsed; its values go from the file
-        // straight into the signals.
-        CArchive ar{CArchive::LoadFrom{fd, static_cast<uint64_t>(st.st_size)}};
-        ok = Load(*this, ar, path, error);
-    } else {
-        // A pipe or device has no size to check lengths against, and may never end (as
-        // /dev/zero): it is read as it is parsed, and claims beyond a limit are refused.
-        CArchive ar{CArchive::LoadFrom{fd, MaxStreamedDocumentBytes, true}};
-        ok = Load(*this, ar, path, error);
-    }
+    // The file is read as it is parsed; its values go from the file straight into the signals.
+    CArchive ar{CArchive::LoadFrom{fd, static_cast<uint64_t>(st.st_size)}};
+    const bool ok = Load(*this, ar, path, error);
     ::close(fd);
     if (!ok) {
         return false;
@@ -100,8 +85,12 @@ void CDocument::SetPathName(const std::string& path) {
 }
 
 void CDocument::UpdateAllViews() const {
-    // By index: a view that goes meanwhile is never called after it went.
-    for (size_t i = 0; i < m_views.size(); ++i) {
-        m_views[i]->OnUpdate();
+    // Over the views attached when the round began: one that leaves meanwhile shifts the list
+    // under an index (its successor would miss the round) and is never called after it went.
+    const std::vector<IDocumentView*> round = m_views;
+    for (IDocumentView* view : round) {
+        if (std::find(m_views.begin(), m_views.end(), view) != m_views.end()) {
+            view->OnUpdate();
+        }
     }
 }

@@ -28,8 +28,10 @@ public:
 
     // Forgets the path and the modified state; the document keeps what construction made.
     virtual bool OnNewDocument();
-    // Loads the file. One that ends early or lies about its records gives "Unexpected file
-    // format."; a file-system error names the file and the reason.
+    // Loads the file, which must be a regular one (anything else is refused with a message
+    // naming it, never waited for). One that ends early, lies about its records or is of
+    // another version gives "Unexpected file format."; a file-system error names the file
+    // and the reason.
     virtual bool OnOpenDocument(const std::string& path, std::string& error);
     // Stores into a temporary file that replaces the old one only when complete, so a failed
     // save leaves the old file intact.
@@ -61,10 +63,6 @@ protected:
 private:
     std::vector<IDocumentView*> m_views;
 };
-
-// The most a document read from a pipe or device may hold: such input has no size to check
-// its lengths against, and may never end.
-inline constexpr uint64_t MaxStreamedDocumentBytes = uint64_t{1} << 30;
 
 // What the archive's end of file and a lying record are reported as.
 inline constexpr const char* UnexpectedFileFormat = "Unexpected file format.";

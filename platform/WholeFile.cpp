@@ -3,6 +3,7 @@
 
 #include "platform/WriteAll.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -42,36 +43,71 @@ private:
     int m_fd;
 };
 
+// Makes a rename in path's folder durable. The file is in place whatever this gives: a folder
+// that cannot be flushed (some file systems refuse) is no failed save.
+void SyncFolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string(".") : path.substr(0, std::max<size_t>(slash, 1));
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 } // namespace
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
-    bytes.clear();
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
+int OpenRegularFile(const std::string& path, struct stat& st, std::string& error) {
+    // O_NONBLOCK makes opening a FIFO return at once; on a regular file it changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
         error = DescribeFileError("Cannot open", path, errno);
-        return false;
+        return -1;
     }
-    struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) {
+    if (::fstat(fd, &st) != 0) {
         error = DescribeFileError("Cannot read", path, errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "Cannot read \"" + path +
+                "\": " + (S_ISDIR(st.st_mode) ? "it is a folder." : "it is not a regular file.");
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool ReadWholeFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& bytes,
+                   std::string& error) {
+    bytes.clear();
+    struct stat st {};
+    FileDescriptor fd(OpenRegularFile(path, st, error));
+    if (fd.Get() < 0) {
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
-        error = DescribeFileError("Cannot read", path, EISDIR);
+    const auto tooLarge = [&] {
+        error = "Cannot read \"" + path + "\": it is larger than " + std::to_string(maxBytes) +
+                " bytes.";
+        bytes.clear();
         return false;
+    };
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        return tooLarge();
     }
-    // The size is a hint only: the file may be a pipe or change while it is read.
-    const size_t hint = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
-    bytes.resize(hint);
+    // The size is where the read starts; a file that changes meanwhile is read as it is then,
+    // up to one byte past the limit, which tells a file that grew too large.
+    bytes.resize(static_cast<size_t>(st.st_size) + 1);
     size_t got = 0;
-    uint8_t probe[4096];
     for (;;) {
-        // Until the expected size is in, read into place; beyond it, probe in small steps so
-        // a file that is exactly as long as announced costs no extra copy.
-        const bool inPlace = got < bytes.size();
-        uint8_t* dst = inPlace ? bytes.data() + got : probe;
-        const size_t room = inPlace ? bytes.size() - got : sizeof probe;
-        const ssize_t n = ::read(fd.Get(), dst, room);
+        if (got == bytes.size()) {
+            if (bytes.size() > maxBytes) {
+                return tooLarge();
+            }
+            bytes.resize(std::min(maxBytes + 1, bytes.size() * 2));
+        }
+        const ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -82,9 +118,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
         }
         if (n == 0) {
             break;
-        }
-        if (!inPlace) {
-            bytes.insert(bytes.end(), probe, probe + n);
         }
         got += static_cast<size_t>(n);
     }
@@ -169,6 +202,14 @@ bool CReplacementFile::Open(const std::string& path, std::string& error) {
 bool CReplacementFile::Commit(std::string& error) {
     const int fd = m_fd;
     m_fd = -1;
+    // The bytes reach the disk before the name does: renamed first, a power loss could leave
+    // the name on an empty file. A device or pipe written in place has nothing to flush.
+    if (!m_temp.empty() && ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        DescribeWriteError(err, error);
+        return false;
+    }
     if (::close(fd) != 0) {
         DescribeWriteError(errno, error);
         return false;
@@ -181,6 +222,7 @@ bool CReplacementFile::Commit(std::string& error) {
         return false;
     }
     m_temp.clear();
+    SyncFolderOf(m_path);
     return true;
 }
 

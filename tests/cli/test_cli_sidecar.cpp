@@ -30,9 +30,10 @@ protected:
     }
 
     // Converts a document without any network; returns the exit code, standard error in err.
-    int Cli(const std::string& args, std::string& err) {
-        const std::string command = "cd " + m_dir.string() + " && " KORVANE_CLI " --captures 0 " +
-                                    args + " </dev/null >/dev/null 2>stderr";
+    int Cli(const std::string& args, std::string& err, const std::string& before = "") {
+        const std::string command = "cd " + m_dir.string() + " && " + before +
+                                    KORVANE_CLI " --captures 0 " + args +
+                                    " </dev/null >/dev/null 2>stderr";
         const int status = std::system(command.c_str());
         err = ReadFile(m_dir / "stderr");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -69,13 +70,22 @@ TEST_F(CliSidecar, ThePeriodGoesBesideTheSavedDocumentAndComesBack) {
     EXPECT_EQ(dump.timestamps.back(), 64u);
 }
 
-TEST_F(CliSidecar, OneThatCannotBeUsedIsSaidAndPassedOver) {
-    std::ofstream(m_dir / "in.KRVN.korvane") << "{\"version\": 1, \"zoom\": -3}";
+TEST_F(CliSidecar, ABadKeyIsSaidAndCostsOnlyItself) {
+    std::ofstream(m_dir / "in.KRVN.korvane")
+        << "{\"version\": 1, \"samplePeriodSeconds\": 1e-8, \"marker1\": 5, \"marker2\": 9,"
+           " \"firstSample\": 3, \"zoom\": 0, \"decoders\": [{\"stack\": \"uart:rx=0\"}],"
+           " \"future\": [1]}";
     std::string err;
-    ASSERT_EQ(Cli("--doc in.KRVN --export-vcd out.vcd -q", err), 0) << err;
-    EXPECT_NE(err.find("korvane-cli: Ignored in.KRVN.korvane: zoom is not a zoom above 0"),
+    ASSERT_EQ(Cli("--doc in.KRVN --save out.KRVN -q", err), 0) << err;
+    EXPECT_NE(err.find("korvane-cli: Ignored part of in.KRVN.korvane: zoom is not a zoom above 0"),
               std::string::npos)
         << err;
+    // Everything else is applied and written on; the bad key goes back as the file held it.
+    const std::string side = ReadFile(m_dir / "out.KRVN.korvane");
+    for (const char* kept :
+         {"\"samplePeriodSeconds\": 1e-08", "\"marker1\": 5", "\"marker2\": 9",
+          "\"firstSample\": 3", "\"zoom\": 0", "\"stack\": \"uart:rx=0\"", "\"future\": ["})
+        EXPECT_NE(side.find(kept), std::string::npos) << kept << " in " << side;
 
     // A newer version's file beside the saved document stays as it is; the run still succeeds.
     const std::string newer = "{\"version\": 5}";
@@ -83,6 +93,20 @@ TEST_F(CliSidecar, OneThatCannotBeUsedIsSaidAndPassedOver) {
     ASSERT_EQ(Cli("--doc in.KRVN --save out.KRVN -q", err), 0) << err;
     EXPECT_NE(err.find("korvane-cli: Left out.KRVN.korvane as it is"), std::string::npos) << err;
     EXPECT_EQ(ReadFile(m_dir / "out.KRVN.korvane"), newer);
+
+    // One that cannot be written after its document was saved would describe another
+    // document: it goes, and the run fails. Here the file-size limit lets the small document
+    // through and stops the sidecar, whose unknown key is large.
+    std::ofstream(m_dir / "in.KRVN.korvane")
+        << "{\"version\": 1, \"note\": \"" << std::string(40000, 'n') << "\"}";
+    std::ofstream(m_dir / "full.KRVN.korvane") << "{\"version\": 1, \"marker1\": 7}";
+    const std::string before = ReadFile(m_dir / "in.KRVN");
+    EXPECT_EQ(Cli("--doc in.KRVN --save full.KRVN -q", err, "ulimit -f 40 && "), 1) << err;
+    EXPECT_EQ(ReadFile(m_dir / "full.KRVN"), before);
+    EXPECT_FALSE(fs::exists(m_dir / "full.KRVN.korvane")) << err;
+    EXPECT_NE(err.find("the old one, which describes the document before, was removed"),
+              std::string::npos)
+        << err;
 
     // One that cannot be written fails the run, as any file that cannot be written does.
     fs::create_directory(m_dir / "blocked.KRVN.korvane");

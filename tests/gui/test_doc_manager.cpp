@@ -42,11 +42,15 @@ public:
         return place.has_value();
     }
     void ShowDocPlace(const CKorvaneDoc&, const DocPlace& p) override { shownPlace = p; }
+    void ShowDocDecoders(const CKorvaneDoc&, const std::vector<std::string>& stacks) override {
+        shownDecoders = stacks;
+    }
     void ShowStatusMessage(const QString& text) override { messages.push_back(text); }
 
     std::vector<std::shared_ptr<CKorvaneDoc>> frames;
     std::optional<DocPlace> place; // what the frames' view says, when it says anything
     std::optional<DocPlace> shownPlace;
+    std::vector<std::string> shownDecoders;
     QStringList messages;
     const CKorvaneDoc* activated = nullptr;
     int documentsChanged = 0;
@@ -204,6 +208,35 @@ TEST_F(DocManagerTest, TheFileBesideFollowsEachSaveAndEachOpen) {
     EXPECT_EQ(after.value("marker1").toInt(), 10);
     EXPECT_EQ(after.value("zoom").toDouble(), 4.5);
     EXPECT_EQ(after.value("later"), QJsonValue(QJsonArray{1, "two"}));
+}
+
+TEST_F(DocManagerTest, ABadKeyBesideCostsOnlyItselfAndASaveWritesItBack) {
+    const QString path = Path("keyed.KRVN");
+    {
+        CDocManager docs(m_host);
+        ASSERT_TRUE(docs.DoSave(*docs.OnFileNew(), path));
+    }
+    Write(path + ".korvane", "{\"version\": 1, \"samplePeriodSeconds\": 1e-8, \"marker1\": 5,"
+                             " \"marker2\": 9, \"firstSample\": 3, \"zoom\": 0, \"decoders\":"
+                             " [{\"stack\": \"uart:rx=0\"}], \"future\": 1}");
+    FakeHost host;
+    CDocManager docs(host);
+    CKorvaneDoc* doc = docs.OpenDocumentFile(path);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->m_samplePeriod, 1e-8);
+    ASSERT_TRUE(host.shownPlace.has_value());
+    EXPECT_EQ(*host.shownPlace, (DocPlace{5, 9, 3, DocPlace{}.zoom}));
+    EXPECT_EQ(host.shownDecoders, std::vector<std::string>{"uart:rx=0"});
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_EQ(host.messages[0], "Ignored part of keyed.KRVN.korvane: zoom is not a zoom above 0");
+
+    // The view stands where it was put; the decoders were never made (no window here).
+    host.place = host.shownPlace;
+    ASSERT_TRUE(docs.DoFileSave(*doc));
+    const QJsonObject after = QJsonDocument::fromJson(Bytes(path + ".korvane")).object();
+    EXPECT_EQ(after.value("zoom"), QJsonValue(0));
+    EXPECT_EQ(after.value("marker1"), QJsonValue(5));
+    EXPECT_EQ(after.value("future"), QJsonValue(1));
 }
 
 TEST_F(DocManagerTest, AFileBesideThatCannotBeUsedIsPassedOverWithAWord) {

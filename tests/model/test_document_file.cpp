@@ -5,6 +5,7 @@
 #include "platform/Archive.h"
 #include "platform/Document.h"
 #include "tests/support/AllocationLimit.h"
+#include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -189,33 +190,44 @@ TEST(DocumentFile, AnUntaggedEightBitNameIsReadFromTheCodePage) {
     EXPECT_EQ(doc.m_signals.front()->m_name, u"caf\u00e9\u20ac");
 }
 
-TEST(DocumentFile, AnotherDocumentVersionOpensEmptyWithoutError) {
-    CKorvaneDoc doc;
-    Bytes bytes = NewDocument;
-    bytes[0] = 0x02;
-    EXPECT_TRUE(Load(doc, bytes));
-    EXPECT_TRUE(doc.m_signals.empty());
-    EXPECT_TRUE(Load(doc, Bytes{0x02, 0x00, 0x00, 0x00}));
-    EXPECT_TRUE(doc.m_signals.empty());
-}
-
 TEST(DocumentFile, NoSignalsForAZeroOrNegativeCount) {
     CKorvaneDoc doc;
     EXPECT_TRUE(Load(doc, Bytes{0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
     EXPECT_TRUE(doc.m_signals.empty());
 }
 
-TEST(DocumentFile, ARecordOfAnotherVersionKeepsDefaultsAndTheNextBytesFormTheNextRecord) {
-    // Two records: one of version 5 (four bytes), then the "all_bits" record.
-    const Bytes bytes = Splice(NewDocument, 4, {0x02, 0, 0, 0, 0x05, 0, 0, 0}, 8);
-    CKorvaneDoc doc;
-    ASSERT_TRUE(Load(doc, bytes));
-    const auto signals = Signals(doc);
-    ASSERT_EQ(signals.size(), 2u);
-    EXPECT_EQ(signals[0]->m_name, u"Signalx");
-    EXPECT_EQ(signals[0]->NumBits(), 1);
-    EXPECT_EQ(signals[0]->Mask(), 0xFFFFFFFFu) << "a default signal keeps its default mask";
-    EXPECT_EQ(signals[1]->m_name, u"all_bits");
+TEST(DocumentFile, AnotherDocumentOrRecordVersionIsRefusedAndTheFileKept) {
+    auto withVersion = [](size_t at, uint8_t version) {
+        Bytes bytes = NewDocument;
+        bytes[at] = version;
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"document version 0", withVersion(0, 0x00)},
+        {"document version 2", withVersion(0, 0x02)},
+        {"document version 2 alone", {0x02, 0, 0, 0}},
+        {"record version 0", withVersion(8, 0x00)},
+        {"record version 2", withVersion(8, 0x02)},
+        {"a record of version 5 before a good one",
+         Splice(NewDocument, 4, {0x02, 0, 0, 0, 0x05, 0, 0, 0}, 8)},
+        {"zeros", Bytes(64, 0x00)},
+        {"0xff bytes", Bytes(64, 0xFF)},
+    };
+    TempDir dir;
+    const std::string path = dir / "other.KRVN";
+    for (const auto& c : cases) {
+        CKorvaneDoc doc;
+        EXPECT_FALSE(Load(doc, c.bytes)) << c.what;
+        // Through the file as the window and the console open it: refused, nothing written.
+        WriteFile(path, c.bytes);
+        std::string error;
+        EXPECT_FALSE(doc.OnOpenDocument(path, error)) << c.what;
+        EXPECT_EQ(error, "Unexpected file format.") << c.what;
+        EXPECT_EQ(ReadFile(path), c.bytes) << c.what;
+    }
 }
 
 TEST(DocumentFile, AFlagByteOfTwoReadsTrueAndIsWrittenBackAsOne) {
@@ -304,11 +316,6 @@ TEST(DocumentFile, OpenAndSaveGoThroughFilesAndReportInWords) {
     EXPECT_FALSE(back.OnOpenDocument(cut, error));
     EXPECT_EQ(error, "Unexpected file format.");
 
-    // A device has no size to read against; what it gives is parsed all the same.
-    error.clear();
-    EXPECT_FALSE(back.OnOpenDocument("/dev/null", error));
-    EXPECT_EQ(error, "Unexpected file format.");
-
     const std::string missing = dir / "missing.KRVN";
     EXPECT_FALSE(back.OnOpenDocument(missing, error));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
@@ -375,64 +382,20 @@ TEST(DocumentFile, AFailedSaveLeavesTheOldFileAndSaysWhy) {
     EXPECT_EQ(ReadFile(path), NewDocument);
 }
 
-// A pipe holding bytes, closed behind them, opened by its path as a user's shell would pass
-// it (/dev/fd/N).
-class PipedBytes {
-public:
-    explicit PipedBytes(const Bytes& bytes) {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            throw std::runtime_error("no pipe");
-        }
-        m_fd = fds[0];
-        // A pipe holds 64 KiB without a reader: enough for these documents.
-        EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        ::close(fds[1]);
-    }
-    ~PipedBytes() { ::close(m_fd); }
-    std::string Path() const { return "/dev/fd/" + std::to_string(m_fd); }
-
-private:
-    int m_fd = -1;
-};
-
-TEST(DocumentFile, PipesAndDevicesAreReadAsTheyAreParsedWithinALimit) {
-    CKorvaneDoc source;
-    FillDocument(source);
-    const Bytes bytes = Store(source);
-    std::string error;
-    {
-        // A stream gives less than the reader asks for; the document comes through whole.
-        PipedBytes pipe(bytes);
+TEST(DocumentFile, OnlyARegularFileIsOpenedAndNothingElseIsWaitedFor) {
+    TempDir dir;
+    std::vector<SpecialFile> files = MakeSpecialFiles(dir.Path(), "doc.");
+    files.push_back({"device", "/dev/null"});
+    for (const SpecialFile& f : files) {
         CKorvaneDoc doc;
-        ASSERT_TRUE(doc.OnOpenDocument(pipe.Path(), error)) << error;
-        EXPECT_EQ(Store(doc), bytes);
+        bool opened = true;
+        std::string error;
+        EXPECT_TRUE(FinishesWithin(
+            500, [&] { opened = doc.OnOpenDocument(f.path, error); }, [&] { ReleaseFifo(f.path); }))
+            << f.what << ": the open waited";
+        EXPECT_FALSE(opened) << f.what;
+        EXPECT_NE(error.find(f.path), std::string::npos) << f.what << ": " << error;
     }
-    {
-        PipedBytes pipe(Bytes(bytes.begin(), bytes.end() - 1));
-        CKorvaneDoc doc;
-        EXPECT_FALSE(doc.OnOpenDocument(pipe.Path(), error));
-        EXPECT_EQ(error, "Unexpected file format.");
-    }
-    {
-        // Values that would take the stream past what a document may hold are refused before
-        // they are read or allocated.
-        const uint32_t count = static_cast<uint32_t>(MaxStreamedDocumentBytes / 4);
-        PipedBytes pipe(
-            Splice(NewDocument, 12,
-                   {static_cast<uint8_t>(count), static_cast<uint8_t>(count >> 8),
-                    static_cast<uint8_t>(count >> 16), static_cast<uint8_t>(count >> 24)},
-                   16));
-        CKorvaneDoc doc;
-        EXPECT_FALSE(doc.OnOpenDocument(pipe.Path(), error));
-        EXPECT_NE(error.find(pipe.Path()), std::string::npos) << error;
-        EXPECT_NE(error.find("at most 1024 MiB"), std::string::npos) << error;
-    }
-    // An endless device: its first word is no document version, so it opens as an empty
-    // document after four bytes instead of being read for ever.
-    CKorvaneDoc zero;
-    EXPECT_TRUE(zero.OnOpenDocument("/dev/zero", error)) << error;
-    EXPECT_TRUE(zero.m_signals.empty());
 }
 
 } // namespace
