@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/DecoderBar.h"
 
-#include "gui/DecoderDialog.h"
-#include "gui/DecoderTracks.h"
-#include "gui/ToolbarCommand.h"
 #include "decode/DecodeSpec.h"
 #include "decode/DecodeWorker.h"
 #include "decode/DecoderLibrary.h"
 #include "decode/DocumentWords.h"
+#include "gui/DecoderDialog.h"
+#include "gui/DecoderTracks.h"
+#include "gui/ToolbarCommand.h"
 #include "model/KorvaneDoc.h"
 
 #include <QAction>
@@ -43,16 +43,17 @@ const std::string kDecoding = "Decoding...";
 
 } // namespace
 
-struct CDecoderBar::Decoding final : IDocumentView {
+struct CDecoderBar::Decoding final : IDocumentObserver {
     Decoding(CDecoderBar& bar, const std::shared_ptr<CKorvaneDoc>& d) : m_bar(bar), doc(d) {
-        d->AddView(this);
+        d->AddObserver(this);
     }
     ~Decoding() {
         worker.reset();
         if (auto d = doc.lock())
-            d->RemoveView(this);
+            d->RemoveObserver(this);
     }
-    void OnUpdate() override { m_bar.Updated(*this); }
+    // The views are told after the observers: they show the tracks a decode starting now set.
+    void OnDocumentChanged() override { m_bar.Updated(*this); }
 
     CDecoderBar& m_bar;
     std::weak_ptr<CKorvaneDoc> doc;
@@ -179,7 +180,6 @@ void CDecoderBar::Start(Decoding& d, CKorvaneDoc& doc) {
     d.percent = -1;
     d.number = d.worker->Start(std::move(request));
     doc.SetAnnotationTracks(std::move(next));
-    doc.UpdateAllViews();
 }
 
 void CDecoderBar::Progress(const std::weak_ptr<CKorvaneDoc>& owner, uint64_t number, int percent) {

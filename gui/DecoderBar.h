@@ -61,6 +61,7 @@ private:
     Decoding* Find(const std::weak_ptr<CKorvaneDoc>& doc);
     // The document may have changed: decodes again when what its decoders read did.
     void Updated(Decoding& d);
+    // Gives doc the tracks a decode starts with and starts it; the caller tells the views.
     void Start(Decoding& d, CKorvaneDoc& doc);
     void Finished(const std::weak_ptr<CKorvaneDoc>& doc, uint64_t number);
     void Progress(const std::weak_ptr<CKorvaneDoc>& doc, uint64_t number, int percent);

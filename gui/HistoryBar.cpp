@@ -2,6 +2,7 @@
 #include "gui/HistoryBar.h"
 
 #include "gui/ToolbarCommand.h"
+#include "model/BurstListener.h"
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "view/KorvaneView.h"
@@ -85,28 +86,23 @@ CHistoryBar::CHistoryBar(QWidget* window, const ICaptureSource& source,
 
     // The copy is made on the engine's thread as soon as a capture is published; the window
     // hears of it through one queued call however many arrive meanwhile.
-    m_listenKey = m_source.Listen([this] {
-        m_source.WithPublished([this](const CaptureView& c) {
-            if (c.bitsPerSample == 32) {
-                m_history.Add(c);
-            }
+    m_listener = std::make_unique<CBurstListener>(
+        m_source,
+        [this](std::function<void()> call) {
+            QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+        },
+        [this] { Refresh(); },
+        [this] {
+            m_source.WithPublished([this](const CaptureView& c) {
+                if (c.bitsPerSample == 32) {
+                    m_history.Add(c);
+                }
+            });
         });
-        if (!m_refreshPending.exchange(true)) {
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_refreshPending = false;
-                    Refresh();
-                },
-                Qt::QueuedConnection);
-        }
-    });
     Refresh();
 }
 
-CHistoryBar::~CHistoryBar() {
-    m_source.Unlisten(m_listenKey);
-}
+CHistoryBar::~CHistoryBar() = default;
 
 CHistoryBar::Place* CHistoryBar::PlaceOf(const std::shared_ptr<CKorvaneDoc>& doc) {
     std::erase_if(m_places, [](const Place& p) { return p.doc.expired(); });

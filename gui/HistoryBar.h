@@ -12,12 +12,12 @@
 
 #include <QObject>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class CBurstListener;
 class CKorvaneDoc;
 class CKorvaneView;
 class ICaptureSource;
@@ -86,8 +86,7 @@ private:
     std::function<std::shared_ptr<CKorvaneDoc>()> m_activeDoc;
     std::function<CKorvaneView*()> m_activeView;
     CCaptureHistory m_history;
-    uint64_t m_listenKey = 0;
-    std::atomic<bool> m_refreshPending{false};
+    std::unique_ptr<CBurstListener> m_listener; // after the history its news fills
     std::vector<Place> m_places;
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_dock = nullptr;

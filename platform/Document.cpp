@@ -84,13 +84,35 @@ void CDocument::SetPathName(const std::string& path) {
     m_strTitle = slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void CDocument::UpdateAllViews() const {
-    // Over the views attached when the round began: one that leaves meanwhile shifts the list
-    // under an index (its successor would miss the round) and is never called after it went.
-    const std::vector<IDocumentView*> round = m_views;
-    for (IDocumentView* view : round) {
-        if (std::find(m_views.begin(), m_views.end(), view) != m_views.end()) {
-            view->OnUpdate();
+namespace {
+// Each of list as it stood when the round began, but none that has left it by its turn: one
+// that leaves meanwhile shifts the list under an index (its successor would miss the round) and
+// is never called after it went.
+template <class T, class Tell> void TellEach(const std::vector<T*>& list, Tell tell) {
+    const std::vector<T*> now = list;
+    for (T* each : now) {
+        if (std::find(list.begin(), list.end(), each) != list.end()) {
+            tell(*each);
         }
     }
+}
+} // namespace
+
+void CDocument::UpdateAllViews() const {
+    // A call from inside the telling (a view that changed the document on hearing of it) is
+    // answered by one more round once this one ends, never from inside it.
+    if (m_telling) {
+        m_tellAgain = true;
+        return;
+    }
+    struct Telling {
+        const CDocument& doc;
+        explicit Telling(const CDocument& d) : doc(d) { doc.m_telling = true; }
+        ~Telling() { doc.m_telling = false; }
+    } telling(*this);
+    do {
+        m_tellAgain = false;
+        TellEach(m_observers, [](IDocumentObserver& o) { o.OnDocumentChanged(); });
+        TellEach(m_views, [](IDocumentView& v) { v.OnUpdate(); });
+    } while (m_tellAgain);
 }

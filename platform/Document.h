@@ -19,6 +19,17 @@ protected:
     ~IDocumentView() = default;
 };
 
+// What follows a document's changes without being a window onto it (a decode schedule): told
+// by UpdateAllViews before the views, so that what it changes in turn is what they then show.
+// It changes the document without calling UpdateAllViews: the views are told next anyway.
+class IDocumentObserver {
+public:
+    virtual void OnDocumentChanged() = 0;
+
+protected:
+    ~IDocumentObserver() = default;
+};
+
 class CDocument {
 public:
     CDocument() = default;
@@ -50,8 +61,13 @@ public:
     // The views attached to the document; each removes itself before it goes.
     void AddView(IDocumentView* view) { m_views.push_back(view); }
     void RemoveView(IDocumentView* view) { std::erase(m_views, view); }
-    // Tells every attached view that the document may have changed. Whoever changes what a
-    // view shows calls this once the change is made.
+    // The observers; each removes itself before it goes.
+    void AddObserver(IDocumentObserver* observer) { m_observers.push_back(observer); }
+    void RemoveObserver(IDocumentObserver* observer) { std::erase(m_observers, observer); }
+    // Tells every observer and then every attached view that the document may have changed.
+    // Whoever changes what a view shows calls this once the change is made. One that leaves
+    // meanwhile is not told after it left; a call made while they are told tells them all
+    // once more when this round ends.
     void UpdateAllViews() const;
 
     std::string m_strPathName;
@@ -62,6 +78,9 @@ protected:
 
 private:
     std::vector<IDocumentView*> m_views;
+    std::vector<IDocumentObserver*> m_observers;
+    mutable bool m_telling = false;   // UpdateAllViews is telling them
+    mutable bool m_tellAgain = false; // and was called again meanwhile
 };
 
 // What the archive's end of file and a lying record are reported as.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/KorvaneView.h"
 
+#include "model/BurstListener.h"
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "model/SignalEditor.h"
@@ -40,26 +41,19 @@ CKorvaneView::CKorvaneView(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSourc
         // from a file keeps its own values until the next capture.
         m_lastCapture = m_source->PublishedNumber();
         // The news comes on the publisher's thread; the capture is taken on this one. A
-        // queued call to a view that has gone is dropped by Qt, and none is made after
-        // Unlisten in the destructor.
-        m_listenKey = m_source->Listen([this] {
-            if (!m_takePending.exchange(true)) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        m_takePending = false;
-                        TakePublished();
-                    },
-                    Qt::QueuedConnection);
-            }
-        });
+        // queued call to a view that has gone is dropped by Qt, and none is made once the
+        // listener has gone with the view.
+        m_listener = std::make_unique<CBurstListener>(
+            *m_source,
+            [this](std::function<void()> call) {
+                QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+            },
+            [this] { TakePublished(); });
     }
 }
 
 CKorvaneView::~CKorvaneView() {
-    if (m_source != nullptr) {
-        m_source->Unlisten(m_listenKey);
-    }
+    m_listener.reset();
     m_doc->RemoveView(this);
 }
 

@@ -22,11 +22,11 @@
 #include <QPoint>
 #include <QWidget>
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 
+class CBurstListener;
 class CDC;
 class CKorvaneDoc;
 class COverlay;
@@ -178,7 +178,7 @@ private:
 
     std::shared_ptr<CKorvaneDoc> m_doc;
     const ICaptureSource* m_source;
-    uint64_t m_listenKey = 0;
+    std::unique_ptr<CBurstListener> m_listener; // while there is a source
     int32_t m_lastCapture = 0;
     const int32_t m_headerHeight = 55;
     const int32_t m_traceLeft = 100;
@@ -192,8 +192,6 @@ private:
     int32_t m_downFirstSample = 0;
     int32_t m_downScrollY = 0;
     QPoint m_contextPoint{0, 0};
-    // A queued TakePublished is on its way: news arriving meanwhile needs no second one.
-    std::atomic<bool> m_takePending{false};
     QMenu* m_contextMenu = nullptr; // a child of the view
     std::unique_ptr<ISignalEditor> m_editor;
     // What the last paint showed.
