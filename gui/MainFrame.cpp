@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/MainFrame.h"
 
+#include "app/KorvaneAppCore.h"
 #include "gui/ChildFrame.h"
 #include "gui/DecoderBar.h"
 #include "gui/FindBar.h"
 #include "gui/HistoryBar.h"
-#include "app/KorvaneAppCore.h"
 #include "gui/LockKeys.h"
 #include "gui/MainFrameActions.h"
 #include "gui/NavigateBar.h"
+#include "gui/ViewKeys.h"
 #include "view/KorvaneView.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
             [this](const QString& text) { statusBar()->showMessage(text); });
     m_navigate = new CNavigateBar(this, [this] { return ActiveView(); });
     addToolBar(m_navigate->ToolBar());
+    m_viewKeys = new CViewKeys(this, m_navigate->ToolBar(), [this] { return ActiveView(); });
     m_history = new CHistoryBar(
         this, m_app.m_link,
         [this]() -> std::shared_ptr<CKorvaneDoc> {
@@ -142,6 +144,8 @@ CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
             &CNavigateBar::Refresh);
     connect(child->GetActiveView(), &CKorvaneView::captureTaken, m_navigate,
             &CNavigateBar::Refresh);
+    m_viewKeys->AttachView(*child->GetActiveView());
+    connect(child->GetActiveView(), &CKorvaneView::markersChanged, m_viewKeys, &CViewKeys::Refresh);
     connect(child, &QObject::destroyed, this, &CMainFrame::OnUpdateFrameMenu, Qt::QueuedConnection);
     // Tabbed frames fill the area; the tab bar switches between them.
     child->showMaximized();
@@ -178,6 +182,8 @@ void CMainFrame::OnUpdateFrameMenu() {
         m_history->Refresh();
     if (m_navigate != nullptr)
         m_navigate->Refresh();
+    if (m_viewKeys != nullptr)
+        m_viewKeys->Refresh();
     if (m_decoders != nullptr)
         m_decoders->Refresh();
 }

@@ -9,8 +9,8 @@
 #include "gui/DocManager.h"
 
 #include <QMainWindow>
-#include <QStatusBar>
 #include <QPrinter>
+#include <QStatusBar>
 
 #include <memory>
 
@@ -20,6 +20,7 @@ class CHistoryBar;
 class CKorvaneAppCore;
 class CKorvaneView;
 class CNavigateBar;
+class CViewKeys;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -114,9 +115,10 @@ private:
     QPrinter m_printer{QPrinter::HighResolution};
     QToolBar* m_toolBar = nullptr;
     std::unique_ptr<Actions> m_a;
-    CHistoryBar* m_history = nullptr; // a child of the window
+    CHistoryBar* m_history = nullptr;   // a child of the window
     CNavigateBar* m_navigate = nullptr; // a child of the window
-    CDecoderBar* m_decoders = nullptr; // a child of the window
+    CViewKeys* m_viewKeys = nullptr;    // a child of the window
+    CDecoderBar* m_decoders = nullptr;  // a child of the window
     QMenu* m_windowMenu = nullptr;
     QList<QMenu*> m_menu128;
     QList<QMenu*> m_menu130;

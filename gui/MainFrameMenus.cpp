@@ -60,9 +60,10 @@ void CMainFrame::CreateActions() {
     a.viewStatusBar->setCheckable(true);
     a.viewStatusBar->setChecked(true);
 
-    a.trigRun = NewAction("&Run", ID_TRIG_RUN);
+    // F5 runs as in most programs that run something; F6 is the next pane, so Trig Now is F7.
+    a.trigRun = NewAction("&Run", ID_TRIG_RUN, QKeySequence(Qt::Key_F5));
     a.trigRun->setCheckable(true);
-    a.trigNow = NewAction("Trig &Now", ID_TRIG_NOW);
+    a.trigNow = NewAction("Trig &Now", ID_TRIG_NOW, QKeySequence(Qt::Key_F7));
 
     a.signalsAdd = NewAction("&Add...", ID_SIGNALS_ADD);
     a.signalsDelete = NewAction("&Delete Selected", ID_SIGNALS_DELETE);

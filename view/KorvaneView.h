@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class CBurstListener;
 class CDC;
@@ -114,6 +115,27 @@ public:
     // the wheel's largest zoom). Without a capture nothing changes.
     void ZoomToFit();
 
+    // The keyboard's and the scroll bars' moves (view/ViewKeys.cpp), within the same limits.
+    // One wheel step in or out, about Marker 1 while it is in sight, else about the middle of
+    // the trace area.
+    void ZoomStep(bool zoomIn);
+    // Along the samples by tenths of a page (negative: back), never past the capture's end.
+    void ScrollTenths(int32_t tenths);
+    void ScrollToStart();
+    // The capture's last sample at the visible range's end.
+    void ScrollToEnd();
+    // The rows by whole rows (the next row's top to the header's foot) or pages.
+    void ScrollRowsBy(int32_t rows);
+    void ScrollRowPages(int32_t pages);
+    void SetMarkers(int32_t marker1, int32_t marker2);
+    void SwapMarkers();
+    // Samples a page shows, the furthest first sample the keys go to, and the height of all
+    // rows with their gaps.
+    int32_t PageSamples() const;
+    int32_t LastFirstSample() const;
+    int64_t RowsHeight() const;
+    int32_t HeaderHeight() const { return m_headerHeight; }
+
 signals:
     // A new capture was taken into the document.
     void captureTaken();
@@ -152,6 +174,8 @@ private:
     void RepaintIfChanged();
     // The sum of every row's height and gap.
     int64_t TotalRowsHeight() const;
+    // Each row's top from the first row's top, signals and decoder rows, in order.
+    std::vector<int64_t> RowOffsets() const;
     // The first analog signal whose trace contains p, or null.
     CSignal* AnalogTraceAt(QPoint p) const;
     void BuildContextMenu();

@@ -121,7 +121,7 @@ TEST_F(MainFrameTest, WithDocumentTheDocumentMenuIsShownAndGoesWithIt) {
               (QStringList{"&Undo\tCtrl+Z (off)", "-", "Cu&t\tCtrl+X (off)", "&Copy\tCtrl+C (off)",
                            "&Paste\tCtrl+V (off)"}));
     EXPECT_EQ(Describe(Menu("&View")), (QStringList{kView, "&Status Bar"}));
-    EXPECT_EQ(Describe(Menu("&Trig")), (QStringList{"&Run", "Trig &Now"}));
+    EXPECT_EQ(Describe(Menu("&Trig")), (QStringList{"&Run\tF5", "Trig &Now\tF7"}));
     EXPECT_EQ(Describe(Menu("&Signals")),
               (QStringList{"&Add...", "&Delete Selected", "&Export Testbench...",
                            "&Freeze Selected", "D&uplicate Selected"}));

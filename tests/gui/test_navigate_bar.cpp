@@ -130,8 +130,9 @@ protected:
 
 TEST_F(NavigateBarTest, ToolbarOffersItsCommandsByNameWithKeysNoOtherCommandUses) {
     EXPECT_EQ(m_toolBar->windowTitle(), "Navigate");
+    // The view's own moves follow them (tests/gui/test_view_keys.cpp).
     QStringList texts, names;
-    for (QAction* a : m_toolBar->actions()) {
+    for (QAction* a : m_toolBar->actions().mid(0, kCommands.size())) {
         texts << a->text();
         QAccessibleInterface* button =
             QAccessible::queryAccessibleInterface(m_toolBar->widgetForAction(a));
@@ -149,7 +150,7 @@ TEST_F(NavigateBarTest, ToolbarOffersItsCommandsByNameWithKeysNoOtherCommandUses
     EXPECT_EQ(m_frame->toolBarArea(m_toolBar), Qt::TopToolBarArea);
     EXPECT_EQ(m_toolBar->geometry().top(), standard->geometry().top());
     EXPECT_GT(m_toolBar->geometry().left(), standard->geometry().left());
-    for (QAction* a : m_toolBar->actions())
+    for (QAction* a : m_toolBar->actions().mid(0, kCommands.size()))
         EXPECT_TRUE(m_toolBar->widgetForAction(a)->isVisible()) << a->text().toStdString();
 
     OpenDocument();

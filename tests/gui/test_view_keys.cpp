@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The view's keys through the real main window and its frame: each command sits on the
+// Navigate toolbar with a name and a key no other command of the window uses, and its key
+// moves the view as the wheel and a drag would, within the same limits. The plain keys act
+// only while the view has the focus.
+#include "app/KorvaneAppCore.h"
+#include "gui/FindBar.h"
+#include "gui/MainFrame.h"
+#include "gui/NavigateBar.h"
+#include "model/KorvaneDoc.h"
+#include "tests/gui/FrameTest.h"
+#include "view/KorvaneView.h"
+#include "view/Navigation.h"
+#include "view/ViewGeometry.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace {
+
+const char* const kKeyCommands[] = {"Zoom In",
+                                    "Zoom Out",
+                                    "Scroll Left",
+                                    "Scroll Right",
+                                    "Page Left",
+                                    "Page Right",
+                                    "Scroll Up",
+                                    "Scroll Down",
+                                    "Page Up",
+                                    "Page Down",
+                                    "Start of Capture",
+                                    "End of Capture",
+                                    "Set Marker 2 at Marker 1",
+                                    "Swap Markers"};
+
+class ViewKeysTest : public FrameTest {
+protected:
+    // A document of 2000 samples in 60 one-bit rows, more than the window's height holds.
+    CKorvaneView& OpenDocument() {
+        CKorvaneDoc* doc = m_frame->OnFileNew();
+        doc->RemoveAllSignals();
+        std::vector<uint32_t> values(2000);
+        for (uint32_t i = 0; i < values.size(); ++i)
+            values[i] = (i / 7) & 1;
+        for (int r = 0; r < 60; ++r) {
+            auto s = std::make_unique<CSignal>(&doc->m_signals);
+            s->m_name = u"bit";
+            s->SetField(0, 1);
+            s->SetValues(values.data(), int32_t(values.size()));
+            doc->m_signals.push_back(std::move(s));
+        }
+        doc->UpdateAllViews();
+        m_frame->resize(1200, 800);
+        m_frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_frame.get()));
+        m_frame->OnUpdateFrameMenu();
+        CKorvaneView* view = m_frame->ActiveView();
+        view->setFocus();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    static void Press(int key, Qt::KeyboardModifiers modifiers = {}) {
+        // To whatever has the focus, as the keyboard would.
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key(key), modifiers);
+    }
+};
+
+TEST_F(ViewKeysTest, EveryCommandIsOnTheNavigateToolbarWithANameAndAKeyOfItsOwn) {
+    auto* toolBar = m_frame->findChild<QToolBar*>("Navigate");
+    ASSERT_NE(toolBar, nullptr);
+    for (const char* text : kKeyCommands) {
+        QAction* found = nullptr;
+        for (QAction* a : toolBar->actions())
+            if (a->text() == QLatin1String(text))
+                found = a;
+        ASSERT_NE(found, nullptr) << text;
+        EXPECT_FALSE(found->shortcut().isEmpty()) << text;
+        EXPECT_FALSE(found->isEnabled()) << "without a document: " << text;
+        EXPECT_FALSE(found->icon().isNull()) << text;
+        QWidget* button = toolBar->widgetForAction(found);
+        ASSERT_NE(button, nullptr) << text;
+        EXPECT_EQ(button->accessibleName(), QLatin1String(text));
+    }
+    // No key is taken twice anywhere in the window, Run and Trig Now's among them.
+    std::map<QString, QString> owner;
+    for (QAction* a : m_frame->findChildren<QAction*>()) {
+        for (const QKeySequence& key : a->shortcuts()) {
+            const QString k = key.toString();
+            auto [it, fresh] = owner.emplace(k, a->text());
+            EXPECT_TRUE(fresh || it->second == a->text())
+                << k.toStdString() << ": " << it->second.toStdString() << " and "
+                << a->text().toStdString();
+        }
+    }
+    EXPECT_EQ(owner[QStringLiteral("F5")], QStringLiteral("&Run"));
+    EXPECT_EQ(owner[QStringLiteral("F7")], QStringLiteral("Trig &Now"));
+}
+
+TEST_F(ViewKeysTest, ZoomKeysZoomAsTheWheelDoesAboutTheMiddleOrMarker1) {
+    CKorvaneView& view = OpenDocument();
+    const int middle = (100 + view.width()) / 2;
+    const QPoint at(middle, 200);
+    for (const bool in : {true, false}) {
+        view.SetZoom(4.0);
+        view.ScrollToSample(300);
+        Press(in ? Qt::Key_Equal : Qt::Key_Minus, Qt::ControlModifier);
+        const double zoom = view.Zoom();
+        const int32_t first = view.FirstSample();
+        EXPECT_NE(zoom, 4.0) << in;
+
+        view.SetZoom(4.0);
+        view.ScrollToSample(300);
+        QWheelEvent wheel(at, view.mapToGlobal(at), QPoint(), QPoint(0, in ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&view, &wheel);
+        EXPECT_EQ(view.Zoom(), zoom) << in;
+        EXPECT_EQ(view.FirstSample(), first) << in;
+    }
+    // Marker 1 in sight stays under its pixel.
+    view.SetZoom(4.0);
+    view.ScrollToSample(300);
+    view.SetMarker1(400);
+    const int64_t before = SampleToX(400, view.FirstSample(), view.Layout().step, 100);
+    Press(Qt::Key_Equal, Qt::ControlModifier);
+    EXPECT_EQ(view.Zoom(), 6.0);
+    EXPECT_NEAR(double(SampleToX(400, view.FirstSample(), view.Layout().step, 100)), double(before),
+                6.0);
+}
+
+TEST_F(ViewKeysTest, ScrollKeysMoveAlongTheSamplesAndStopAtTheCapturesEnds) {
+    CKorvaneView& view = OpenDocument();
+    view.SetZoom(4.0);
+    view.ScrollToSample(500);
+    const int32_t page = view.PageSamples();
+    ASSERT_GT(page, 100);
+    Press(Qt::Key_Right);
+    EXPECT_EQ(view.FirstSample(), 500 + page / 10);
+    Press(Qt::Key_Left);
+    EXPECT_EQ(view.FirstSample(), 500);
+    Press(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(view.FirstSample(), 500 + page);
+    Press(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(view.FirstSample(), 500);
+
+    Press(Qt::Key_End);
+    EXPECT_EQ(view.Layout().lastSample, 1999) << "the last sample in sight";
+    EXPECT_EQ(view.FirstSample(), view.LastFirstSample());
+    Press(Qt::Key_Right);
+    EXPECT_EQ(view.FirstSample(), view.LastFirstSample()) << "no further than the end";
+    Press(Qt::Key_Home);
+    EXPECT_EQ(view.FirstSample(), 0);
+    Press(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(view.FirstSample(), 0);
+}
+
+TEST_F(ViewKeysTest, RowKeysMoveByRowsAndPagesWithinTheDragsLimits) {
+    CKorvaneView& view = OpenDocument();
+    const std::vector<RowLayout> rows = view.Layout().rows;
+    ASSERT_GT(view.RowsHeight() + view.HeaderHeight(), view.height()) << "rows overflow";
+    const int32_t pitch = rows[1].top - rows[0].top;
+    Press(Qt::Key_Down);
+    EXPECT_EQ(view.ScrollY(), -pitch);
+    EXPECT_EQ(view.Layout().rows[1].top, view.HeaderHeight()) << "the next row at the top";
+    Press(Qt::Key_Down);
+    EXPECT_EQ(view.ScrollY(), -2 * pitch);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(view.ScrollY(), -pitch);
+    Press(Qt::Key_Up);
+    Press(Qt::Key_Up);
+    EXPECT_EQ(view.ScrollY(), 0);
+
+    Press(Qt::Key_PageDown);
+    EXPECT_EQ(view.ScrollY(), -(view.height() - view.HeaderHeight()));
+    // As far as a drag goes, and no further: the last row's bottom at the client's bottom.
+    const int32_t deepest =
+        DragScrollY(0, -1000000, view.RowsHeight(), view.HeaderHeight(), view.height());
+    for (int i = 0; i < 10; ++i)
+        Press(Qt::Key_PageDown);
+    EXPECT_EQ(view.ScrollY(), deepest);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(view.ScrollY(), deepest);
+    for (int i = 0; i < 10; ++i)
+        Press(Qt::Key_PageUp);
+    EXPECT_EQ(view.ScrollY(), 0);
+}
+
+TEST_F(ViewKeysTest, MarkerKeysSetMarker2AtMarker1AndSwapThem) {
+    CKorvaneView& view = OpenDocument();
+    view.SetMarker1(30);
+    m_frame->OnUpdateFrameMenu();
+    Press(Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(view.Marker2(), 30);
+    view.SetMarker1(10);
+    Press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view.Marker1(), 30);
+    EXPECT_EQ(view.Marker2(), 10);
+}
+
+TEST_F(ViewKeysTest, RunAndTrigNowHaveKeys) {
+    OpenDocument();
+    ASSERT_TRUE(m_core.IsRunChecked());
+    Press(Qt::Key_F5);
+    EXPECT_FALSE(m_core.IsRunChecked());
+    Press(Qt::Key_F5);
+    EXPECT_TRUE(m_core.IsRunChecked());
+    EXPECT_FALSE(m_core.m_link.IsTrigNowRequested());
+    Press(Qt::Key_F7);
+    EXPECT_TRUE(m_core.m_link.IsTrigNowRequested());
+}
+
+TEST_F(ViewKeysTest, PlainKeysStayWithATextFieldThatHasTheFocus) {
+    CKorvaneView& view = OpenDocument();
+    view.SetZoom(4.0);
+    view.ScrollToSample(500);
+    Press(Qt::Key_F, Qt::ControlModifier); // the find strip takes the focus
+    QLineEdit* edit = m_frame->findChild<CFindBar*>()->Edit();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, "12");
+    for (int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Home, Qt::Key_End, Qt::Key_Down})
+        Press(key);
+    EXPECT_EQ(view.FirstSample(), 500);
+    EXPECT_EQ(view.ScrollY(), 0);
+}
+
+} // namespace
