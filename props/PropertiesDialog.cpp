@@ -42,6 +42,9 @@ CPropertiesDialog::CPropertiesDialog(uint16_t width, uint16_t height, const QStr
         button->setDefault(false);
         button->setFont(m_font);
     }
+    // Tab never reaches the buttons and Return opens an editor: this is the keyboard's OK.
+    m_okButton.setAccessibleDescription(tr("Ctrl+Return accepts the dialog"));
+    m_okButton.setToolTip(tr("OK (Ctrl+Return)"));
     connect(&m_okButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(&m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -101,6 +104,14 @@ bool CPropertiesDialog::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        // The focus leaving an open editor commits what was typed, as a click on OK does.
+        m_okButton.setFocus(Qt::OtherFocusReason);
+        accept();
+        return true;
+    }
     if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab) ||
         (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) ||
         static_cast<QWidget*>(watched)->window() != this) {

@@ -127,6 +127,36 @@ TEST_F(SignalPropertiesTest, AcceptingEightBitsFromBitFourShowsThemAtOnce) {
     EXPECT_EQ(ValuesOf(added), (std::vector<uint32_t>{0x67, 0xF0, 0xFF}));
 }
 
+TEST_F(SignalPropertiesTest, CtrlReturnAcceptsWithTheValueStillInItsEditor) {
+    CSignal& s = *m_doc.m_signals.front();
+    WhileModal([](CPropertiesDialog& d) {
+        QPushButton* ok = Button(d, QStringLiteral("OK"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_TRUE(ok->accessibleDescription().contains(QStringLiteral("Ctrl+Return")));
+        DoubleClickValue(d.Grid(), FindEntry(d.Grid(), QStringLiteral("Radix"))); // to Binary
+        SetValue(d, QStringLiteral("Num Bits"), QStringLiteral("8"));
+        SetValue(d, QStringLiteral("Name"), QStringLiteral("byte"));
+        ASSERT_NE(d.Grid().EditingProperty(), nullptr) << "the name's editor is open";
+        Key(Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_TRUE(s.EditProperties(m_editor));
+    EXPECT_EQ(s.m_name, u"byte");
+    EXPECT_EQ(s.NumBits(), 8);
+    EXPECT_EQ(s.m_radix, RadixBinary);
+
+    // Return alone stays the grid's: the dialog goes on.
+    WhileModal([](CPropertiesDialog& d) {
+        SetValue(d, QStringLiteral("Name"), QStringLiteral("other"));
+        Key(Qt::Key_Return);
+        EXPECT_TRUE(d.isVisible());
+        Key(Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_TRUE(s.EditProperties(m_editor));
+    EXPECT_EQ(s.m_name, u"other");
+}
+
 TEST_F(SignalPropertiesTest, OkWithoutChangesStillRecomputesTheMask) {
     WhileModal([](CPropertiesDialog& d) {
         QTest::mouseClick(Button(d, QStringLiteral("OK")), Qt::LeftButton);
