@@ -191,8 +191,10 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     app.add_flag("-q,--quiet", o.quiet, "No progress on standard error");
     app.footer("Exit codes: 0 done, 1 a file, the analyzer or a decoder failed, 2 a wrong "
                "command line (a --decode stack the decoders refuse too), 3 no capture within "
-               "--timeout, 130 interrupted. Files are written after an interrupt or a time-out "
-               "too, with what was captured.");
+               "--timeout, 128 + the signal's number interrupted (130 Ctrl+C, 129 SIGHUP, 143 "
+               "SIGTERM). Files are written after an interrupt or a time-out too, with what "
+               "was captured; a run without a capture leaves them as they were, unless their "
+               "values come from --doc.");
 
     try {
         app.parse(argc, argv);

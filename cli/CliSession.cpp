@@ -27,23 +27,25 @@
 
 namespace {
 
+// The number of the signal that interrupted the run, 0 while none has.
 volatile std::sig_atomic_t g_interrupted = 0;
 // Ends a decode at the chunk in hand; cleared when the decode starts, so the interrupt that
 // ended the captures lets their decode run.
 std::atomic<bool> g_cancelDecode{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void OnInterrupt(int) {
-    g_interrupted = 1;
+void OnInterrupt(int signo) {
+    g_interrupted = signo;
     g_cancelDecode.store(true);
 }
 
+// A closed terminal or ssh session (SIGHUP) ends the run as Ctrl+C does: its files written.
 void InstallInterruptHandlers() {
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signo, &sa, nullptr);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -337,15 +339,33 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
     return rc;
 }
 
-// Says which capture the files hold where the last capture is not it.
-void ReportHeldCapture(const Taken& t, bool fromDocument) {
+// The files a run was asked to write, for what is said of them.
+std::string OutputNames(const CliOptions& o) {
+    std::string names;
+    for (const std::string* path :
+         {&o.saveTo, &o.exportText, &o.exportTestbench, &o.exportVcd, &o.exportAnnotations})
+        if (!path->empty())
+            names += (names.empty() ? "" : ", ") + *path;
+    return names;
+}
+
+// Says which capture the files will hold where the last capture is not it. False when the run
+// has nothing new to put in them (no capture of this run that the signals read, and no --doc
+// document): the files are then left as they were, which is said too.
+bool ReportHeldCapture(const CliOptions& o, const Taken& t) {
+    const bool fromDocument = !o.docIn.empty();
+    const char* left = fromDocument ? "" : "; left as they were: ";
+    const std::string names = fromDocument ? std::string() : OutputNames(o);
     if (t.count == 0) {
-        std::fprintf(stderr, "korvane-cli: no capture was taken; the files hold %s\n",
-                     fromDocument ? "the values of the --doc document" : "no values");
-        return;
+        if (fromDocument)
+            std::fprintf(stderr, "korvane-cli: no capture was taken; the files hold the values "
+                                 "of the --doc document\n");
+        else
+            std::fprintf(stderr, "korvane-cli: no capture was taken%s%s\n", left, names.c_str());
+        return fromDocument;
     }
     if (t.held && t.heldNumber == t.lastNumber)
-        return;
+        return true;
     if (t.held)
         std::fprintf(stderr,
                      "korvane-cli: the files hold capture number=%d, the last with 32-bit "
@@ -355,8 +375,9 @@ void ReportHeldCapture(const Taken& t, bool fromDocument) {
     else
         std::fprintf(stderr,
                      "korvane-cli: the files hold no capture of this run: none had 32-bit "
-                     "samples (the last, number=%d, has %d-bit samples)\n",
-                     t.lastNumber, t.lastBits);
+                     "samples (the last, number=%d, has %d-bit samples)%s%s\n",
+                     t.lastNumber, t.lastBits, left, names.c_str());
+    return t.held || fromDocument;
 }
 
 // Writes the file beside a saved document with its period; false when it could not be written.
@@ -390,6 +411,11 @@ bool Report(bool ok, const std::string& path, const std::string& error, bool qui
     else if (!quiet)
         std::fprintf(stderr, "korvane-cli: %s written to %s\n", what, path.c_str());
     return ok;
+}
+
+// An interrupted run ends with 128 + the signal's number, the Unix convention (130 for Ctrl+C).
+int Interrupted(int rc) {
+    return rc == kExitInterrupted && g_interrupted != 0 ? 128 + g_interrupted : rc;
 }
 
 } // namespace
@@ -442,11 +468,12 @@ int RunCliSession(const CliOptions& o) {
             return rc;
     }
 
-    // Files are written after an interrupt or a time-out too: what was captured is kept.
+    // Files are written after an interrupt or a time-out too: what was captured is kept. A run
+    // that has nothing new for them leaves them as they were.
     const bool writes = !o.saveTo.empty() || !o.exportText.empty() || !o.exportTestbench.empty() ||
                         !o.exportVcd.empty() || !o.exportAnnotations.empty();
-    if (writes && o.captures != 0)
-        ReportHeldCapture(taken, !o.docIn.empty());
+    if (writes && o.captures != 0 && !ReportHeldCapture(o, taken))
+        return Interrupted(rc);
     bool ok = true;
     if (!o.saveTo.empty() &&
         Report(doc.OnSaveDocument(o.saveTo, error), o.saveTo, error, o.quiet, "document", taken))
@@ -478,5 +505,5 @@ int RunCliSession(const CliOptions& o) {
     }
     if (!ok || taken.historyFailed)
         return kExitFailed;
-    return rc;
+    return Interrupted(rc);
 }

@@ -2,8 +2,8 @@
 // korvane: the windowed program. Shows the documents' signals as waveforms, following the
 // captures of the analyzer chosen at start-up.
 
-#include "gui/KorvaneApp.h"
 #include "app/KorvaneOptions.h"
+#include "gui/KorvaneApp.h"
 #include "platform/ExitSignals.h"
 #include "platform/ProgramVersion.h"
 
@@ -86,8 +86,12 @@ int main(int argc, char** argv) {
         }
     });
     int rc = 1;
-    // A signal during start-up ends the chooser's loop, and the program with it.
-    if (app.InitInstance(options) && stopSignal == 0)
+    // A signal during start-up ends the chooser's loop, and the program with it; one that came
+    // while no loop ran (a document being read) is in the pipe still.
+    const bool started = app.InitInstance(options);
+    if (const int early = exitSignals.Take(); early != 0 && stopSignal == 0)
+        stopSignal = early;
+    if (started && stopSignal == 0)
         rc = QApplication::exec();
     const int exitRc = app.ExitInstance();
     if (stopSignal != 0)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -226,6 +228,37 @@ TEST_F(CliDecode, ADecoderThatRaisesFailsTheRunNotTheOthers) {
     EXPECT_NE(out.find("\nuart "), std::string::npos);
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(\ni2c +I²C \(Inter-Integrated Circuit\)\n)")))
         << out;
+}
+
+// A closed terminal during a decode ends it at the chunk in hand: the annotations so far are
+// written, and the exit status is 128 + SIGHUP. The tests' dawdler takes 10 s over these
+// samples, so the signal comes while it decodes.
+TEST_F(CliDecode, SighupDuringADecodeWritesWhatWasDecoded) {
+    CLineWriter lines;
+    lines.Hold(1000000);
+    SaveDocument(m_tmp / "long.KRVN", lines, {});
+    const std::string err = m_tmp / "stderr";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const std::string cmd = "cd " + m_tmp.Path().string() +
+                                " && SIGROKDECODE_DIR=" KORVANE_TEST_DECODERS " exec " KORVANE_CLI
+                                " --captures 0 --doc long.KRVN --decode dawdler:line=0"
+                                " --export-annotations a.txt </dev/null >/dev/null 2>stderr";
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // The decode has begun once it is announced, and the handlers are in place long before.
+    for (int step = 0; step < 3000 && ReadFile(err).find("decoding") == std::string::npos; ++step)
+        usleep(10 * 1000);
+    kill(pid, SIGHUP);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGHUP) << ReadFile(err);
+    EXPECT_NE(ReadFile(err).find("decoding interrupted"), std::string::npos) << ReadFile(err);
+    EXPECT_TRUE(Exists("a.txt"));
+    EXPECT_LT(Lines(Read("a.txt")).size(), 999u) << "ended before the end";
 }
 
 // The sample period given on the command line is the decoders' sample rate.

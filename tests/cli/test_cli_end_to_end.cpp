@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
@@ -135,34 +136,71 @@ TEST_F(CliTest, GivenAnalyzerWithTrigNowSendsOnlyTriggerCommands) {
     sim.Stop();
 }
 
-TEST_F(CliTest, InterruptRunsTheExitSequenceAndKeepsWhatWasCaptured) {
-    // Interrupted once the first capture is reported, whenever that is.
-    const std::string out = P("stdout"), err = P("stderr");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        const std::string cmd = "exec " KORVANE_CLI " --simulate --save " + P("int.KRVN") +
-                                " </dev/null >" + out + " 2>" + err;
-        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+// The signals a process catches, from /proc: one sent before the handlers are in place would
+// end it at once, which is not what is tested.
+unsigned long long CaughtSignals(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return std::strtoull(line.c_str() + 7, nullptr, 16);
+    return 0;
+}
+
+// Starts the program with args, its output in out and err; the child is only looked at, never
+// reaped, until Finish.
+class CliChild {
+public:
+    CliChild(const std::string& args, const std::string& out, const std::string& err) {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const std::string cmd =
+                "exec " KORVANE_CLI " " + args + " </dev/null >" + out + " 2>" + err;
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
     }
-    // The child is only looked at, never reaped, until it has been signalled.
-    auto running = [pid] {
+    bool Running() const {
         siginfo_t info{};
-        return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        return waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                info.si_pid == 0;
-    };
-    while (ReadFile(out).find('\n') == std::string::npos && running())
+    }
+    // Waits until the program catches signo (or ends), then sends it.
+    void Send(int signo) const {
+        while ((CaughtSignals(m_pid) & (1ull << (signo - 1))) == 0 && Running())
+            usleep(10 * 1000);
+        kill(m_pid, signo);
+    }
+    // The exit status, or -1 when it was ended by a signal.
+    int Finish() const {
+        int status = 0;
+        if (waitpid(m_pid, &status, 0) != m_pid || !WIFEXITED(status))
+            return -1;
+        return WEXITSTATUS(status);
+    }
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+class CliInterrupt : public CliTest, public testing::WithParamInterface<int> {};
+
+TEST_P(CliInterrupt, RunsTheExitSequenceAndKeepsWhatWasCaptured) {
+    // Interrupted once the first capture is reported, whenever that is.
+    const int signo = GetParam();
+    const std::string out = P("stdout"), err = P("stderr");
+    CliChild child("--simulate --save " + P("int.KRVN"), out, err);
+    ASSERT_GE(child.Pid(), 0);
+    while (ReadFile(out).find('\n') == std::string::npos && child.Running())
         usleep(10 * 1000);
-    kill(pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130) << ReadFile(err);
+    child.Send(signo);
+    EXPECT_EQ(child.Finish(), 128 + signo) << ReadFile(err);
     EXPECT_FALSE(Lines(ReadFile(out)).empty());
     EXPECT_NE(ReadFile(err).find("interrupted"), std::string::npos) << ReadFile(err);
     EXPECT_EQ(fs::file_size(P("int.KRVN")), 69u + 4096u * 4u);
 }
+
+INSTANTIATE_TEST_SUITE_P(CtrlCAndAClosedTerminal, CliInterrupt, testing::Values(SIGINT, SIGHUP));
 
 TEST_F(CliTest, FilesThatCannotBeReadOrWrittenFailLoudly) {
     CliRun missing = Cli("--captures 0 --doc " + P("missing.KRVN"));
@@ -184,14 +222,14 @@ TEST_F(CliTest, FilesThatCannotBeReadOrWrittenFailLoudly) {
     }
 }
 
-TEST_F(CliTest, TimeOutWithoutAnyAnalyzerSaysSoAndKeepsTheFiles) {
+TEST_F(CliTest, TimeOutWithoutAnyAnalyzerSaysSoAndWritesNothing) {
     CliRun r = Cli("--timeout 0.5 -q --save " + P("none.KRVN"));
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_EQ(r.out, "");
     for (const char* phrase : {"no capture within 0.5 s (--timeout)", "no analyzer answered",
-                               "no capture datagram heard", "the files hold no values"})
+                               "no capture datagram heard", "no capture was taken; left as"})
         EXPECT_NE(r.err.find(phrase), std::string::npos) << phrase << "\n" << r.err;
-    EXPECT_TRUE(fs::exists(P("none.KRVN")));
+    EXPECT_FALSE(fs::exists(P("none.KRVN")));
 }
 
 // Plays an analyzer from a script: answers each command with the next capture of the script,
@@ -281,8 +319,9 @@ TEST_F(CliTest, SaysWhatTheFilesHoldAndWhatWasHeard) {
          "--captures 1 --timeout 60",
          0,
          1,
-         {"the files hold no capture of this run", "number=7, has 8-bit samples"},
-         69},
+         {"the files hold no capture of this run", "number=7, has 8-bit samples)",
+          "left as they were"},
+         69 + 256 * 4}, // the file the case before wrote
         {"silent after one capture",
          {{2, 8, 1}},
          "--captures 3 --timeout 1",
@@ -297,8 +336,8 @@ TEST_F(CliTest, SaysWhatTheFilesHoldAndWhatWasHeard) {
          3,
          0,
          {"1 capture dropped: larger than this receiver takes (at most 65536 chunks",
-          "1 capture too large to take", "no capture completed"},
-         69},
+          "1 capture too large to take", "no capture completed", "left as they were"},
+         69 + 256 * 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -310,6 +349,43 @@ TEST_F(CliTest, SaysWhatTheFilesHoldAndWhatWasHeard) {
         for (const std::string& phrase : c.phrases)
             EXPECT_NE(r.err.find(phrase), std::string::npos) << phrase << "\n" << r.err;
         EXPECT_EQ(fs::file_size(P("held.KRVN")), c.documentBytes);
+    }
+}
+
+// Interrupted or timed out before the first capture, a run has nothing new for the files it
+// was to write: good files there stay byte for byte, and none are made.
+TEST_F(CliTest, NoCaptureLeavesTheFilesAsTheyWere) {
+    const std::string files[] = {P("kept.KRVN"), P("kept.txt"), P("kept.vcd")};
+    for (const std::string& f : files)
+        std::ofstream(f, std::ios::binary) << "good bytes of " << f << "\n";
+    const struct {
+        const char* what;
+        int signo; // 0: ended by --timeout
+        int status;
+    } cases[] = {{"timed out", 0, 3},
+                 {"Ctrl+C", SIGINT, 130},
+                 {"a closed terminal", SIGHUP, 129},
+                 {"SIGTERM", SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedAnalyzer silent({});
+        CliChild child("--trig-now --analyzer 127.0.0.1:" + std::to_string(silent.Port()) +
+                           (c.signo == 0 ? " --timeout 0.3" : "") + " --save " + files[0] +
+                           " --export-text " + files[1] + " --export-vcd " + files[2] +
+                           " --export-testbench " + P("new.vhd"),
+                       P("stdout"), P("stderr"));
+        ASSERT_GE(child.Pid(), 0);
+        if (c.signo != 0)
+            child.Send(c.signo);
+        EXPECT_EQ(child.Finish(), c.status) << ReadFile(P("stderr"));
+        for (const std::string& f : files)
+            EXPECT_EQ(ReadFile(f), "good bytes of " + f + "\n");
+        EXPECT_FALSE(fs::exists(P("new.vhd")));
+        EXPECT_NE(
+            ReadFile(P("stderr"))
+                .find("no capture was taken; left as they were: " + files[0] + ", " + files[1]),
+            std::string::npos)
+            << ReadFile(P("stderr"));
     }
 }
 
