@@ -7,6 +7,9 @@
 // Figures printed at the end:
 //  - throughput at the rates analyzers send at: engine datagrams/s over bare-loop
 //    datagrams/s (goal >= 0.9), with the datagrams each of them lost; and the same flat out;
+//  - faults: the paced 2^20 run with 5 % of the datagrams duplicated and 5 % reordered (none
+//    lost), its complete captures per second over those of the run without faults (goal
+//    >= 0.9);
 //  - gigabit: 2^20 x 32-bit captures back to back at 114,000 datagrams/s for 10 s, captures
 //    lost per run (goal: none in 5 runs of 5).
 // Everything stays on 127.0.0.1; the program moves into a private network namespace first
@@ -46,7 +49,11 @@ struct Outcome {
 
 std::map<std::string, Outcome> g_outcomes;
 
-SimOptions FreeRun(int b7, double rate, double seconds) {
+struct Faults {
+    double duplicate = 0, reorder = 0;
+};
+
+SimOptions FreeRun(int b7, double rate, double seconds, Faults faults = {}) {
     SimOptions o;
     o.bindAddress = "127.0.0.1";
     o.discoveryPort = 0;
@@ -56,11 +63,13 @@ SimOptions FreeRun(int b7, double rate, double seconds) {
     o.freeRunRate = rate;
     o.freeRunSeconds = seconds;
     o.freeRunTarget = ""; // towards the first commander
+    o.duplicate = faults.duplicate;
+    o.reorder = faults.reorder;
     return o;
 }
 
-Outcome RunEngine(int b7, double rate, double seconds) {
-    SimAnalyzer sim(FreeRun(b7, rate, seconds));
+Outcome RunEngine(int b7, double rate, double seconds, Faults faults = {}) {
+    SimAnalyzer sim(FreeRun(b7, rate, seconds, faults));
     Outcome r;
     if (!sim.Start())
         return r;
@@ -187,6 +196,13 @@ void BM_EngineFlatOut(benchmark::State& state) {
         Report(state, Key("engine", b7, "flat"), RunEngine(b7, kFlatOut, kFlatOutSeconds));
 }
 
+void BM_EngineFaults(benchmark::State& state) {
+    const Paced p = kPaced[1];
+    for (auto _ : state)
+        Report(state, Key("faults", p.b7, "paced"),
+               RunEngine(p.b7, p.rate, kPacedSeconds, Faults{0.05, 0.05}));
+}
+
 constexpr double kGigabit = 114'000;
 constexpr int kGigabitRuns = 5;
 int g_gigabitRun = 0; // repetitions call the benchmark anew
@@ -203,6 +219,7 @@ BENCHMARK(BM_BareLoop)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Engine)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(
     benchmark::kMillisecond);
+BENCHMARK(BM_EngineFaults)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLoopFlatOut)
     ->Arg(12)
     ->Arg(20)
@@ -238,6 +255,17 @@ void PrintSummary() {
     std::printf(" paced:\n");
     for (const Paced& p : kPaced)
         PrintPair("paced", p.b7, p.rate);
+    const Outcome& plain = g_outcomes[Key("engine", 20, "paced")];
+    const Outcome& faulty = g_outcomes[Key("faults", 20, "paced")];
+    if (plain.published > 0 && plain.seconds > 0 && faulty.seconds > 0) {
+        const double cleanRate = double(plain.published) / plain.seconds;
+        const double faultyRate = double(faulty.published) / faulty.seconds;
+        std::printf(" 2^20 x 32-bit with 5 %% duplicated and 5 %% reordered: %.1f complete "
+                    "captures/s of %llu sent, against %.1f/s without faults; ratio %.3f "
+                    "(goal >= 0.9)\n",
+                    faultyRate, (unsigned long long)faulty.sentCaptures, cleanRate,
+                    faultyRate / cleanRate);
+    }
     std::printf(" flat out (the engine pauses 10 ms after every capture by design):\n");
     for (int b7 : {12, 20})
         PrintPair("flat", b7, kFlatOut);

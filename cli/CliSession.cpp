@@ -102,19 +102,19 @@ struct Progress {
     uint64_t lastDatagrams = 0;
 };
 
-void ReportProgress(const LinkCounts& counts, uint64_t taken, Progress& p, bool force) {
+void ReportProgress(const LinkCounters& counts, uint64_t taken, Progress& p, bool force) {
     const Clock::time_point now = Clock::now();
     const double since = std::chrono::duration<double>(now - p.last).count();
     if (!force && since < 1.0)
         return;
-    const double rate = since > 0 ? double(counts.accepted - p.lastDatagrams) / since : 0.0;
+    const double rate = since > 0 ? double(counts.datagrams - p.lastDatagrams) / since : 0.0;
     std::fprintf(stderr,
                  "korvane-cli: %llu captures taken, %llu published, %llu datagrams "
                  "(%.0f/s), %llu dropped\n",
-                 (unsigned long long)taken, (unsigned long long)counts.published,
-                 (unsigned long long)counts.accepted, rate, (unsigned long long)counts.dropped);
+                 (unsigned long long)taken, (unsigned long long)counts.captures,
+                 (unsigned long long)counts.datagrams, rate, (unsigned long long)counts.Dropped());
     p.last = now;
-    p.lastDatagrams = counts.accepted;
+    p.lastDatagrams = counts.datagrams;
 }
 
 // Wakes the capture loop when the engine publishes, instead of a poll every millisecond. The
@@ -203,10 +203,10 @@ void KeepInHistory(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
 // `before` are the engine's counts from before the worker started: a capture that completes
 // before this loop begins is still taken (with Trig Now nothing would ask for the next).
 int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
-                 const DiscoveryOutcome& discovery, const LinkCounts& before, Taken& taken) {
+                 const DiscoveryOutcome& discovery, const LinkCounters& before, Taken& taken) {
     CCaptureLink& link = app.m_link;
-    LinkCounts counts = before;
-    uint64_t seen = counts.published;
+    LinkCounters counts = before;
+    uint64_t seen = counts.captures;
     uint64_t tooLargeSeen = counts.tooLarge;
     bool warnedBuffer = false;
     Progress progress;
@@ -215,13 +215,13 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
     while (o.captures < 0 || taken.count < static_cast<uint64_t>(o.captures)) {
         if (g_interrupted)
             return kExitInterrupted;
-        counts = ReadLinkCounts(link);
+        counts = link.Counters();
         if (counts.tooLarge != tooLargeSeen) {
             std::fprintf(stderr, "korvane-cli: %s\n",
                          DescribeTooLarge(counts.tooLarge - tooLargeSeen).c_str());
             tooLargeSeen = counts.tooLarge;
         }
-        if (counts.published == seen) {
+        if (counts.captures == seen) {
             const Clock::time_point now = Clock::now();
             switch (watch.Poll(now)) {
             case CCaptureWatch::Verdict::TimedOut:
@@ -248,12 +248,12 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
                 ReportProgress(counts, taken.count, progress, false);
             continue;
         }
-        if (counts.published - seen > 1 && !o.quiet)
+        if (counts.captures - seen > 1 && !o.quiet)
             std::fprintf(stderr,
                          "korvane-cli: %llu captures were published faster than "
                          "they could be taken; showing the latest\n",
-                         (unsigned long long)(counts.published - seen - 1));
-        seen = counts.published;
+                         (unsigned long long)(counts.captures - seen - 1));
+        seen = counts.captures;
         watch.OnCapture(Clock::now(), counts);
 
         int32_t samples = 0;
@@ -274,7 +274,7 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
             app.OnTrigNow();
     }
     if (!o.quiet)
-        ReportProgress(ReadLinkCounts(link), taken.count, progress, true);
+        ReportProgress(link.Counters(), taken.count, progress, true);
     return kExitOk;
 }
 
@@ -311,7 +311,7 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
         app.OnTrigNow();
     }
 
-    const LinkCounts before = ReadLinkCounts(app.m_link);
+    const LinkCounters before = app.m_link.Counters();
     DiscoveryOutcome discovery;
     if (!o.analyzerAddress.empty()) {
         discovery.analyzer = o.analyzerAddress + ":" + std::to_string(o.analyzerPort);

@@ -2,7 +2,6 @@
 #include "cli/CliWatch.h"
 
 #include "link/CaptureAssembler.h"
-#include "link/CaptureLink.h"
 
 #include <cstdio>
 
@@ -21,24 +20,6 @@ const char* Plural(uint64_t n) {
 
 } // namespace
 
-LinkCounts LinkCounts::Since(const LinkCounts& earlier) const {
-    LinkCounts d;
-    d.accepted = accepted - earlier.accepted;
-    d.dropped = dropped - earlier.dropped;
-    d.published = published - earlier.published;
-    d.tooLarge = tooLarge - earlier.tooLarge;
-    return d;
-}
-
-LinkCounts ReadLinkCounts(const CCaptureLink& link) {
-    LinkCounts c;
-    c.accepted = link.DatagramsAccepted();
-    c.dropped = link.DatagramsDropped();
-    c.published = link.CapturesPublished();
-    c.tooLarge = link.CapturesTooLarge();
-    return c;
-}
-
 std::string DescribeDiscovery(const DiscoveryOutcome& d) {
     switch (d.kind) {
     case DiscoveryOutcome::Kind::Given:
@@ -52,19 +33,22 @@ std::string DescribeDiscovery(const DiscoveryOutcome& d) {
     return "discovery: no analyzer answered, the search goes on";
 }
 
-std::string DescribeHeard(const DiscoveryOutcome& discovery, const LinkCounts& since,
+std::string DescribeHeard(const DiscoveryOutcome& discovery, const LinkCounters& since,
                           uint64_t capturesTaken) {
     std::string text = DescribeDiscovery(discovery) + "; ";
     if (capturesTaken > 0)
         text +=
             Format("since the last of %llu capture", capturesTaken) + Plural(capturesTaken) + ": ";
-    const uint64_t heard = since.accepted + since.dropped;
+    const uint64_t heard = since.Heard();
     if (heard == 0)
         text += "no capture datagram heard";
     else
         text += Format("%llu capture datagram", heard) + Plural(heard) +
-                Format(" heard (%llu taken into a capture, %llu dropped)", since.accepted,
-                       since.dropped);
+                Format(" heard (%llu taken into a capture, %llu dropped)", since.datagrams,
+                       since.Dropped());
+    if (since.otherPort > 0)
+        text += "; " + Format("%llu from ", since.otherPort) + since.ignoredSender.Text() +
+                " and other ports of the analyzer's address, not its own";
     if (since.tooLarge > 0)
         text += "; " + Format("%llu capture", since.tooLarge) + Plural(since.tooLarge) +
                 " too large to take";
@@ -81,10 +65,10 @@ std::string DescribeTooLarge(uint64_t captures) {
 }
 
 CCaptureWatch::CCaptureWatch(double timeoutSeconds, Clock::time_point start,
-                             const LinkCounts& counts)
+                             const LinkCounters& counts)
     : m_timeout(timeoutSeconds), m_last(start), m_atLast(counts) {}
 
-void CCaptureWatch::OnCapture(Clock::time_point now, const LinkCounts& counts) {
+void CCaptureWatch::OnCapture(Clock::time_point now, const LinkCounters& counts) {
     m_last = now;
     m_atLast = counts;
     m_reported = false;

@@ -5,22 +5,11 @@
 // quiet analyzer or a passed --timeout, and the words for each. User-interface thread; the
 // counters are atomics the worker writes.
 
+#include "link/LinkCounters.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
-
-class CCaptureLink;
-
-struct LinkCounts {
-    uint64_t accepted = 0;  // capture datagrams taken into a capture
-    uint64_t dropped = 0;   // datagrams dropped: another sender, short, damaged, duplicate ...
-    uint64_t published = 0; // captures completed
-    uint64_t tooLarge = 0;  // captures dropped as larger than this receiver takes
-
-    LinkCounts Since(const LinkCounts& earlier) const;
-};
-
-LinkCounts ReadLinkCounts(const CCaptureLink& link);
 
 // How the analyzer in use was found.
 struct DiscoveryOutcome {
@@ -34,7 +23,7 @@ std::string DescribeDiscovery(const DiscoveryOutcome& discovery);
 
 // "discovery ...; no capture datagram heard; no capture completed": what was and was not
 // heard since the start (capturesTaken 0) or since the last capture.
-std::string DescribeHeard(const DiscoveryOutcome& discovery, const LinkCounts& sinceLast,
+std::string DescribeHeard(const DiscoveryOutcome& discovery, const LinkCounters& sinceLast,
                           uint64_t capturesTaken);
 
 // The line for captures dropped as larger than this receiver takes.
@@ -51,18 +40,18 @@ public:
     enum class Verdict { Waiting, GoneQuiet, TimedOut };
 
     // timeoutSeconds 0: never time out, report a quiet spell instead.
-    CCaptureWatch(double timeoutSeconds, Clock::time_point start, const LinkCounts& counts);
+    CCaptureWatch(double timeoutSeconds, Clock::time_point start, const LinkCounters& counts);
 
-    void OnCapture(Clock::time_point now, const LinkCounts& counts);
+    void OnCapture(Clock::time_point now, const LinkCounters& counts);
     // GoneQuiet is returned once per quiet spell; TimedOut every time once it has passed.
     Verdict Poll(Clock::time_point now);
 
     double QuietSeconds(Clock::time_point now) const;
-    const LinkCounts& AtLastCapture() const { return m_atLast; }
+    const LinkCounters& AtLastCapture() const { return m_atLast; }
 
 private:
     double m_timeout;
     Clock::time_point m_last;
-    LinkCounts m_atLast;
+    LinkCounters m_atLast;
     bool m_reported = false;
 };

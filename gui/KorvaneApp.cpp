@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/KorvaneApp.h"
 
+#include "gui/LinkStatus.h"
 #include "gui/MainFrame.h"
 #include "gui/TaskDialog.h"
 #include "sim/SimAnalyzer.h"
@@ -80,6 +81,7 @@ void CKorvaneApp::OfferAnalyzers() {
     m_found.reset();
     CTaskDialog chooser(m_frame.get());
     m_core.OfferAnalyzers(found, chooser);
+    m_frame->LinkStatus()->Wake();
 }
 
 int CKorvaneApp::ExitInstance() {

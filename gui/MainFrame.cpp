@@ -6,6 +6,7 @@
 #include "gui/DecoderBar.h"
 #include "gui/FindBar.h"
 #include "gui/HistoryBar.h"
+#include "gui/LinkStatus.h"
 #include "gui/LockKeys.h"
 #include "gui/MainFrameActions.h"
 #include "gui/NavigateBar.h"
@@ -72,6 +73,7 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     });
     CreateMenus();
     CreateStatusBar();
+    m_linkStatus = new CLinkStatus(*statusBar(), m_app.m_link);
     ConnectCommands();
 
     connect(m_mdi.get(), &QMdiArea::subWindowActivated, this, &CMainFrame::OnUpdateFrameMenu);

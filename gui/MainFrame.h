@@ -19,6 +19,7 @@ class CDecoderBar;
 class CHistoryBar;
 class CKorvaneAppCore;
 class CKorvaneView;
+class CLinkStatus;
 class CNavigateBar;
 class CViewKeys;
 class QAction;
@@ -55,6 +56,9 @@ public:
 
     // The Decoders toolbar, which also decodes every document that has decoders.
     CDecoderBar* Decoders() const { return m_decoders; }
+    // What the status bar says of the analyzer; woken whenever something is asked of the
+    // worker (its start among them).
+    CLinkStatus* LinkStatus() const { return m_linkStatus; }
 
 public slots:
     // Brings menus, enabled states, check marks and captions in line with the active frame.
@@ -115,10 +119,11 @@ private:
     QPrinter m_printer{QPrinter::HighResolution};
     QToolBar* m_toolBar = nullptr;
     std::unique_ptr<Actions> m_a;
-    CHistoryBar* m_history = nullptr;   // a child of the window
-    CNavigateBar* m_navigate = nullptr; // a child of the window
-    CViewKeys* m_viewKeys = nullptr;    // a child of the window
-    CDecoderBar* m_decoders = nullptr;  // a child of the window
+    CHistoryBar* m_history = nullptr;    // a child of the window
+    CNavigateBar* m_navigate = nullptr;  // a child of the window
+    CViewKeys* m_viewKeys = nullptr;     // a child of the window
+    CDecoderBar* m_decoders = nullptr;   // a child of the window
+    CLinkStatus* m_linkStatus = nullptr; // a child of the status bar
     QMenu* m_windowMenu = nullptr;
     QList<QMenu*> m_menu128;
     QList<QMenu*> m_menu130;

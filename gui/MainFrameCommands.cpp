@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The document's signal and export commands, printing, the about box and the acquisition
 // commands, as the main frame routes them to the active document, view and engine.
+#include "app/KorvaneAppCore.h"
 #include "gui/AboutDlg.h"
 #include "gui/ChildFrame.h"
 #include "gui/DocumentExports.h"
-#include "app/KorvaneAppCore.h"
+#include "gui/LinkStatus.h"
 #include "gui/MainFrameActions.h"
 #include "props/SignalPropertiesEditor.h"
 #include "view/KorvaneView.h"
@@ -143,8 +144,10 @@ void CMainFrame::OnAppAbout() {
 void CMainFrame::OnTrigRun() {
     m_app.OnTrigRun();
     m_a->trigRun->setChecked(m_app.IsRunChecked());
+    m_linkStatus->Wake();
 }
 
 void CMainFrame::OnTrigNow() {
     m_app.OnTrigNow();
+    m_linkStatus->Wake();
 }

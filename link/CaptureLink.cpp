@@ -70,16 +70,42 @@ void CCaptureLink::Work() {
 
     OpenSocket(address, port);
     for (;;) {
+        ++m_count.passes;
         if (m_nState == 0)
             CommandStep();
         if (m_nState == 1)
             ReceiveBurst();
-        SleepMs(m_timings.pacingMs);
+        if (m_bStop)
+            break;
+        // Nothing asked: nothing would be sent or read, so the pass's pause becomes a sleep
+        // until a flag changes.
+        if (m_nState == 0 && !Asked())
+            WaitForRequest();
+        else
+            SleepMs(m_timings.pacingMs);
         if (m_bStop)
             break;
     }
     CloseSocket();
     m_bRunning = false; // the very last step
+}
+
+void CCaptureLink::SetFlag(std::atomic<bool>& flag, bool value) {
+    {
+        std::lock_guard<std::mutex> hold(m_wakeLock);
+        flag = value;
+    }
+    m_wake.notify_all();
+}
+
+void CCaptureLink::WaitForRequest() {
+    std::unique_lock<std::mutex> hold(m_wakeLock);
+    if (Asked())
+        return;
+    ++m_count.idleWaits;
+    m_bAsleep = true;
+    m_wake.wait(hold, [this] { return Asked(); });
+    m_bAsleep = false;
 }
 
 bool CCaptureLink::Search(std::string& address, int& port) {
@@ -92,6 +118,9 @@ bool CCaptureLink::Search(std::string& address, int& port) {
             if (e.type == DeviceFinder::kLogicAnalyzer) {
                 address = e.address;
                 port = e.port;
+                in_addr parsed{};
+                if (inet_pton(AF_INET, address.c_str(), &parsed) == 1)
+                    m_count.adopted = LinkSender{parsed.s_addr, uint16_t(port)}.Packed();
                 return true;
             }
         }
@@ -101,11 +130,15 @@ bool CCaptureLink::Search(std::string& address, int& port) {
 bool CCaptureLink::OpenSocket(const std::string& address, int port) {
     CloseSocket();
     m_destValid = false;
+    m_senderPort = 0;
+    m_capturePort = 0;
+    m_timeoutsInRow = 0;
     in_addr parsed{};
     if (inet_pton(AF_INET, address.c_str(), &parsed) == 1) {
         m_analyzerAddress = parsed.s_addr;
         m_destAddress = parsed.s_addr;
         m_destPort = static_cast<uint16_t>(port);
+        m_commandPort = m_destPort;
         m_destValid = true;
     }
 
@@ -170,43 +203,103 @@ void CCaptureLink::ReceiveBurst() {
         const ssize_t n = recvfrom(m_socket.Fd(), buffer, sizeof buffer, 0,
                                    reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
+            OnReceiveTimeOut();
             m_nState = 0; // time-out or error: the next pass sends the command again
             return;
         }
         if (from.sin_family != AF_INET || from.sin_addr.s_addr != m_analyzerAddress) {
-            ++m_statDropped; // another host's datagram: no effect
+            ++m_count.otherHost; // another host's datagram: no effect
+        } else if (size_t(n) > wire::kDatagramBytes) {
+            ++m_count.damaged; // no analyzer sends more; what follows its chunk is not its own
         } else {
-            const CCaptureAssembler::Verdict verdict = m_assembler.Accept(buffer, size_t(n));
-            // Only a datagram that belongs to a capture tells where the analyzer speaks from:
-            // a damaged or stray one must not send every later command astray.
-            if (verdict == CCaptureAssembler::Verdict::Stored ||
-                verdict == CCaptureAssembler::Verdict::Completed)
-                m_destPort = ntohs(from.sin_port);
-            switch (verdict) {
-            case CCaptureAssembler::Verdict::Completed:
-                ++m_statDatagrams;
-                Publish();
-                m_nState = 0;
-                return;
-            case CCaptureAssembler::Verdict::Stored:
-                ++m_statDatagrams;
-                break;
-            case CCaptureAssembler::Verdict::ForeignNumber:
-                ++m_statDropped;
-                return; // state stays 1: receiving goes on after the pass's pause
-            case CCaptureAssembler::Verdict::TooLarge:
-                ++m_statTooLarge;
-                ++m_statDropped;
-                break;
-            case CCaptureAssembler::Verdict::Dropped:
-                ++m_statDropped;
-                break;
-            }
+            Take(buffer, size_t(n), ntohs(from.sin_port));
+            if (m_nState == 0)
+                return; // a capture was published
         }
         // A sender that never completes a capture must not hold the worker past an exit.
         if (m_bStop)
             return;
     }
+}
+
+bool CCaptureLink::FromTheAnalyzersPort(uint16_t port, uint8_t kind) {
+    // Before the first capture completes any port of the analyzer's address may be its own,
+    // but one capture is never made of two ports' datagrams.
+    const bool ours = m_senderPort != 0 ? port == m_senderPort
+                                        : kind == wire::kKindFirst || !m_assembler.Active() ||
+                                              port == m_capturePort;
+    if (!ours) {
+        ++m_count.otherPort;
+        if (m_count.ignoredSender == 0)
+            m_count.ignoredSender = LinkSender{m_analyzerAddress, port}.Packed();
+    }
+    return ours;
+}
+
+void CCaptureLink::Take(const uint8_t* datagram, size_t length, uint16_t port) {
+    if (!FromTheAnalyzersPort(port, length > 0 ? datagram[0] : 0))
+        return;
+    const CCaptureAssembler::Verdict verdict = m_assembler.Accept(datagram, length);
+    switch (verdict) {
+    case CCaptureAssembler::Verdict::Completed:
+        ++m_count.datagrams;
+        if (m_assembler.ChunksArrived() == 1)
+            m_capturePort = port; // a capture of one datagram
+        // The sender's port becomes the destination of all later commands; only a whole
+        // capture tells it, so a stray or forged datagram never sends them astray.
+        if (m_senderPort == 0) {
+            m_senderPort = m_capturePort;
+            m_destPort = m_senderPort;
+        }
+        m_timeoutsInRow = 0;
+        Publish();
+        m_nState = 0;
+        return;
+    case CCaptureAssembler::Verdict::Stored:
+        ++m_count.datagrams;
+        if (datagram[0] == wire::kKindFirst)
+            m_capturePort = port;
+        return;
+    case CCaptureAssembler::Verdict::ForeignNumber:
+        // Dropped, and the burst goes on: a pause here would let a stream of such datagrams
+        // hold up the capture in progress.
+        ++m_count.foreignNumber;
+        return;
+    case CCaptureAssembler::Verdict::TooLarge:
+        ++m_count.tooLarge;
+        return;
+    case CCaptureAssembler::Verdict::Dropped:
+        ++m_count.damaged;
+        return;
+    }
+}
+
+void CCaptureLink::OnReceiveTimeOut() {
+    ++m_count.timeouts;
+    // An analyzer silent this long may have restarted on another port: its next capture
+    // tells the port anew, and commands go to its command port until then.
+    if (m_senderPort != 0 && ++m_timeoutsInRow >= kRelearnTimeOuts) {
+        m_senderPort = 0;
+        m_destPort = m_commandPort;
+        m_timeoutsInRow = 0;
+    }
+}
+
+LinkCounters CCaptureLink::Counters() const {
+    LinkCounters c;
+    c.datagrams = m_count.datagrams;
+    c.captures = m_count.captures;
+    c.otherHost = m_count.otherHost;
+    c.otherPort = m_count.otherPort;
+    c.foreignNumber = m_count.foreignNumber;
+    c.tooLarge = m_count.tooLarge;
+    c.damaged = m_count.damaged;
+    c.timeouts = m_count.timeouts;
+    c.passes = m_count.passes;
+    c.idleWaits = m_count.idleWaits;
+    c.ignoredSender = LinkSender::Unpacked(m_count.ignoredSender);
+    c.adopted = LinkSender::Unpacked(m_count.adopted);
+    return c;
 }
 
 void CCaptureLink::WithPublished(const std::function<void(const CaptureView&)>& reader) const {
@@ -233,6 +326,6 @@ void CCaptureLink::Publish() {
     }
     m_assembler.Reset(); // m_back now holds the previously published buffer
     m_trigAwaited = false;
-    ++m_statPublished;
+    ++m_count.captures;
     m_listeners.Notify();
 }

@@ -4,17 +4,24 @@
 // its capture datagrams and publishes each complete capture by exchanging buffers under its
 // lock. The user-interface thread sets the analyzer before the start, starts the worker at
 // most once and flips the request flags; readers are told of each published capture through
-// Listen, and read it through WithPublished, which holds the lock for them. Everything public may be called from
-// any thread unless its comment says otherwise; no caller ever takes the lock itself.
+// Listen, and read it through WithPublished, which holds the lock for them. Everything public may
+// be called from any thread unless its comment says otherwise; no caller ever takes the lock
+// itself.
+//
+// Capture datagrams are taken only from the analyzer's address and from the one port its
+// captures come from, learned from the first capture that completes; with Run off and nothing
+// asked, the worker sleeps until a request flag changes.
 
 #include "link/CaptureAssembler.h"
 #include "link/CaptureBuffer.h"
+#include "link/LinkCounters.h"
 #include "link/LinkTimings.h"
 #include "link/Protocol.h"
 #include "model/CaptureView.h"
 #include "platform/UdpSocket.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -52,26 +59,32 @@ public:
     bool Start();
     // Whether Start created the worker (it may have ended since).
     bool Started() const { return m_worker.joinable(); }
-    // Asks the worker to end: it sees the request between datagrams and after every pass.
-    void RequestStop() { m_bStop = true; }
+    // Asks the worker to end: it sees the request between datagrams and after every pass,
+    // and a worker asleep for want of a request wakes for it.
+    void RequestStop() { SetFlag(m_bStop, true); }
     // The worker is alive: from Start until its very last step.
     bool IsRunning() const { return m_bRunning; }
 
     // Continuous run: arm the analyzer again after every capture. On at construction.
     bool IsRunOn() const { return m_bRun; }
-    void SetRun(bool on) { m_bRun = on; }
+    void SetRun(bool on) { SetFlag(m_bRun, on); }
     // One trigger-now command at the worker's next command step; it is asked for again
     // after every receive time-out until a capture arrives.
-    void RequestTrigNow() { m_bTrigNow = true; }
+    void RequestTrigNow() { SetFlag(m_bTrigNow, true); }
     bool IsTrigNowRequested() const { return m_bTrigNow; }
+    // The worker sleeps for want of a request: nothing changes until a flag is set.
+    bool IsAsleep() const { return m_bAsleep; }
 
-    // Running totals for progress reports; written by the worker.
-    uint64_t DatagramsAccepted() const { return m_statDatagrams; } // stored in a capture
-    uint64_t DatagramsDropped() const { return m_statDropped; }    // short, foreign, stray ...
-    uint64_t CapturesPublished() const { return m_statPublished; }
+    // Everything the worker counts, as one snapshot; each figure is read on its own, so two
+    // of them may be a datagram apart.
+    LinkCounters Counters() const;
+    // Single running totals, for waits on one of them.
+    uint64_t DatagramsAccepted() const { return m_count.datagrams; } // stored in a capture
+    uint64_t DatagramsDropped() const { return Counters().Dropped(); }
+    uint64_t CapturesPublished() const { return m_count.captures; }
     // Captures whose first datagram asked for more than the receiver takes (or for memory
     // that could not be had); each was dropped whole.
-    uint64_t CapturesTooLarge() const { return m_statTooLarge; }
+    uint64_t CapturesTooLarge() const { return m_count.tooLarge; }
     // Receive buffer the system granted the worker's socket, in bytes of datagram data
     // (half the figure Linux reports, which includes its bookkeeping); 0 until opened.
     int32_t ReceiveBufferGranted() const { return m_rcvBufGranted; }
@@ -94,6 +107,15 @@ private:
     void CloseSocket();
     void CommandStep();
     void ReceiveBurst();
+    // Whether the datagram from this port may belong to the analyzer's captures; counts it
+    // when not. kind is the datagram's first byte.
+    bool FromTheAnalyzersPort(uint16_t port, uint8_t kind);
+    void Take(const uint8_t* datagram, size_t length, uint16_t port);
+    void OnReceiveTimeOut();
+    // Sleeps until Run, Trig Now or stop is set.
+    void WaitForRequest();
+    void SetFlag(std::atomic<bool>& flag, bool value);
+    bool Asked() const { return m_bStop || m_bRun || m_bTrigNow || m_trigAwaited; }
     void Publish();
     void SendCommand(uint8_t command);
     bool Search(std::string& address, int& port);
@@ -116,12 +138,19 @@ private:
     std::atomic<bool> m_bRun{true};
     std::atomic<bool> m_bTrigNow{false};
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bAsleep{false};
+
+    // The flag setters notify under m_wakeLock, so a worker about to sleep cannot miss them.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
 
     std::atomic<int32_t> m_rcvBufGranted{0};
-    std::atomic<uint64_t> m_statDatagrams{0};
-    std::atomic<uint64_t> m_statDropped{0};
-    std::atomic<uint64_t> m_statPublished{0};
-    std::atomic<uint64_t> m_statTooLarge{0};
+    // Written by the worker alone; read by anyone.
+    struct Count {
+        std::atomic<uint64_t> datagrams{0}, captures{0}, otherHost{0}, otherPort{0},
+            foreignNumber{0}, tooLarge{0}, damaged{0}, timeouts{0}, passes{0}, idleWaits{0};
+        std::atomic<uint64_t> ignoredSender{0}, adopted{0}; // LinkSender::Packed
+    } m_count;
 
     // Worker thread only: the capture being filled and its reassembly, the state of the
     // loop, the socket, the analyzer's address and the command destination.
@@ -133,5 +162,13 @@ private:
     uint32_t m_analyzerAddress = 0; // network byte order
     uint32_t m_destAddress = 0;     // network byte order
     uint16_t m_destPort = 0;        // host byte order
+    uint16_t m_commandPort = 0;     // the analyzer's command port, as given or found
     bool m_destValid = false;
+    // The port the analyzer's captures come from, once a capture completed (0 before), the
+    // port of the first datagram of the capture in progress, and the receive time-outs since
+    // the last capture: after kRelearnTimeOuts of them the port is learned anew.
+    static constexpr int kRelearnTimeOuts = 3;
+    uint16_t m_senderPort = 0;
+    uint16_t m_capturePort = 0;
+    int m_timeoutsInRow = 0;
 };

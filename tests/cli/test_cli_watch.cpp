@@ -21,12 +21,12 @@ Clock::time_point At(double seconds) {
 // in the order of time; returns the verdict of every poll.
 std::vector<Verdict> Verdicts(double timeout, std::vector<double> captures,
                               std::vector<double> polls) {
-    CCaptureWatch watch(timeout, At(0), LinkCounts{});
+    CCaptureWatch watch(timeout, At(0), LinkCounters{});
     std::vector<Verdict> verdicts;
     size_t c = 0;
     for (double t : polls) {
         for (; c < captures.size() && captures[c] <= t; ++c)
-            watch.OnCapture(At(captures[c]), LinkCounts{});
+            watch.OnCapture(At(captures[c]), LinkCounters{});
         verdicts.push_back(watch.Poll(At(t)));
     }
     return verdicts;
@@ -55,15 +55,15 @@ TEST(CaptureWatch, SaysWhatWasAndWasNotHeard) {
     chosen.analyzer = "127.0.0.1:4627";
     DiscoveryOutcome given;
     given.analyzer = "10.0.0.7:5000";
-    LinkCounts damaged;
-    damaged.dropped = 3;
-    LinkCounts partial;
-    partial.accepted = 5;
+    LinkCounters damaged;
+    damaged.damaged = 3;
+    LinkCounters partial;
+    partial.datagrams = 5;
     partial.tooLarge = 1;
 
     const struct {
         DiscoveryOutcome discovery;
-        LinkCounts heard;
+        LinkCounters heard;
         uint64_t taken;
         std::vector<std::string> phrases;
     } cases[] = {
@@ -79,8 +79,8 @@ TEST(CaptureWatch, SaysWhatWasAndWasNotHeard) {
         {given,
          partial,
          4,
-         {"10.0.0.7:5000 given", "since the last of 4 captures", "5 capture datagrams heard",
-          "1 capture too large"}},
+         {"10.0.0.7:5000 given", "since the last of 4 captures",
+          "6 capture datagrams heard (5 taken into a capture, 1 dropped)", "1 capture too large"}},
     };
     for (const auto& c : cases) {
         const std::string text = DescribeHeard(c.discovery, c.heard, c.taken);

@@ -34,6 +34,8 @@ TEST(CaptureSearch, WorkerFindsTheAnalyzerByItselfAndCaptures) {
     ASSERT_TRUE(e.WaitPublished(1));
     ExpectPublished(e.link, WholeCapture(12, 2, 11), 2048, 32);
     EXPECT_TRUE(e.link.AnalyzerAddress().empty()); // what it found stays the worker's own
+    // ... but the front ends may name it.
+    EXPECT_EQ(e.link.Counters().adopted.Text(), "127.0.0.1:" + std::to_string(port));
 
     // Two passes of one probe each: the analyzer was taken from the second.
     const std::vector<Received> q = discovery.Requests();
