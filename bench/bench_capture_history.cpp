@@ -84,28 +84,30 @@ void BM_StepBack(benchmark::State& state) {
 // Two captures of one 8-bit field whose values hold for runs of about meanRun samples, and
 // differ from each other in every few runs.
 struct DiffPair {
-    explicit DiffPair(uint32_t meanRun) : a(kDiffSamples), b(kDiffSamples) {
+    explicit DiffPair(uint32_t meanRun) {
+        std::vector<uint32_t> va(kDiffSamples);
+        std::vector<uint32_t> vb(kDiffSamples);
         std::mt19937 rng(meanRun);
         uint32_t x = 0;
-        for (size_t i = 0; i < a.size(); ++i) {
+        for (size_t i = 0; i < va.size(); ++i) {
             if (rng() % meanRun == 0) {
                 x = rng() & 0xFF;
             }
-            a[i] = x;
-            b[i] = rng() % (64 * meanRun) == 0 ? x ^ 1 : x;
+            va[i] = x;
+            vb[i] = rng() % (64 * meanRun) == 0 ? x ^ 1 : x;
         }
-        ia.Build(a.data(), kDiffSamples);
-        ib.Build(b.data(), kDiffSamples);
+        a.SetValues(va.data(), kDiffSamples);
+        b.SetValues(vb.data(), kDiffSamples);
     }
-    std::vector<uint32_t> a, b;
-    CChangeIndex ia, ib;
+    CSignal a{nullptr};
+    CSignal b{nullptr};
 };
 
 void BM_Differences(benchmark::State& state) {
     const DiffPair pair(static_cast<uint32_t>(state.range(0)));
     for (auto _ : state) {
-        auto runs = DifferingRuns({pair.a.data(), kDiffSamples, &pair.ia},
-                                  {pair.b.data(), kDiffSamples, &pair.ib});
+        auto runs = DifferingRuns({pair.a.Values(), &pair.a.Changes()},
+                                  {pair.b.Values(), &pair.b.Changes()});
         benchmark::DoNotOptimize(runs.data());
     }
 }

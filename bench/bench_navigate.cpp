@@ -26,6 +26,12 @@ namespace {
 constexpr int32_t kSamples = int32_t{1} << 24;
 constexpr int32_t kBlock = 64;
 
+// The values of the capture held, as plain 32-bit words: what the reference scans read.
+std::vector<uint32_t>& HeldPlain() {
+    static std::vector<uint32_t> plain;
+    return plain;
+}
+
 // One capture at a time in memory: the benchmarks of each run one after another.
 const CSignal& Capture(const std::string& name, int32_t numBits,
                        const std::function<void(std::vector<uint32_t>&)>& fill) {
@@ -33,7 +39,8 @@ const CSignal& Capture(const std::string& name, int32_t numBits,
     static std::unique_ptr<CSignal> signal;
     if (held != name) {
         signal.reset();
-        std::vector<uint32_t> values(static_cast<size_t>(kSamples));
+        std::vector<uint32_t>& values = HeldPlain();
+        values.assign(static_cast<size_t>(kSamples), 0);
         fill(values);
         signal = std::make_unique<CSignal>(nullptr);
         signal->SetField(0, numBits);
@@ -103,7 +110,7 @@ KORVANE_AVX2_CLONE bool BlockHasValue(const uint32_t* __restrict p, uint32_t car
 }
 
 int32_t Scan(const CSignal& s, int32_t from, uint32_t care, uint32_t want, bool edge) {
-    const uint32_t* v = s.Values();
+    const uint32_t* v = HeldPlain().data();
     const int32_t n = s.Count();
     auto hit = [&](int32_t j) { return edge ? j > 0 && v[j] != v[j - 1] : (v[j] & care) == want; };
     int32_t j = from;
@@ -206,7 +213,8 @@ void BM_ScanNoise(benchmark::State& state) {
 // Edges between two samples far apart: the first count after a capture tallies the summary's
 // blocks; the counts after it take constant time.
 void BM_CountEdgesFirst(benchmark::State& state) {
-    std::vector<uint32_t> values(Runs().Values(), Runs().Values() + kSamples);
+    Runs();
+    const std::vector<uint32_t> values = HeldPlain();
     CSignal s(nullptr);
     s.SetField(0, 8);
     for (auto _ : state) {
@@ -228,9 +236,9 @@ void BM_CountEdges(benchmark::State& state) {
 }
 
 void BM_ScanCountEdges(benchmark::State& state) {
-    const CSignal& s = Runs();
+    Runs();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ScanCount(s.Values(), kSamples));
+        benchmark::DoNotOptimize(ScanCount(HeldPlain().data(), kSamples));
     }
 }
 

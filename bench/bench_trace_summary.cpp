@@ -27,10 +27,11 @@ const std::vector<uint32_t>& Words() {
 
 void BM_BuildSummary(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
+    const SignalValues values(Words().data(), n);
     CChangeIndex index;
-    index.Build(Words().data(), n); // storage grows once, then is reused as between captures
+    index.Build(values); // storage grows once, then is reused as between captures
     for (auto _ : state) {
-        index.Build(Words().data(), n);
+        index.Build(values);
         benchmark::DoNotOptimize(&index);
         benchmark::ClobberMemory();
     }

@@ -38,7 +38,7 @@ std::vector<Part> Parts(const CKorvaneDoc& doc, uint64_t& count) {
     count = 0;
     uint32_t known = 0;
     for (const CSignal* s : latest) {
-        const uint64_t n = s->Values() != nullptr && s->Count() > 0 ? uint64_t(s->Count()) : 0;
+        const auto n = uint64_t(s->Count());
         // Signals of one capture hold as many values as it has samples.
         if (!parts.empty() && n != count)
             continue;
@@ -72,17 +72,23 @@ CaptureWords DocumentWords(const CKorvaneDoc& doc) {
     uint32_t* to = words.get();
     for (size_t k = 0; k < parts.size(); ++k) {
         const Part& p = parts[k];
-        const uint32_t* values = p.signal->Values();
+        const SignalValues values = p.signal->Values();
         out.knownBits |= p.bits;
-        if (k == 0 && p.shift == 0 && p.bits == 0xFFFFFFFFu) {
-            std::copy_n(values, count, to); // the whole word, as a new document holds it
-        } else if (k == 0) {
-            for (uint64_t i = 0; i < count; ++i)
-                to[i] = (values[i] << p.shift) & p.bits;
-        } else {
-            for (uint64_t i = 0; i < count; ++i)
-                to[i] |= (values[i] << p.shift) & p.bits;
-        }
+        // A stretch of values at a time, read as one block; the first part sets the words,
+        // the others add their bits.
+        values.ForBlocks(0, static_cast<int32_t>(count),
+                         [&](const uint32_t* v, int32_t at, int32_t n) {
+                             uint32_t* w = to + at;
+                             if (k == 0 && p.shift == 0 && p.bits == 0xFFFFFFFFu) {
+                                 std::copy_n(v, n, w); // the whole word, as a new document holds it
+                             } else if (k == 0) {
+                                 for (int32_t i = 0; i < n; ++i)
+                                     w[i] = (v[i] << p.shift) & p.bits;
+                             } else {
+                                 for (int32_t i = 0; i < n; ++i)
+                                     w[i] |= (v[i] << p.shift) & p.bits;
+                             }
+                         });
     }
     if (parts.empty())
         count = 0;

@@ -40,21 +40,25 @@ KORVANE_AVX2_CLONE BlockVerdict Compare(const uint32_t* a, const uint32_t* b, in
 
 std::vector<SampleRun> DifferingRuns(const ValuesWithSummary& a, const ValuesWithSummary& b) {
     std::vector<SampleRun> runs;
-    const int32_t n = std::max(0, std::min(a.count, b.count));
+    const int32_t n = std::min(a.values.Count(), b.values.Count());
     constexpr uint32_t kAll = ~uint32_t{0};
+    uint32_t scratchA[kBlock];
+    uint32_t scratchB[kBlock];
     int32_t s = 0;
     while (s < n) {
         int32_t e = std::min(n, s + kBlock);
-        const BlockVerdict v = Compare(a.values + s, b.values + s, e - s);
+        const uint32_t* va = a.values.Block(s, e - s, scratchA);
+        const uint32_t* vb = b.values.Block(s, e - s, scratchB);
+        const BlockVerdict v = Compare(va, vb, e - s);
         if (v.anyDiffers && !v.allDiffer) {
-            for (int32_t i = s; i < e;) {
+            for (int32_t i = 0; i < e - s;) {
                 int32_t j = i;
-                const bool differs = a.values[i] != b.values[i];
-                while (j < e && (a.values[j] != b.values[j]) == differs) {
+                const bool differs = va[i] != vb[i];
+                while (j < e - s && (va[j] != vb[j]) == differs) {
                     ++j;
                 }
                 if (differs) {
-                    Append(runs, i, j);
+                    Append(runs, s + i, s + j);
                 }
                 i = j;
             }
@@ -63,8 +67,8 @@ std::vector<SampleRun> DifferingRuns(const ValuesWithSummary& a, const ValuesWit
         }
         // The whole block agrees with itself; where neither side changes beyond it, neither
         // does the verdict, and the summaries say how far that holds.
-        if (a.values[s] == a.values[e - 1] && b.values[s] == b.values[e - 1] &&
-            a.changes != nullptr && b.changes != nullptr) {
+        if (va[0] == va[e - s - 1] && vb[0] == vb[e - s - 1] && a.changes != nullptr &&
+            b.changes != nullptr) {
             const int32_t still = std::min(a.changes->NextChange(a.values, s, kAll),
                                            b.changes->NextChange(b.values, s, kAll));
             e = std::max(e, std::min(still, n));
@@ -74,7 +78,7 @@ std::vector<SampleRun> DifferingRuns(const ValuesWithSummary& a, const ValuesWit
         }
         s = e;
     }
-    Append(runs, n, std::max(a.count, b.count));
+    Append(runs, n, std::max(a.values.Count(), b.values.Count()));
     return runs;
 }
 

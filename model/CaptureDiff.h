@@ -18,10 +18,9 @@ struct SampleRun {
     friend bool operator==(const SampleRun&, const SampleRun&) = default;
 };
 
-// One side of a comparison: count values and their summary.
+// One side of a comparison: the values and their summary.
 struct ValuesWithSummary {
-    const uint32_t* values = nullptr;
-    int32_t count = 0;
+    SignalValues values;
     const CChangeIndex* changes = nullptr;
 };
 

@@ -137,23 +137,31 @@ bool CChangeIndex::Begin(int32_t count) {
     return true;
 }
 
-void CChangeIndex::Build(const uint32_t* values, int32_t count) {
-    if (!Begin(values != nullptr ? count : 0)) {
+void CChangeIndex::Build(const SignalValues& values) {
+    if (!Begin(values.Count())) {
         return;
     }
     Level& base = m_levels[0];
     const int32_t whole = m_count / B;
+    // The values are read a stretch of blocks at a time, each stretch with the value before it.
+    uint32_t scratch[SignalValues::kBlockValues];
+    constexpr int32_t kStretch = SignalValues::kBlockValues / B - 1;
     // Block 0 has no value before it: its first value changes nothing.
-    SummariseTail(values, 0, std::min(B, m_count), values[0], base.changes[0], base.lo[0],
-                  base.hi[0]);
-    if (whole > 1) {
-        SummariseBlocks(values + B, whole - 1, base.changes.data() + 1, base.lo.data() + 1,
-                        base.hi.data() + 1);
+    const int32_t head = std::min(B, m_count);
+    const uint32_t* v = values.Block(0, head, scratch);
+    SummariseTail(v, 0, head, v[0], base.changes[0], base.lo[0], base.hi[0]);
+    for (int32_t b = 1; b < whole; b += kStretch) {
+        const int32_t blocks = std::min(kStretch, whole - b);
+        v = values.Block(b * B - 1, blocks * B + 1, scratch);
+        const auto at = static_cast<size_t>(b);
+        SummariseBlocks(v + 1, blocks, base.changes.data() + at, base.lo.data() + at,
+                        base.hi.data() + at);
     }
     if (whole >= 1 && whole < base.size) {
         const int32_t a = whole * B;
         const auto t = static_cast<size_t>(whole);
-        SummariseTail(values, a, m_count, values[a - 1], base.changes[t], base.lo[t], base.hi[t]);
+        v = values.Block(a - 1, m_count - a + 1, scratch);
+        SummariseTail(v, 1, m_count - a + 1, v[0], base.changes[t], base.lo[t], base.hi[t]);
     }
     CombineLevels();
 }
@@ -167,7 +175,7 @@ void CChangeIndex::CombineLevels() {
     }
 }
 
-int32_t CChangeIndex::NextChange(const uint32_t* v, int32_t i, uint32_t mask) const {
+int32_t CChangeIndex::NextChange(const SignalValues& v, int32_t i, uint32_t mask) const {
     const int32_t n = m_count;
     int32_t j = std::max(i, 0) + 1;
     if (j >= n) {
@@ -180,7 +188,7 @@ int32_t CChangeIndex::NextChange(const uint32_t* v, int32_t i, uint32_t mask) co
         j = blockEnd;
     }
     for (; j < blockEnd; ++j) {
-        if (((v[j] ^ v[j - 1]) & mask) != 0) {
+        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
             return j;
         }
     }
@@ -214,20 +222,20 @@ int32_t CChangeIndex::NextChange(const uint32_t* v, int32_t i, uint32_t mask) co
         }
     }
     for (j = std::max(index * B, 1);; ++j) {
-        if (((v[j] ^ v[j - 1]) & mask) != 0) {
+        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
             return j;
         }
     }
 }
 
-int32_t CChangeIndex::LastChange(const uint32_t* v, int32_t i, uint32_t mask) const {
+int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask) const {
     int32_t j = std::min(i, m_count - 1);
     if (j < 1) {
         return 0;
     }
     const int32_t blockStart = j / B * B;
     for (; j >= std::max(blockStart, 1); --j) {
-        if (((v[j] ^ v[j - 1]) & mask) != 0) {
+        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
             return j;
         }
     }
@@ -259,7 +267,7 @@ int32_t CChangeIndex::LastChange(const uint32_t* v, int32_t i, uint32_t mask) co
         }
     }
     for (j = std::min(index * B + B, m_count) - 1;; --j) {
-        if (((v[j] ^ v[j - 1]) & mask) != 0) {
+        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
             return j;
         }
     }
@@ -313,20 +321,20 @@ bool CChangeIndex::NodesChange(int32_t lo, int32_t hi, uint32_t mask) const {
     return false;
 }
 
-bool CChangeIndex::SamplesChange(const uint32_t* v, int32_t a, int32_t b, uint32_t mask) const {
+bool CChangeIndex::SamplesChange(const SignalValues& v, int32_t a, int32_t b, uint32_t mask) const {
     if ((m_levels[0].changes[static_cast<size_t>(a / B)] & mask) == 0) {
         return false;
     }
     for (int32_t j = std::max(a, 1); j <= b; ++j) {
-        if (((v[j] ^ v[j - 1]) & mask) != 0) {
+        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
             return true;
         }
     }
     return false;
 }
 
-bool CChangeIndex::ChangesWithin(const uint32_t* v, int32_t a, int32_t b, uint32_t mask) const {
-    // v[0] has no value before it: node 0 holds the changes from 1 on.
+bool CChangeIndex::ChangesWithin(const SignalValues& v, int32_t a, int32_t b, uint32_t mask) const {
+    // The first value has none before it: node 0 holds the changes from 1 on.
     a = std::max(a, 1);
     b = std::min(b, m_count - 1);
     if (a > b) {

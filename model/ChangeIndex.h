@@ -5,8 +5,10 @@
 // neighbours (OR of each value XOR the one before) and the lowest and highest value, and above
 // those, levels that combine 8 nodes of the level below. It takes about a tenth of the values'
 // memory and answers in time logarithmic in the distance it looks across.
-// The values are passed to every query: they must be those of the last Build (same count).
+// The values are passed to every query: they must be those of the last Build.
 // Owned by its signal; user-interface thread only, no lock.
+
+#include "model/SignalValues.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,9 +19,8 @@ public:
     static constexpr int32_t kBlock = 64; // samples per node of the lowest level
     static constexpr int32_t kFan = 8;    // nodes combined by one node of the level above
 
-    // Summarises count values (none when count <= 0). Storage grows and is kept, as the
-    // values' store is.
-    void Build(const uint32_t* values, int32_t count);
+    // Summarises the values. Storage grows and is kept, as the values' store is.
+    void Build(const SignalValues& values);
     // Build for a writer that summarises the values in the pass that produces them:
     // write(changes, lo, hi) is called once when count > 0, writes the values and the nodes
     // of the lowest level (one per block of kBlock values, the last maybe short) exactly as
@@ -42,31 +43,31 @@ public:
 
     // The first j > i with (v[j] ^ v[j-1]) & mask != 0: where the masked value next changes.
     // Count() when it does not change after i.
-    int32_t NextChange(const uint32_t* values, int32_t i, uint32_t mask) const;
+    int32_t NextChange(const SignalValues& values, int32_t i, uint32_t mask) const;
     // The last j <= i with (v[j] ^ v[j-1]) & mask != 0: the first sample of the run of equal
     // masked values that holds sample i. 0 when the value does not change up to i.
-    int32_t LastChange(const uint32_t* values, int32_t i, uint32_t mask) const;
+    int32_t LastChange(const SignalValues& values, int32_t i, uint32_t mask) const;
     // Whether some j in a..b (both included) has (v[j] ^ v[j-1]) & mask != 0. Asks the nodes
     // inside the range before it reads any value, so a range that holds a change within its
     // whole blocks is answered from the summary alone.
-    bool ChangesWithin(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const;
+    bool ChangesWithin(const SignalValues& values, int32_t a, int32_t b, uint32_t mask) const;
 
     // How many j in a..b (both included) have (v[j] ^ v[j-1]) & mask != 0. The nodes say
     // where the values change but not how often, so the first count under a mask after a
     // Build tallies the blocks that change under it (a vectorised pass over those blocks
     // alone: quiet stretches cost nothing) and keeps the tallies of the last few masks asked;
     // from then on a count takes constant time.
-    int64_t CountChanges(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const;
+    int64_t CountChanges(const SignalValues& values, int32_t a, int32_t b, uint32_t mask) const;
 
     // The first j > i that starts a run of equal values under mask (j == 0, or
     // (v[j] ^ v[j-1]) & mask != 0) with (v[j] & care) == (want & care); Count() when none.
     // Nodes that hold no such start (no change under mask, or a lowest-to-highest range that
     // no matching value lies in) are stepped over whole, level by level; the blocks left are
     // scanned with vector instructions.
-    int32_t NextRunStart(const uint32_t* values, int32_t i, uint32_t mask, uint32_t care,
+    int32_t NextRunStart(const SignalValues& values, int32_t i, uint32_t mask, uint32_t care,
                          uint32_t want) const;
     // The last such j < i; -1 when none.
-    int32_t PreviousRunStart(const uint32_t* values, int32_t i, uint32_t mask, uint32_t care,
+    int32_t PreviousRunStart(const SignalValues& values, int32_t i, uint32_t mask, uint32_t care,
                              uint32_t want) const;
 
     // ChangesWithin for many ranges of at least one length, such as the columns of a trace:
@@ -74,7 +75,7 @@ public:
     // answer at once where the values change often.
     class RangeProbe {
     public:
-        bool ChangesWithin(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const {
+        bool ChangesWithin(const SignalValues& values, int32_t a, int32_t b, uint32_t mask) const {
             if (m_nodes == nullptr || a < 0 || b >= m_index->m_count || b - a < m_length - 1) {
                 return m_index->ChangesWithin(values, a, b, mask);
             }
@@ -105,7 +106,7 @@ public:
     // of values is monotonic only between break points refuses a range across one); the piece
     // is then handed on in smaller pieces, down to single values, which are never split.
     template <class Split, class Take>
-    void CoverRange(const uint32_t* values, int32_t first, int32_t end, Split&& split,
+    void CoverRange(const SignalValues& values, int32_t first, int32_t end, Split&& split,
                     Take&& take) const;
 
 private:
@@ -124,12 +125,13 @@ private:
     // Whether a node of level-0 indices lo..hi (within one level's size) holds a change.
     bool NodesChange(int32_t lo, int32_t hi, uint32_t mask) const;
     // Whether some j in a..b, all within one block, changes: the block's node first.
-    bool SamplesChange(const uint32_t* values, int32_t a, int32_t b, uint32_t mask) const;
+    bool SamplesChange(const SignalValues& values, int32_t a, int32_t b, uint32_t mask) const;
 
     template <class Split, class Take>
-    void TakeSamples(const uint32_t* values, int32_t a, int32_t b, Split& split, Take& take) const;
+    void TakeSamples(const SignalValues& values, int32_t a, int32_t b, Split& split,
+                     Take& take) const;
     template <class Split, class Take>
-    void TakeNode(const uint32_t* values, size_t level, int32_t index, Split& split,
+    void TakeNode(const SignalValues& values, size_t level, int32_t index, Split& split,
                   Take& take) const;
 
     // Whether node index of level may hold a run start that matches: the search's pruning.
@@ -141,9 +143,9 @@ private:
     uint64_t CandidateBlocks(int32_t first, int32_t end, uint32_t mask, uint32_t care,
                              uint32_t want) const;
     // The first (last) matching run start in blocks k..end - 1; -1 when none.
-    int32_t FirstInBlocks(const uint32_t* values, int32_t k, int32_t end, uint32_t mask,
+    int32_t FirstInBlocks(const SignalValues& values, int32_t k, int32_t end, uint32_t mask,
                           uint32_t care, uint32_t want) const;
-    int32_t LastInBlocks(const uint32_t* values, int32_t k, int32_t end, uint32_t mask,
+    int32_t LastInBlocks(const SignalValues& values, int32_t k, int32_t end, uint32_t mask,
                          uint32_t care, uint32_t want) const;
 
     // Changes under one mask counted per block, for CountChanges: before[k] is the number in
@@ -154,7 +156,7 @@ private:
         uint64_t used = 0; // when it last answered, to replace the longest unused
         std::vector<uint32_t> before;
     };
-    const Tally& TallyFor(const uint32_t* values, uint32_t mask) const;
+    const Tally& TallyFor(const SignalValues& values, uint32_t mask) const;
 
     std::vector<Level> m_levels;
     size_t m_levelCount = 0; // levels in use; m_levels only grows
@@ -166,23 +168,25 @@ private:
 };
 
 template <class Split, class Take>
-void CChangeIndex::TakeSamples(const uint32_t* values, int32_t a, int32_t b, Split& split,
+void CChangeIndex::TakeSamples(const SignalValues& values, int32_t a, int32_t b, Split& split,
                                Take& take) const {
     if (a >= b) {
         return;
     }
-    const auto [lo, hi] = std::minmax_element(values + a, values + b);
+    uint32_t scratch[kBlock];
+    const uint32_t* v = values.Block(a, b - a, scratch);
+    const auto [lo, hi] = std::minmax_element(v, v + (b - a));
     if (b - a == 1 || !split(*lo, *hi)) {
         take(*lo, *hi);
         return;
     }
-    for (int32_t j = a; j < b; ++j) {
-        take(values[j], values[j]);
+    for (int32_t j = 0; j < b - a; ++j) {
+        take(v[j], v[j]);
     }
 }
 
 template <class Split, class Take>
-void CChangeIndex::TakeNode(const uint32_t* values, size_t level, int32_t index, Split& split,
+void CChangeIndex::TakeNode(const SignalValues& values, size_t level, int32_t index, Split& split,
                             Take& take) const {
     const Level& l = m_levels[level];
     const auto i = static_cast<size_t>(index);
@@ -202,7 +206,7 @@ void CChangeIndex::TakeNode(const uint32_t* values, size_t level, int32_t index,
 }
 
 template <class Split, class Take>
-void CChangeIndex::CoverRange(const uint32_t* values, int32_t first, int32_t end, Split&& split,
+void CChangeIndex::CoverRange(const SignalValues& values, int32_t first, int32_t end, Split&& split,
                               Take&& take) const {
     first = std::max(first, 0);
     end = std::min(end, m_count);

@@ -20,15 +20,16 @@ constexpr int32_t kChunk = 1 << (kChunkLevel * kFanShift);
 static_assert(kChunk == 64);
 
 // Whether sample j (>= 1) starts a run under mask with a value that matches.
-inline bool StartsMatch(const uint32_t* v, int32_t j, uint32_t mask, uint32_t care, uint32_t want) {
-    return ((v[j] ^ v[j - 1]) & mask) != 0 && (v[j] & care) == want;
+inline bool StartsMatch(const SignalValues& v, int32_t j, uint32_t mask, uint32_t care,
+                        uint32_t want) {
+    return ((v.Value(j) ^ v.Value(j - 1)) & mask) != 0 && (v.Value(j) & care) == want;
 }
 
 // The first of `blocks` whole blocks from p that holds a matching value; `blocks` when none.
 // Only the values are compared, as memchr would: a block that holds one is then looked at
 // sample by sample for a run that starts with it, which the nodes make rare.
-KORVANE_AVX2_CLONE int32_t FirstBlockWithValue(const uint32_t* __restrict p, int32_t blocks,
-                                               uint32_t care, uint32_t want) {
+KORVANE_AVX2_CLONE int32_t FirstBlockWithValueAt(const uint32_t* __restrict p, int32_t blocks,
+                                                 uint32_t care, uint32_t want) {
     // Four blocks to a comparison, then the block among them.
     int32_t b = 0;
     for (; b + 4 <= blocks; b += 4) {
@@ -55,8 +56,8 @@ KORVANE_AVX2_CLONE int32_t FirstBlockWithValue(const uint32_t* __restrict p, int
 }
 
 // The last such block; -1 when none.
-KORVANE_AVX2_CLONE int32_t LastBlockWithValue(const uint32_t* __restrict p, int32_t blocks,
-                                              uint32_t care, uint32_t want) {
+KORVANE_AVX2_CLONE int32_t LastBlockWithValueAt(const uint32_t* __restrict p, int32_t blocks,
+                                                uint32_t care, uint32_t want) {
     for (int32_t b = blocks - 1; b >= 0; --b) {
         const uint32_t* q = p + int64_t{b} * B;
         uint32_t any = 0;
@@ -71,8 +72,8 @@ KORVANE_AVX2_CLONE int32_t LastBlockWithValue(const uint32_t* __restrict p, int3
 }
 
 // The changes under mask in each of `blocks` whole blocks from p (p[-1] readable).
-KORVANE_AVX2_CLONE void CountBlockChanges(const uint32_t* __restrict p, int32_t blocks,
-                                          uint32_t mask, uint32_t* __restrict counts) {
+KORVANE_AVX2_CLONE void CountBlockChangesAt(const uint32_t* __restrict p, int32_t blocks,
+                                            uint32_t mask, uint32_t* __restrict counts) {
     for (int32_t b = 0; b < blocks; ++b) {
         const uint32_t* q = p + int64_t{b} * B;
         uint32_t n = 0;
@@ -83,11 +84,56 @@ KORVANE_AVX2_CLONE void CountBlockChanges(const uint32_t* __restrict p, int32_t 
     }
 }
 
+// The values are read in pieces of whole blocks, each piece in one vectorised pass.
+constexpr int32_t kPiece = SignalValues::kBlockValues / B;
+
+// The first of the whole blocks k..stop - 1 that holds a matching value; stop when none.
+int32_t FirstBlockWithValue(const SignalValues& v, int32_t k, int32_t stop, uint32_t care,
+                            uint32_t want) {
+    uint32_t scratch[SignalValues::kBlockValues];
+    for (int32_t b = k; b < stop; b += kPiece) {
+        const int32_t blocks = std::min(kPiece, stop - b);
+        const int32_t found =
+            FirstBlockWithValueAt(v.Block(b * B, blocks * B, scratch), blocks, care, want);
+        if (found < blocks) {
+            return b + found;
+        }
+    }
+    return stop;
+}
+
+// The last such block of k..stop - 1; k - 1 when none.
+int32_t LastBlockWithValue(const SignalValues& v, int32_t k, int32_t stop, uint32_t care,
+                           uint32_t want) {
+    uint32_t scratch[SignalValues::kBlockValues];
+    for (int32_t e = stop; e > k; e -= kPiece) {
+        const int32_t blocks = std::min(kPiece, e - k);
+        const int32_t b = e - blocks;
+        const int32_t found =
+            LastBlockWithValueAt(v.Block(b * B, blocks * B, scratch), blocks, care, want);
+        if (found >= 0) {
+            return b + found;
+        }
+    }
+    return k - 1;
+}
+
+// The changes under mask in each of the whole blocks k..stop - 1 (k >= 1) into counts[k...].
+void CountBlockChanges(const SignalValues& v, int32_t k, int32_t stop, uint32_t mask,
+                       uint32_t* counts) {
+    uint32_t scratch[SignalValues::kBlockValues];
+    for (int32_t b = k; b < stop; b += kPiece - 1) {
+        const int32_t blocks = std::min(kPiece - 1, stop - b);
+        const uint32_t* p = v.Block(b * B - 1, blocks * B + 1, scratch);
+        CountBlockChangesAt(p + 1, blocks, mask, counts + b);
+    }
+}
+
 // The changes under mask at samples a to end - 1 (a >= 1), one by one.
-uint32_t ChangesBetween(const uint32_t* v, int32_t a, int32_t end, uint32_t mask) {
+uint32_t ChangesBetween(const SignalValues& v, int32_t a, int32_t end, uint32_t mask) {
     uint32_t n = 0;
     for (int32_t j = a; j < end; ++j) {
-        n += ((v[j] ^ v[j - 1]) & mask) != 0 ? 1u : 0u;
+        n += ((v.Value(j) ^ v.Value(j - 1)) & mask) != 0 ? 1u : 0u;
     }
     return n;
 }
@@ -172,7 +218,7 @@ uint64_t CChangeIndex::CandidateBlocks(int32_t first, int32_t end, uint32_t mask
     return bits >> lo;
 }
 
-int32_t CChangeIndex::FirstInBlocks(const uint32_t* v, int32_t k, int32_t end, uint32_t mask,
+int32_t CChangeIndex::FirstInBlocks(const SignalValues& v, int32_t k, int32_t end, uint32_t mask,
                                     uint32_t care, uint32_t want) const {
     // Blocks that lie wholly in the values and have one before them go through the vector
     // comparison; block 0 and a short last block are read sample by sample.
@@ -181,14 +227,14 @@ int32_t CChangeIndex::FirstInBlocks(const uint32_t* v, int32_t k, int32_t end, u
         int32_t b = k;
         if (k > 0 && k < whole) {
             const int32_t stop = std::min(end, whole);
-            b = k + FirstBlockWithValue(v + int64_t{k} * B, stop - k, care, want);
+            b = FirstBlockWithValue(v, k, stop, care, want);
             if (b == stop) {
                 k = stop;
                 continue;
             }
         }
         const int32_t a = b * B;
-        if (a == 0 && (v[0] & care) == want) {
+        if (a == 0 && (v.Value(0) & care) == want) {
             return 0;
         }
         for (int32_t j = std::max(a, 1); j < std::min(m_count, a + B); ++j) {
@@ -201,14 +247,14 @@ int32_t CChangeIndex::FirstInBlocks(const uint32_t* v, int32_t k, int32_t end, u
     return -1;
 }
 
-int32_t CChangeIndex::LastInBlocks(const uint32_t* v, int32_t k, int32_t end, uint32_t mask,
+int32_t CChangeIndex::LastInBlocks(const SignalValues& v, int32_t k, int32_t end, uint32_t mask,
                                    uint32_t care, uint32_t want) const {
     const int32_t whole = m_count / B;
     while (end > k) {
         int32_t b = end - 1;
         if (b > 0 && b < whole) {
             const int32_t start = std::max(k, 1);
-            b = start + LastBlockWithValue(v + int64_t{start} * B, end - start, care, want);
+            b = LastBlockWithValue(v, start, end, care, want);
             if (b < start) {
                 end = start;
                 continue;
@@ -220,7 +266,7 @@ int32_t CChangeIndex::LastInBlocks(const uint32_t* v, int32_t k, int32_t end, ui
                 return j;
             }
         }
-        if (a == 0 && (v[0] & care) == want) {
+        if (a == 0 && (v.Value(0) & care) == want) {
             return 0;
         }
         end = b;
@@ -228,7 +274,7 @@ int32_t CChangeIndex::LastInBlocks(const uint32_t* v, int32_t k, int32_t end, ui
     return -1;
 }
 
-int32_t CChangeIndex::NextRunStart(const uint32_t* v, int32_t i, uint32_t mask, uint32_t care,
+int32_t CChangeIndex::NextRunStart(const SignalValues& v, int32_t i, uint32_t mask, uint32_t care,
                                    uint32_t want) const {
     const int32_t n = m_count;
     if (n == 0 || i >= n - 1) {
@@ -239,7 +285,7 @@ int32_t CChangeIndex::NextRunStart(const uint32_t* v, int32_t i, uint32_t mask, 
     // What is left of j's block, sample by sample.
     const int32_t b0 = j / B;
     if (NodeMayMatch(0, b0, mask, care, want)) {
-        if (j == 0 && (v[0] & care) == want) {
+        if (j == 0 && (v.Value(0) & care) == want) {
             return 0;
         }
         for (int32_t k = std::max(j, 1); k < std::min(n, (b0 + 1) * B); ++k) {
@@ -291,8 +337,8 @@ int32_t CChangeIndex::NextRunStart(const uint32_t* v, int32_t i, uint32_t mask, 
     return k >= 0 ? k : n;
 }
 
-int32_t CChangeIndex::PreviousRunStart(const uint32_t* v, int32_t i, uint32_t mask, uint32_t care,
-                                       uint32_t want) const {
+int32_t CChangeIndex::PreviousRunStart(const SignalValues& v, int32_t i, uint32_t mask,
+                                       uint32_t care, uint32_t want) const {
     if (i <= 0 || m_count == 0) {
         return -1;
     }
@@ -306,7 +352,7 @@ int32_t CChangeIndex::PreviousRunStart(const uint32_t* v, int32_t i, uint32_t ma
                 return k;
             }
         }
-        if (b0 == 0 && (v[0] & care) == want) {
+        if (b0 == 0 && (v.Value(0) & care) == want) {
             return 0;
         }
     }
@@ -357,7 +403,7 @@ int32_t CChangeIndex::PreviousRunStart(const uint32_t* v, int32_t i, uint32_t ma
     return stretches.Close();
 }
 
-const CChangeIndex::Tally& CChangeIndex::TallyFor(const uint32_t* v, uint32_t mask) const {
+const CChangeIndex::Tally& CChangeIndex::TallyFor(const SignalValues& v, uint32_t mask) const {
     ++m_tallyClock;
     Tally* oldest = &m_tallies[0];
     for (Tally& t : m_tallies) {
@@ -399,7 +445,7 @@ const CChangeIndex::Tally& CChangeIndex::TallyFor(const uint32_t* v, uint32_t ma
         }
         const int32_t wholeStop = std::min(stop, whole);
         if (k < wholeStop) {
-            CountBlockChanges(v + int64_t{k} * B, wholeStop - k, mask, counts + k);
+            CountBlockChanges(v, k, wholeStop, mask, counts);
             k = wholeStop;
         }
         if (k < stop) {
@@ -415,7 +461,8 @@ const CChangeIndex::Tally& CChangeIndex::TallyFor(const uint32_t* v, uint32_t ma
     return t;
 }
 
-int64_t CChangeIndex::CountChanges(const uint32_t* v, int32_t a, int32_t b, uint32_t mask) const {
+int64_t CChangeIndex::CountChanges(const SignalValues& v, int32_t a, int32_t b,
+                                   uint32_t mask) const {
     a = std::max(a, 1);
     b = std::min(b, m_count - 1);
     if (a > b || mask == 0) {

@@ -23,10 +23,14 @@ constexpr size_t RecordOverhead = 4 + 4 + 4 + 33;
 
 bool CSignal::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
-        const int32_t count = m_values && m_count > 0 ? m_count : 0;
+        const SignalValues values = Values();
+        const int32_t count = values.Count();
         ar.WriteInt32(RecordVersion);
         ar.WriteInt32(count);
-        ar.WriteUInt32Array(m_values.get(), static_cast<size_t>(count));
+        // The file holds every value as 32 bits, however the store keeps it.
+        values.ForBlocks(0, count, [&](const uint32_t* v, int32_t, int32_t n) {
+            ar.WriteUInt32Array(v, static_cast<size_t>(n));
+        });
         ar.WriteString(m_name);
         ar.WriteInt32(m_numBits);
         ar.WriteInt32(m_firstBit);

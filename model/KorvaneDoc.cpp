@@ -147,8 +147,8 @@ const std::vector<SampleRun>* CKorvaneDoc::Differences(const CSignal& signal) co
         reference.SetField(signal.FirstBit(), signal.NumBits());
         reference.SetAllBits(signal.AllBits());
         reference.Extract(m_reference);
-        c.runs = DifferingRuns({signal.Values(), signal.Count(), &signal.Changes()},
-                               {reference.Values(), reference.Count(), &reference.Changes()});
+        c.runs = DifferingRuns({signal.Values(), &signal.Changes()},
+                               {reference.Values(), &reference.Changes()});
         c.referenceSerial = m_referenceSerial;
         c.look = look;
     }

@@ -46,7 +46,7 @@ void CSignal::Resize(int32_t n) {
         // Should the allocation fail, the signal is left empty rather than counting values
         // it no longer has.
         m_count = 0;
-        m_changes.Build(nullptr, 0);
+        m_changes.Build(SignalValues());
         m_values.reset();
         m_capacity = 0;
         m_values = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(n));

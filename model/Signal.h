@@ -5,6 +5,7 @@
 // User-interface thread only; Extract reads a capture only while its publisher hands it over.
 
 #include "model/ChangeIndex.h"
+#include "model/SignalValues.h"
 #include "model/ThemeTable.h"
 
 #include <cstdint>
@@ -88,9 +89,14 @@ public:
     // re-derived. Returns whether it was accepted.
     bool EditProperties(ISignalEditor& editor);
 
-    // Read access for the views and the exports; the store holds Count() values.
+    // Read access for the views and the exports; the store holds Count() values, each read
+    // as the unsigned 32-bit number it is however the store keeps it.
     int32_t Count() const { return m_count; }
-    const uint32_t* Values() const { return m_values.get(); }
+    uint32_t Value(int32_t i) const { return Values().Value(i); }
+    // The values for block reads and for the change summary's queries.
+    SignalValues Values() const { return SignalValues(m_values.get(), m_count); }
+    // The memory the value store holds, its room included.
+    size_t StoreBytes() const { return sizeof(uint32_t) * static_cast<size_t>(m_capacity); }
     int32_t NumBits() const { return m_numBits; }
     int32_t FirstBit() const { return m_firstBit; }
     bool AllBits() const { return m_allBits; }
@@ -125,7 +131,7 @@ private:
     // field outside the word read as 0.
     void PrepareField(int32_t& shift, uint32_t& mask);
     // Every write of the values ends here, but Extract's, which summarises as it writes.
-    void ValuesChanged() { m_changes.Build(m_values.get(), m_count); }
+    void ValuesChanged() { m_changes.Build(Values()); }
 
     // The value store: m_count valid values in room for m_capacity; it only grows.
     std::unique_ptr<uint32_t[]> m_values;

@@ -16,25 +16,30 @@ void CSignal::GetMinMax(int32_t first, int32_t last, double& min, double& max) c
     if (int64_t{last} - first < 1) {
         return;
     }
-    const uint32_t* v = m_values.get();
-    if (m_radix == RadixSigned) {
-        // A sign bit outside the word is never set, so such a field stays non-negative.
-        const bool hasSign = m_numBits >= 1 && m_numBits <= 32;
-        const uint32_t signBit = hasSign ? uint32_t{1} << (m_numBits - 1) : 0;
-        int32_t lo = std::numeric_limits<int32_t>::max();
-        int32_t hi = std::numeric_limits<int32_t>::min();
-        for (int32_t i = first; i <= last; ++i) {
-            const uint32_t x = (v[i] & signBit) ? (v[i] | ~m_mask) : v[i];
-            lo = std::min(lo, static_cast<int32_t>(x));
-            hi = std::max(hi, static_cast<int32_t>(x));
+    const SignalValues values = Values();
+    // A sign bit outside the word is never set, so such a field stays non-negative.
+    const bool isSigned = m_radix == RadixSigned;
+    const bool hasSign = m_numBits >= 1 && m_numBits <= 32;
+    const uint32_t signBit = isSigned && hasSign ? uint32_t{1} << (m_numBits - 1) : 0;
+    int32_t slo = std::numeric_limits<int32_t>::max();
+    int32_t shi = std::numeric_limits<int32_t>::min();
+    uint32_t ulo = std::numeric_limits<uint32_t>::max();
+    uint32_t uhi = 0;
+    values.ForBlocks(first, last + 1, [&](const uint32_t* v, int32_t, int32_t n) {
+        if (isSigned) {
+            for (int32_t i = 0; i < n; ++i) {
+                const uint32_t x = (v[i] & signBit) ? (v[i] | ~m_mask) : v[i];
+                slo = std::min(slo, static_cast<int32_t>(x));
+                shi = std::max(shi, static_cast<int32_t>(x));
+            }
+        } else {
+            const auto [lo, hi] = std::minmax_element(v, v + n);
+            ulo = std::min(ulo, *lo);
+            uhi = std::max(uhi, *hi);
         }
-        min = lo;
-        max = hi;
-    } else {
-        const auto [lo, hi] = std::minmax_element(v + first, v + last + 1);
-        min = *lo;
-        max = *hi;
-    }
+    });
+    min = isSigned ? double(slo) : double(ulo);
+    max = isSigned ? double(shi) : double(uhi);
 }
 
 namespace {

@@ -69,7 +69,7 @@ CRunWalker::CRunWalker(const CSignal& signal, int32_t lane, int32_t first, int32
 }
 
 uint32_t CRunWalker::RowValue(int32_t i) const {
-    const uint32_t v = m_signal.Values()[i] & m_mask;
+    const uint32_t v = m_signal.Value(i) & m_mask;
     return m_lane >= 0 && m_lane < 32 ? v >> m_lane : v;
 }
 
@@ -84,7 +84,7 @@ bool CRunWalker::Step(int64_t edges) {
     if (m_done) {
         return true;
     }
-    const uint32_t* values = m_signal.Values();
+    const SignalValues values = m_signal.Values();
     const CChangeIndex& changes = m_signal.Changes();
     for (int64_t taken = 0; taken < edges; ++taken) {
         // The first edge at or after m_at (sample 0 is never one).

@@ -172,12 +172,12 @@ bool CTestbenchWriter::Stream(const SignalList& signals, COutStream& out, std::s
     PutLine(out, "    begin");
     PutLine(out, "");
 
-    const int32_t count = first.Values() != nullptr && first.Count() > 0 ? first.Count() : 0;
+    const int32_t count = first.Count();
     const std::string prefix = "        wait until Clk='1';    " + firstName + " <= ";
     std::u16string hex;
     for (int32_t i = 0; i < count && !out.Failed(); ++i) {
         out.Put(prefix);
-        PutLiteral(out, first, first.Values()[i], hex, narrow);
+        PutLiteral(out, first, first.Value(i), hex, narrow);
         out.Put(";\r\n");
     }
 

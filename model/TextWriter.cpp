@@ -54,8 +54,8 @@ void CTextWriter::Stream(const SignalList& signals, COutStream& out) {
             }
             first = false;
             // A signal with fewer values than the last one has nothing for this row.
-            if (i < s->Count() && s->Values() != nullptr) {
-                PutValue(out, *s, s->Values()[i], text, narrow);
+            if (i < s->Count()) {
+                PutValue(out, *s, s->Value(i), text, narrow);
             }
         }
         out.Put("\r\n");

@@ -64,7 +64,7 @@ private:
 
 // One signal as the dump sees it.
 struct Lane {
-    const uint32_t* values;
+    SignalValues values;
     int32_t count;
     int32_t width;
     uint32_t mask;
@@ -76,7 +76,7 @@ struct Lane {
 // count when it runs out of values before the dump ends (it goes to x there), else end.
 int32_t NextChange(const Lane& lane, int32_t from, int32_t end) {
     for (int32_t i = std::max(from, 1); i < lane.count; ++i) {
-        if (((lane.values[i] ^ lane.values[i - 1]) & lane.mask) != 0) {
+        if (((lane.values.Value(i) ^ lane.values.Value(i - 1)) & lane.mask) != 0) {
             return i;
         }
     }
@@ -89,11 +89,11 @@ void PutValue(CDumpStream& out, const Lane& lane, int32_t sample) {
     char* p = line;
     const bool known = sample < lane.count;
     if (lane.width == 1) {
-        *p++ = known ? static_cast<char>('0' + (lane.values[sample] & lane.mask)) : 'x';
+        *p++ = known ? static_cast<char>('0' + (lane.values.Value(sample) & lane.mask)) : 'x';
     } else {
         *p++ = 'b';
         if (known) {
-            const uint32_t v = lane.values[sample] & lane.mask;
+            const uint32_t v = lane.values.Value(sample) & lane.mask;
             for (int32_t bit = lane.width - 1; bit >= 0; --bit) {
                 *p++ = static_cast<char>('0' + ((v >> bit) & 1));
             }
@@ -192,7 +192,7 @@ bool CVcdWriter::Write(const SignalList& signals, const std::string& path, std::
     for (auto& s : signals) {
         Lane lane{};
         lane.values = s->Values();
-        lane.count = lane.values != nullptr ? std::max(s->Count(), 0) : 0;
+        lane.count = lane.values.Count();
         lane.width = s->AllBits() ? 32 : std::clamp(s->NumBits(), 1, 32);
         lane.mask = CSignal::MaskFor(lane.width);
         AppendVcdIdentifier(lane.id, lanes.size());

@@ -46,11 +46,11 @@ void ChangeRuns(const CSignal& signal, int32_t first, int32_t last, int32_t left
         return;
     }
     const CChangeIndex& changes = signal.Changes();
-    const uint32_t* values = signal.Values();
+    const SignalValues values = signal.Values();
     int32_t start = left;
     // The run ending at x: closed by sample i, holding the value of sample before.
     const auto end = [&](int32_t x, int32_t i, int32_t before) {
-        sink(TraceRun{start, x, values[before] & mask, values[i] & mask, true});
+        sink(TraceRun{start, x, values.Value(before) & mask, values.Value(i) & mask, true});
         start = x;
     };
     if (step > 0) {
@@ -105,7 +105,7 @@ void ChangeAnalogRuns(const CSignal& signal, const AnalogScale& scale, int32_t f
     if (!change_walk::SummaryCurrent(signal)) {
         return;
     }
-    const uint32_t* values = signal.Values();
+    const SignalValues values = signal.Values();
     const auto y = [&](uint32_t v) { return AnalogValueToY(v, scale, y0, down); };
     // At step -1 or above every value has a column or slot of its own: the walk is as short as
     // the trace.
@@ -113,7 +113,7 @@ void ChangeAnalogRuns(const CSignal& signal, const AnalogScale& scale, int32_t f
         const int32_t width = step > 0 ? step : 1;
         int32_t x = left;
         for (int32_t i = first; i <= last; ++i) {
-            const int32_t at = y(values[i]);
+            const int32_t at = y(values.Value(i));
             sink(AnalogRun{x, x + width, at, at, at});
             x += width;
         }
@@ -139,7 +139,7 @@ void ChangeAnalogRuns(const CSignal& signal, const AnalogScale& scale, int32_t f
                 highest = std::max({highest, a, b});
             });
         const auto x = static_cast<int32_t>(left + c);
-        sink(AnalogRun{x, x + 1, lowest, highest, y(values[end - 1])});
+        sink(AnalogRun{x, x + 1, lowest, highest, y(values.Value(end - 1))});
     }
 }
 

@@ -43,7 +43,7 @@ QString CKorvaneView::ToolTipAt(QPoint p) const {
             continue;
         }
         std::u16string value;
-        s.FormatValue(value, s.Values()[sample]);
+        s.FormatValue(value, s.Value(sample));
         QString text =
             QStringLiteral("%1\nValue: %2\nSample: %3")
                 .arg(QString::fromStdU16String(s.m_name), QString::fromStdU16String(value))

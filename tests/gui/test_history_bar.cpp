@@ -66,7 +66,9 @@ protected:
 
     std::vector<uint32_t> Values(size_t k) const {
         auto it = std::next(m_doc->m_signals.begin(), static_cast<std::ptrdiff_t>(k));
-        return std::vector<uint32_t>((*it)->Values(), (*it)->Values() + (*it)->Count());
+        std::vector<uint32_t> v(static_cast<size_t>((*it)->Count()));
+        (*it)->Values().Read(0, (*it)->Count(), v.data());
+        return v;
     }
 
     void Trigger(const char* text) {

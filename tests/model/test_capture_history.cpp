@@ -101,10 +101,11 @@ std::vector<SampleRun> PlainDiff(const std::vector<uint32_t>& a, const std::vect
 std::vector<SampleRun> Diff(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
     CChangeIndex ia;
     CChangeIndex ib;
-    ia.Build(a.data(), static_cast<int32_t>(a.size()));
-    ib.Build(b.data(), static_cast<int32_t>(b.size()));
-    return DifferingRuns({a.data(), static_cast<int32_t>(a.size()), &ia},
-                         {b.data(), static_cast<int32_t>(b.size()), &ib});
+    const SignalValues va(a.data(), static_cast<int32_t>(a.size()));
+    const SignalValues vb(b.data(), static_cast<int32_t>(b.size()));
+    ia.Build(va);
+    ib.Build(vb);
+    return DifferingRuns({va, &ia}, {vb, &ib});
 }
 
 TEST(CaptureDiffTest, AgreesWithAPlainComparison) {
@@ -129,10 +130,10 @@ TEST(CaptureDiffTest, AgreesWithAPlainComparison) {
     std::vector<Case> cases;
     cases.push_back({"both empty", {}, {}});
     cases.push_back({"one empty", {}, std::vector<uint32_t>(100, 3)});
-    cases.push_back({"equal and constant", std::vector<uint32_t>(5000, 7),
-                     std::vector<uint32_t>(5000, 7)});
-    cases.push_back({"different and constant", std::vector<uint32_t>(5000, 7),
-                     std::vector<uint32_t>(5000, 8)});
+    cases.push_back(
+        {"equal and constant", std::vector<uint32_t>(5000, 7), std::vector<uint32_t>(5000, 7)});
+    cases.push_back(
+        {"different and constant", std::vector<uint32_t>(5000, 7), std::vector<uint32_t>(5000, 8)});
     {
         // One sample differs, at the edges of summary blocks and at the ends.
         for (const int32_t at : {0, 63, 64, 511, 512, 4095}) {
@@ -171,8 +172,8 @@ TEST(CaptureDiffTest, AgreesWithAPlainComparison) {
 
 TEST(CaptureDiffTest, FindsTheRunAtOrAfterASample) {
     const std::vector<SampleRun> runs = {{5, 10}, {20, 21}};
-    const std::vector<std::pair<int32_t, int32_t>> cases = {
-        {0, 5}, {5, 5}, {9, 5}, {10, 20}, {20, 20}, {21, -1}};
+    const std::vector<std::pair<int32_t, int32_t>> cases = {{0, 5},   {5, 5},   {9, 5},
+                                                            {10, 20}, {20, 20}, {21, -1}};
     for (const auto& [sample, start] : cases) {
         const SampleRun* r = RunAtOrAfter(runs, sample);
         EXPECT_EQ(r != nullptr ? r->start : -1, start) << "sample " << sample;

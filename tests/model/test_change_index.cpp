@@ -85,8 +85,9 @@ std::vector<Pattern> Patterns() {
 TEST(ChangeIndexTest, NextAndLastChangeAgreeWithAScanEverywhere) {
     const uint32_t masks[] = {0xFFFFFFFFu, 1, 2, 8, 0x80000000u, 0};
     for (const Pattern& p : Patterns()) {
+        const SignalValues values(p.values.data(), static_cast<int32_t>(p.values.size()));
         CChangeIndex index;
-        index.Build(p.values.data(), static_cast<int32_t>(p.values.size()));
+        index.Build(values);
         ASSERT_EQ(index.Count(), static_cast<int32_t>(p.values.size()));
         const auto n = static_cast<int32_t>(p.values.size());
         for (uint32_t mask : masks) {
@@ -96,9 +97,9 @@ TEST(ChangeIndexTest, NextAndLastChangeAgreeWithAScanEverywhere) {
                 if (n > 3000 && r > 1 && r < B - 2 && i % 37 != 0) {
                     continue;
                 }
-                ASSERT_EQ(index.NextChange(p.values.data(), i, mask), SlowNext(p.values, i, mask))
+                ASSERT_EQ(index.NextChange(values, i, mask), SlowNext(p.values, i, mask))
                     << p.name << " next after " << i << " mask " << mask;
-                ASSERT_EQ(index.LastChange(p.values.data(), i, mask), SlowLast(p.values, i, mask))
+                ASSERT_EQ(index.LastChange(values, i, mask), SlowLast(p.values, i, mask))
                     << p.name << " last at " << i << " mask " << mask;
             }
         }
@@ -112,8 +113,9 @@ TEST(ChangeIndexTest, ChangesWithinAgreesWithAScan) {
     const int32_t starts[] = {-1, 0, 1, 2, B - 1, B, B + 1, L1 - 1, L1, L1 + 3, L2, 4 * L2 + 1};
     const int32_t lengths[] = {0, 1, 2, B - 1, B, B + 1, 2 * B, L1 - 1, L1, L1 + 1, L2 + 7, 6 * L2};
     for (const Pattern& p : Patterns()) {
+        const SignalValues values(p.values.data(), static_cast<int32_t>(p.values.size()));
         CChangeIndex index;
-        index.Build(p.values.data(), static_cast<int32_t>(p.values.size()));
+        index.Build(values);
         const auto n = static_cast<int32_t>(p.values.size());
         for (uint32_t mask : masks) {
             for (int32_t a : starts) {
@@ -121,11 +123,10 @@ TEST(ChangeIndexTest, ChangesWithinAgreesWithAScan) {
                     for (int32_t b : {a + length - 1, n - 1 - length % 3, n + length}) {
                         const int32_t next = SlowNext(p.values, std::max(a, 1) - 1, mask);
                         const bool expected = next <= std::min(b, n - 1);
-                        ASSERT_EQ(index.ChangesWithin(p.values.data(), a, b, mask), expected)
+                        ASSERT_EQ(index.ChangesWithin(values, a, b, mask), expected)
                             << p.name << " within " << a << ".." << b << " mask " << mask;
                         // A probe made for ranges of this length, asked about this range.
-                        ASSERT_EQ(index.Probe(length).ChangesWithin(p.values.data(), a, b, mask),
-                                  expected)
+                        ASSERT_EQ(index.Probe(length).ChangesWithin(values, a, b, mask), expected)
                             << p.name << " probe " << length << " within " << a << ".." << b
                             << " mask " << mask;
                     }
@@ -141,8 +142,9 @@ TEST(ChangeIndexTest, CoverRangeGivesExactlyTheRangeAndSplitsWhereAsked) {
     for (size_t i = 0; i < v.size(); ++i) {
         v[i] = (i / 1000) % 2 == 0 ? rng() & 0xFF : 0x1000 + (rng() & 0xFF);
     }
+    const SignalValues values(v.data(), static_cast<int32_t>(v.size()));
     CChangeIndex index;
-    index.Build(v.data(), static_cast<int32_t>(v.size()));
+    index.Build(values);
     const std::pair<int32_t, int32_t> ranges[] = {
         {0, 1},      {0, 32},      {31, 33},   {32, 64},      {5, 300},
         {256, 2304}, {100, 69999}, {0, 70000}, {2048, 18432}, {69990, 70000},
@@ -154,7 +156,7 @@ TEST(ChangeIndexTest, CoverRangeGivesExactlyTheRangeAndSplitsWhereAsked) {
         uint32_t gotHi = 0;
         bool across = false;
         index.CoverRange(
-            v.data(), first, end, [](uint32_t a, uint32_t b) { return a < 0x800 && b >= 0x800; },
+            values, first, end, [](uint32_t a, uint32_t b) { return a < 0x800 && b >= 0x800; },
             [&](uint32_t a, uint32_t b) {
                 across = across || (a < 0x800 && b >= 0x800);
                 gotLo = std::min(gotLo, a);
@@ -231,7 +233,7 @@ TEST(ChangeIndexTest, EveryWriteOfASignalsValuesRebuildsItsSummary) {
 }
 
 // The pieces CoverRange hands over, in order.
-std::vector<std::pair<uint32_t, uint32_t>> Cover(const CChangeIndex& index, const uint32_t* v,
+std::vector<std::pair<uint32_t, uint32_t>> Cover(const CChangeIndex& index, const SignalValues& v,
                                                  int32_t first, int32_t end, uint32_t widest) {
     std::vector<std::pair<uint32_t, uint32_t>> pieces;
     index.CoverRange(
@@ -242,8 +244,8 @@ std::vector<std::pair<uint32_t, uint32_t>> Cover(const CChangeIndex& index, cons
 
 // Every answer of `got` (over values gv) equals that of `want` (over wv): each node of every
 // level is asked, under each single bit, whether it changes, and for its lowest and highest.
-void ExpectSameAnswers(const CChangeIndex& got, const uint32_t* gv, const CChangeIndex& want,
-                       const uint32_t* wv, const std::string& what) {
+void ExpectSameAnswers(const CChangeIndex& got, const SignalValues& gv, const CChangeIndex& want,
+                       const SignalValues& wv, const std::string& what) {
     const int32_t n = want.Count();
     ASSERT_EQ(got.Count(), n) << what;
     std::vector<uint32_t> masks = {0xFFFFFFFFu, 0};
@@ -341,8 +343,9 @@ TEST(ChangeIndexTest, ExtractionSummarisesAsBuildWouldFromTheValues) {
                 }
                 ASSERT_EQ(ValuesOf(signal), expected) << what;
                 CChangeIndex built;
-                built.Build(expected.data(), n);
-                ExpectSameAnswers(signal.Changes(), signal.Values(), built, expected.data(), what);
+                const SignalValues plain(expected.data(), n);
+                built.Build(plain);
+                ExpectSameAnswers(signal.Changes(), signal.Values(), built, plain, what);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "model/KorvaneDoc.h"
 #include "platform/Archive.h"
 #include "platform/Document.h"
+#include "tests/model/test_signal_capture.h"
 #include "tests/support/AllocationLimit.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
@@ -150,7 +151,7 @@ TEST(DocumentFile, EveryStoredFieldSurvivesARoundTrip) {
         const CSignal& b = *after[i];
         SCOPED_TRACE(i);
         ASSERT_EQ(b.Count(), a.Count());
-        EXPECT_TRUE(std::equal(a.Values(), a.Values() + a.Count(), b.Values()));
+        EXPECT_EQ(ValuesOf(b), ValuesOf(a));
         EXPECT_EQ(b.m_name, a.m_name);
         EXPECT_EQ(b.NumBits(), a.NumBits());
         EXPECT_EQ(b.FirstBit(), a.FirstBit());

@@ -108,7 +108,7 @@ TEST(SignalExtractTest, EachSampleKeepsItsPlaceAtEveryLength) {
         s.Extract(capture.buffer());
         ASSERT_EQ(s.Count(), n);
         for (int32_t i = 0; i < n; ++i) {
-            ASSERT_EQ(s.Values()[i], words[static_cast<size_t>(i)] >> 27)
+            ASSERT_EQ(s.Value(i), words[static_cast<size_t>(i)] >> 27)
                 << "n " << n << " sample " << i;
         }
     }
@@ -118,7 +118,7 @@ TEST(SignalExtractTest, EmptyOrForeignCapturesChangeNothing) {
     SignalList list;
     CSignal s(&list);
     s.Extract(TestCapture({1, 2, 3}).buffer());
-    const uint32_t* store = s.Values();
+    const size_t store = s.StoreBytes();
 
     const TestCapture empty({});
     const TestCapture sixteenBit({7, 7, 7, 7, 7}, 16);
@@ -126,7 +126,7 @@ TEST(SignalExtractTest, EmptyOrForeignCapturesChangeNothing) {
     for (const CaptureView* c : {&empty.buffer(), &sixteenBit.buffer(), &eightBit.buffer()}) {
         s.Extract(*c);
         EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{1, 2, 3}));
-        EXPECT_EQ(s.Values(), store);
+        EXPECT_EQ(s.StoreBytes(), store);
     }
 }
 
@@ -144,13 +144,13 @@ TEST(SignalExtractTest, StoreGrowsForLargerCapturesAndIsReusedForSmaller) {
     SignalList list;
     CSignal s(&list);
     s.Extract(TestCapture(std::vector<uint32_t>(8, 5)).buffer());
-    const uint32_t* store = s.Values();
+    const size_t store = s.StoreBytes();
 
     s.Extract(TestCapture({1, 2, 3, 4}).buffer());
-    EXPECT_EQ(s.Values(), store);
+    EXPECT_EQ(s.StoreBytes(), store);
     EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{1, 2, 3, 4}));
     s.Extract(TestCapture(std::vector<uint32_t>(8, 6)).buffer());
-    EXPECT_EQ(s.Values(), store) << "the store kept its room for 8";
+    EXPECT_EQ(s.StoreBytes(), store) << "the store kept its room for 8";
 
     s.Extract(TestCapture(std::vector<uint32_t>(16, 9)).buffer());
     EXPECT_EQ(ValuesOf(s), std::vector<uint32_t>(16, 9));
@@ -200,10 +200,10 @@ TEST_F(RederiveTest, FollowsAllBitsAndGuardsTheShift) {
 TEST_F(RederiveTest, ShrinksToTheSourceCount) {
     CSignal s(&m_list);
     s.Extract(TestCapture({1, 2, 3, 4, 5, 6}).buffer());
-    const uint32_t* store = s.Values();
+    const size_t store = s.StoreBytes();
     s.Rederive();
     EXPECT_EQ(ValuesOf(s), (std::vector<uint32_t>{0x12345678, 0xFFFFFFFF, 0}));
-    EXPECT_EQ(s.Values(), store) << "the larger store is kept";
+    EXPECT_EQ(s.StoreBytes(), store) << "the larger store is kept";
 }
 
 TEST(SignalRederiveTest, NothingChangesWithoutASource) {
@@ -211,7 +211,7 @@ TEST(SignalRederiveTest, NothingChangesWithoutASource) {
     CSignal s(&empty);
     s.Rederive();
     EXPECT_EQ(s.Count(), 0);
-    EXPECT_EQ(s.Values(), nullptr);
+    EXPECT_EQ(s.StoreBytes(), 0u);
 
     CSignal orphan(nullptr);
     orphan.Extract(TestCapture({4, 5}).buffer());
@@ -246,7 +246,6 @@ TEST(SignalCopyTest, CopiesEverythingButOwnerAndFreeze) {
     b.Extract(TestCapture({9, 9}).buffer());
     b.CopyFrom(a);
     EXPECT_EQ(ValuesOf(b), ValuesOf(a));
-    EXPECT_NE(b.Values(), a.Values());
     EXPECT_EQ(b.m_name, a.m_name);
     EXPECT_EQ(b.NumBits(), 12);
     EXPECT_EQ(b.FirstBit(), 3);

@@ -34,7 +34,9 @@ private:
 };
 
 inline std::vector<uint32_t> ValuesOf(const CSignal& s) {
-    return std::vector<uint32_t>(s.Values(), s.Values() + s.Count());
+    std::vector<uint32_t> values(static_cast<size_t>(s.Count()));
+    s.Values().Read(0, s.Count(), values.data());
+    return values;
 }
 
 inline std::string Narrow(const std::u16string& text) {

@@ -26,7 +26,9 @@ void SetValue(CPropertiesDialog& d, const QString& entry, const QString& typed) 
 }
 
 std::vector<uint32_t> ValuesOf(const CSignal& s) {
-    return {s.Values(), s.Values() + s.Count()};
+    std::vector<uint32_t> v(static_cast<size_t>(s.Count()));
+    s.Values().Read(0, s.Count(), v.data());
+    return v;
 }
 
 // A document whose first signal has taken a capture of known words.

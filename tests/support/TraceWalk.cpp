@@ -24,6 +24,6 @@ int32_t DrawLane(CDC& dc, const CSignal& signal, int32_t first, int32_t last, in
 void DrawAnalogCurve(CDC& dc, const CSignal& signal, const AnalogScale& scale, int32_t first,
                      int32_t last, int32_t left, int32_t step, int32_t y0) {
     const int32_t d = dc.Down();
-    CAnalogPainter paint(dc, left, AnalogValueToY(signal.Values()[first], scale, y0, d), step);
+    CAnalogPainter paint(dc, left, AnalogValueToY(signal.Value(first), scale, y0, d), step);
     WalkAnalogRuns(signal, scale, first, last, left, step, y0, d, paint);
 }

@@ -41,14 +41,14 @@ private:
 template <class Sink>
 void WalkRuns(const CSignal& signal, int32_t first, int32_t last, int32_t left, int32_t step,
               uint32_t mask, Sink&& sink) {
-    const uint32_t* values = signal.Values();
+    const SignalValues values = signal.Values();
     int32_t x = left;
     int32_t start = left;
     bool ended = false; // some run has ended at x
-    uint32_t held = values[first] & mask;
+    uint32_t held = values.Value(first) & mask;
     trace_walk::Advance advance(step);
     for (int32_t i = first; i <= last; ++i) {
-        const uint32_t now = values[i] & mask;
+        const uint32_t now = values.Value(i) & mask;
         if (now != held || i == last) {
             if (!ended || start != x) {
                 sink(TraceRun{start, x, held, now, true});
@@ -67,11 +67,11 @@ void WalkRuns(const CSignal& signal, int32_t first, int32_t last, int32_t left, 
 template <class Sink>
 void WalkAnalogRuns(const CSignal& signal, const AnalogScale& scale, int32_t first, int32_t last,
                     int32_t left, int32_t step, int32_t y0, int32_t down, Sink&& sink) {
-    const uint32_t* values = signal.Values();
+    const SignalValues values = signal.Values();
     int32_t x = left;
     if (step > 0) {
         for (int32_t i = first; i <= last; ++i) {
-            const int32_t y = AnalogValueToY(values[i], scale, y0, down);
+            const int32_t y = AnalogValueToY(values.Value(i), scale, y0, down);
             sink(AnalogRun{x, x + step, y, y, y});
             x += step;
         }
@@ -82,7 +82,7 @@ void WalkAnalogRuns(const CSignal& signal, const AnalogScale& scale, int32_t fir
     int32_t lowest = 0;
     int32_t highest = 0;
     for (int32_t i = first; i <= last; ++i) {
-        const int32_t y = AnalogValueToY(values[i], scale, y0, down);
+        const int32_t y = AnalogValueToY(values.Value(i), scale, y0, down);
         lowest = inGroup == 0 ? y : std::min(lowest, y);
         highest = inGroup == 0 ? y : std::max(highest, y);
         if (++inGroup < k) {

@@ -24,7 +24,9 @@ protected:
     static void Deliver() { QCoreApplication::sendPostedEvents(); }
 
     static std::vector<uint32_t> Values(const CSignal& s) {
-        return std::vector<uint32_t>(s.Values(), s.Values() + s.Count());
+        std::vector<uint32_t> v(static_cast<size_t>(s.Count()));
+        s.Values().Read(0, s.Count(), v.data());
+        return v;
     }
 };
 

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/SignalValues.h"
+
+#include "platform/HotLoop.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+// Built at -O3 (see model/CMakeLists.txt): a block read widens the values in vectors.
+
+namespace value_store {
+
+Packing PackingFor(uint32_t widest) {
+    const auto bits = static_cast<int>(std::bit_width(widest));
+    if (bits <= 1) {
+        return Packing::Bits;
+    }
+    if (bits <= 8) {
+        return Packing::Bytes;
+    }
+    return bits <= 16 ? Packing::Halves : Packing::Words;
+}
+
+size_t StoreWords(Packing packing, int64_t n) {
+    const auto count = static_cast<size_t>(std::max<int64_t>(n, 0));
+    switch (packing) {
+    case Packing::Bits:
+        return (count + 63) / 64;
+    case Packing::Bytes:
+        return (count + 7) / 8;
+    case Packing::Halves:
+        return (count + 3) / 4;
+    case Packing::Words:
+        break;
+    }
+    return (count + 1) / 2;
+}
+
+} // namespace value_store
+
+namespace {
+
+// The 64 bits of word as 64 values of 0 and 1.
+KORVANE_AVX2_CLONE void WidenWordBits(const uint64_t* __restrict words, int64_t count,
+                                      uint32_t* __restrict out) {
+    for (int64_t w = 0; w < count; ++w) {
+        const uint64_t bits = words[w];
+        for (int k = 0; k < 64; ++k) {
+            out[64 * w + k] = static_cast<uint32_t>(bits >> k) & 1u;
+        }
+    }
+}
+
+KORVANE_AVX2_CLONE void WidenBytes(const uint8_t* __restrict in, int32_t n,
+                                   uint32_t* __restrict out) {
+    for (int32_t k = 0; k < n; ++k) {
+        out[k] = in[k];
+    }
+}
+
+KORVANE_AVX2_CLONE void WidenHalves(const uint16_t* __restrict in, int32_t n,
+                                    uint32_t* __restrict out) {
+    for (int32_t k = 0; k < n; ++k) {
+        out[k] = in[k];
+    }
+}
+
+void ReadBits(const uint64_t* words, int32_t first, int32_t n, uint32_t* out) {
+    int32_t k = 0;
+    // Up to the next word's start one by one, whole words in one pass, the rest one by one.
+    for (; k < n && ((first + k) & 63) != 0; ++k) {
+        const int32_t i = first + k;
+        out[k] = static_cast<uint32_t>(words[i >> 6] >> (i & 63)) & 1u;
+    }
+    const int32_t whole = (n - k) / 64;
+    if (whole > 0) {
+        WidenWordBits(words + ((first + k) >> 6), whole, out + k);
+        k += 64 * whole;
+    }
+    for (; k < n; ++k) {
+        const int32_t i = first + k;
+        out[k] = static_cast<uint32_t>(words[i >> 6] >> (i & 63)) & 1u;
+    }
+}
+
+} // namespace
+
+void SignalValues::Read(int32_t first, int32_t n, uint32_t* out) const {
+    if (n <= 0) {
+        return;
+    }
+    switch (m_packing) {
+    case value_store::Packing::Bits:
+        ReadBits(static_cast<const uint64_t*>(m_data), first, n, out);
+        return;
+    case value_store::Packing::Bytes:
+        WidenBytes(static_cast<const uint8_t*>(m_data) + first, n, out);
+        return;
+    case value_store::Packing::Halves:
+        WidenHalves(static_cast<const uint16_t*>(m_data) + first, n, out);
+        return;
+    case value_store::Packing::Words:
+        break;
+    }
+    std::memcpy(out, static_cast<const uint32_t*>(m_data) + first, sizeof(uint32_t) * size_t(n));
+}
