@@ -291,8 +291,7 @@ void CDC::RasterLine(QPoint from, QPoint to, int32_t penPixels, QRgb color) {
     };
     const int64_t first =
         firstStep(steps.lo, steps.hi, [&](int64_t m) { return m >= minorSteps.lo; });
-    const int64_t last =
-        firstStep(first, steps.hi, [&](int64_t m) { return m >= minorSteps.hi; });
+    const int64_t last = firstStep(first, steps.hi, [&](int64_t m) { return m >= minorSteps.hi; });
     for (int64_t i = first; i < last; ++i) {
         const int64_t a = majorStart + majorSign * i;
         const int64_t b = minorStart + minorSign * MinorAt(i, major, minor);

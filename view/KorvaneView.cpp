@@ -32,8 +32,9 @@ CKorvaneView::CKorvaneView(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSourc
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("Waveforms"));
     setAccessibleDescription(tr("Signals of the document as waveforms over the sample index"));
-    // A click gives the view the keyboard, so the context-menu key reaches it in a frame.
-    setFocusPolicy(Qt::ClickFocus);
+    // A click or Tab gives the view the keyboard, so that its keys and the context-menu key
+    // reach it in a frame without the mouse.
+    setFocusPolicy(Qt::StrongFocus);
     BuildContextMenu();
     m_doc->AddView(this);
     if (m_source != nullptr) {
@@ -143,6 +144,9 @@ void CKorvaneView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     CDC dc(painter);
     OnDraw(dc, w, h);
+    if (hasFocus()) {
+        DrawFocusFrame(painter);
+    }
 }
 
 void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {

@@ -153,6 +153,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     // The tooltip over a trace: the signal, its value there and the sample.
     bool event(QEvent* event) override;
 
@@ -172,6 +174,8 @@ private:
     void MoveTo(double zoom, int32_t firstSample, int32_t scrollY);
     void PlaceMarkers(int32_t marker1, int32_t marker2);
     void RepaintIfChanged();
+    // The keyboard focus, in the name column's corner of the header, where nothing else draws.
+    void DrawFocusFrame(QPainter& painter) const;
     // The sum of every row's height and gap.
     int64_t TotalRowsHeight() const;
     // Each row's top from the first row's top, signals and decoder rows, in order.

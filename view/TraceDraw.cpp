@@ -2,8 +2,8 @@
 #include "view/TraceDraw.h"
 
 #include "model/Signal.h"
-#include "view/ChangeWalk.h"
 #include "model/ThemeTable.h"
+#include "view/ChangeWalk.h"
 #include "view/ViewGeometry.h"
 
 #include <algorithm>

@@ -9,6 +9,9 @@
 #include "view/Navigation.h"
 #include "view/ViewGeometry.h"
 
+#include <QPainter>
+#include <QPalette>
+
 #include <algorithm>
 #include <utility>
 
@@ -75,4 +78,25 @@ void CKorvaneView::SetMarkers(int32_t marker1, int32_t marker2) {
 
 void CKorvaneView::SwapMarkers() {
     SetMarkers(m_marker2, m_marker1);
+}
+
+void CKorvaneView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update(0, 0, m_traceLeft, m_headerHeight);
+}
+
+void CKorvaneView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update(0, 0, m_traceLeft, m_headerHeight);
+}
+
+void CKorvaneView::DrawFocusFrame(QPainter& painter) const {
+    // The header's bars start at the trace area: left of it the header is background, which
+    // this frame alone draws on, and only while the view has the focus.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(4, 4, m_traceLeft - 9, m_headerHeight - 9));
+    painter.restore();
 }

@@ -14,6 +14,7 @@
 #include "view/ViewGeometry.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -202,6 +203,41 @@ TEST_F(ViewKeysTest, MarkerKeysSetMarker2AtMarker1AndSwapThem) {
     Press(Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(view.Marker1(), 30);
     EXPECT_EQ(view.Marker2(), 10);
+}
+
+TEST_F(ViewKeysTest, TabReachesTheViewWhichFramesTheHeadersCornerAndOpensItsMenu) {
+    CKorvaneView& view = OpenDocument();
+    view.clearFocus();
+    const QImage unfocused = view.grab().toImage();
+    m_frame->setFocus();
+    for (int i = 0; i < 40 && QApplication::focusWidget() != &view; ++i)
+        Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &view) << "Tab never reached the view";
+
+    // Only the corner left of the header's bars changes, and it shows the focus.
+    const QImage focused = view.grab().toImage();
+    ASSERT_EQ(focused.size(), unfocused.size());
+    const QRect corner(0, 0, 100, view.HeaderHeight());
+    const QRgb highlight = view.palette().color(QPalette::Highlight).rgb();
+    int framed = 0, elsewhere = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            if (focused.pixel(x, y) == unfocused.pixel(x, y))
+                continue;
+            if (corner.contains(x, y))
+                framed += focused.pixel(x, y) == highlight;
+            else
+                ++elsewhere;
+        }
+    }
+    EXPECT_GT(framed, 2 * 80) << "a frame round the corner";
+    EXPECT_EQ(elsewhere, 0);
+
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().constFirst()->text(), "Set Marker 1");
+    menu->close();
 }
 
 TEST_F(ViewKeysTest, RunAndTrigNowHaveKeys) {
