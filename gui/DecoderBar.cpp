@@ -236,8 +236,15 @@ void CDecoderBar::Change(const std::shared_ptr<CKorvaneDoc>& doc,
 
 void CDecoderBar::SetDecoders(const std::shared_ptr<CKorvaneDoc>& doc,
                               const std::vector<std::string>& stacks) {
-    if (doc != nullptr)
-        Change(doc, stacks);
+    if (doc == nullptr)
+        return;
+    if (stacks.size() > kMaxDecoderStacks) {
+        emit message(QStringLiteral("Refused %1 decoder stacks: a document decodes at most %2.")
+                         .arg(stacks.size())
+                         .arg(kMaxDecoderStacks));
+        return;
+    }
+    Change(doc, stacks);
 }
 
 bool CDecoderBar::Library(std::vector<DecoderInfo>& decoders) {
@@ -259,6 +266,12 @@ void CDecoderBar::OpenDialog(const std::shared_ptr<CKorvaneDoc>& doc, int32_t tr
         return;
     const std::vector<std::string> before = Decoders(*doc);
     const bool edit = track >= 0 && size_t(track) < before.size();
+    if (!edit && before.size() >= kMaxDecoderStacks) {
+        emit message(QStringLiteral("A document decodes at most %1 decoder stacks: remove one "
+                                    "before adding another.")
+                         .arg(kMaxDecoderStacks));
+        return;
+    }
     auto* dialog = new CDecoderDialog(m_window, std::move(decoders), DocumentBits(*doc),
                                       doc->m_samplePeriod, edit ? before[size_t(track)] : "");
     dialog->setAttribute(Qt::WA_DeleteOnClose);

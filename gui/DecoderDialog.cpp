@@ -189,8 +189,10 @@ void CDecoderDialog::ShowDecoder(const std::vector<std::pair<std::string, std::s
     for (const DecoderChannel& c : d->channels) {
         auto* bit = new QSpinBox(this);
         bit->setRange(c.required ? 0 : -1, 31);
-        // An optional channel may stay unconnected.
-        bit->setSpecialValueText(QStringLiteral("not used"));
+        // An optional channel may stay unconnected. Qt shows the special text at the minimum,
+        // which for a required channel is bit 0.
+        if (!c.required)
+            bit->setSpecialValueText(QStringLiteral("not used"));
         const QString name = Q(c.name.empty() ? c.id : c.name);
         bit->setAccessibleName(QStringLiteral("Channel %1").arg(name));
         bit->setToolTip(Q(c.desc));

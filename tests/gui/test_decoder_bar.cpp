@@ -5,14 +5,14 @@
 // in its row; a click on the rows selects the decoder for Remove; and the decoders come back
 // from the file beside the document, whose .KRVN bytes they leave alone.
 
-#include "gui/ChildFrame.h"
-#include "gui/DecoderBar.h"
-#include "gui/DecoderDialog.h"
 #include "app/KorvaneAppCore.h"
-#include "gui/MainFrame.h"
 #include "decode/DecodeRun.h"
 #include "decode/DecodeSpec.h"
 #include "decode/DecoderLibrary.h"
+#include "gui/ChildFrame.h"
+#include "gui/DecoderBar.h"
+#include "gui/DecoderDialog.h"
+#include "gui/MainFrame.h"
 #include "model/AnnotationTrack.h"
 #include "model/KorvaneDoc.h"
 #include "tests/gui/FrameTest.h"
@@ -213,6 +213,78 @@ TEST_F(DecoderBarTest, ANewCaptureReplacesTheDecodeOfTheOldOne) {
     EXPECT_EQ(Spelt(*doc->Tracks()[0]), "World");
     QCoreApplication::processEvents();
     EXPECT_EQ(decoded.size(), 1);
+}
+
+// A new decoder takes the bits in order: its required channels from bit 0, shown as bit
+// numbers; "not used" is for optional channels alone (UART's first optional one is RX on 0).
+TEST_F(DecoderBarTest, ANewDecodersChannelsTakeTheBitsInOrder) {
+    UartDocument(true);
+    const struct {
+        const char* id;
+        const char* stack;
+        std::vector<std::pair<const char*, const char*>> shown; // channel, its box's text
+    } cases[] = {
+        {"uart", "uart:rx=0", {{"Channel RX", "0"}, {"Channel TX", "not used"}}},
+        {"i2c", "i2c:scl=0:sda=1", {{"Channel SCL", "0"}, {"Channel SDA", "1"}}},
+        {"spi", "spi:clk=0", {{"Channel CLK", "0"}, {"Channel MISO", "not used"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        Action("Add Decoder...")->trigger();
+        CDecoderDialog* dialog = m_bar->Dialog();
+        ASSERT_NE(dialog, nullptr);
+        QListWidget* list = Named<QListWidget>(dialog, "Decoders");
+        for (int k = 0; k < list->count(); ++k)
+            if (list->item(k)->data(Qt::UserRole).toString() == c.id)
+                list->setCurrentRow(k);
+        EXPECT_EQ(dialog->StackText(), c.stack);
+        for (const auto& [channel, text] : c.shown) {
+            QSpinBox* box = Named<QSpinBox>(dialog, channel);
+            ASSERT_NE(box, nullptr) << channel;
+            EXPECT_EQ(box->text(), text) << channel;
+        }
+        dialog->reject();
+        QApplication::processEvents();
+    }
+}
+
+// What a decoder reads is the capture at its sample rate: a new period decodes again, and at
+// half the rate the line no longer spells the text.
+TEST_F(DecoderBarTest, ANewSamplePeriodDecodesAgain) {
+    CKorvaneDoc* doc = UartDocument(true);
+    AddUart(doc);
+    ASSERT_EQ(Spelt(*doc->Tracks()[0]), "Hello");
+    QSignalSpy decoded(m_bar, &CDecoderBar::decoded);
+    doc->m_samplePeriod = kPeriod * 2;
+    doc->UpdateAllViews();
+    ASSERT_TRUE(decoded.wait(kWaitMs));
+    EXPECT_NE(Spelt(*doc->Tracks()[0]), "Hello");
+    doc->m_samplePeriod = kPeriod;
+    doc->UpdateAllViews();
+    ASSERT_TRUE(decoded.wait(kWaitMs));
+    EXPECT_EQ(Spelt(*doc->Tracks()[0]), "Hello");
+}
+
+TEST_F(DecoderBarTest, AtMost64StacksAndTheDialogSaysSo) {
+    CKorvaneDoc* doc = UartDocument(true);
+    std::shared_ptr<CKorvaneDoc> shared;
+    for (const auto& open : m_frame->DocTemplate().Documents())
+        if (open.get() == doc)
+            shared = open;
+    ASSERT_NE(shared, nullptr);
+    QSignalSpy said(m_bar, &CDecoderBar::message);
+    m_bar->SetDecoders(shared, std::vector<std::string>(65, "uart:rx=0"));
+    EXPECT_TRUE(doc->Tracks().empty());
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.back().front().toString(),
+              "Refused 65 decoder stacks: a document decodes at most 64.");
+    m_bar->SetDecoders(shared, std::vector<std::string>(64, "uart:rx=0"));
+    EXPECT_EQ(doc->Tracks().size(), 64u);
+    Action("Add Decoder...")->trigger();
+    EXPECT_EQ(m_bar->Dialog(), nullptr);
+    ASSERT_EQ(said.size(), 2);
+    EXPECT_TRUE(
+        said.back().front().toString().startsWith("A document decodes at most 64 decoder stacks"));
 }
 
 TEST_F(DecoderBarTest, TheLibrarysRefusalStaysInTheDialog) {
