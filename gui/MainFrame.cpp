@@ -9,6 +9,7 @@
 #include "gui/LinkStatus.h"
 #include "gui/LockKeys.h"
 #include "gui/MainFrameActions.h"
+#include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
 #include "gui/ViewKeys.h"
 #include "view/KorvaneView.h"
@@ -61,6 +62,8 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     addToolBarBreak();
     addToolBar(m_history->ToolBar());
     addDockWidget(Qt::RightDockWidgetArea, m_history->Dock());
+    m_measure = new CMeasureDock(this, [this] { return ActiveView(); });
+    addDockWidget(Qt::RightDockWidgetArea, m_measure->Dock());
     connect(m_history, &CHistoryBar::message, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
     // The find strip opens under the documents, above the status bar.
@@ -148,6 +151,9 @@ CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
             &CNavigateBar::Refresh);
     m_viewKeys->AttachView(*child->GetActiveView());
     connect(child->GetActiveView(), &CKorvaneView::markersChanged, m_viewKeys, &CViewKeys::Refresh);
+    connect(child->GetActiveView(), &CKorvaneView::markersChanged, m_measure,
+            &CMeasureDock::Refresh);
+    connect(child->GetActiveView(), &CKorvaneView::captureTaken, m_measure, &CMeasureDock::Refresh);
     connect(child, &QObject::destroyed, this, &CMainFrame::OnUpdateFrameMenu, Qt::QueuedConnection);
     // Tabbed frames fill the area; the tab bar switches between them.
     child->showMaximized();
@@ -188,6 +194,8 @@ void CMainFrame::OnUpdateFrameMenu() {
         m_viewKeys->Refresh();
     if (m_decoders != nullptr)
         m_decoders->Refresh();
+    if (m_measure != nullptr)
+        m_measure->Refresh();
 }
 
 void CMainFrame::UpdateCaptions() {

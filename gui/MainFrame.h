@@ -20,6 +20,7 @@ class CHistoryBar;
 class CKorvaneAppCore;
 class CKorvaneView;
 class CLinkStatus;
+class CMeasureDock;
 class CNavigateBar;
 class CViewKeys;
 class QAction;
@@ -124,6 +125,7 @@ private:
     CViewKeys* m_viewKeys = nullptr;     // a child of the window
     CDecoderBar* m_decoders = nullptr;   // a child of the window
     CLinkStatus* m_linkStatus = nullptr; // a child of the status bar
+    CMeasureDock* m_measure = nullptr;   // a child of the window
     QMenu* m_windowMenu = nullptr;
     QList<QMenu*> m_menu128;
     QList<QMenu*> m_menu130;

@@ -4,6 +4,7 @@
 #include "gui/DecoderBar.h"
 #include "gui/HistoryBar.h"
 #include "gui/MainFrameActions.h"
+#include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
 
 #include <QDockWidget>
@@ -97,6 +98,7 @@ void CMainFrame::CreateMenus() {
     toolbars->addAction(m_navigate->ToolBar()->toggleViewAction());
     toolbars->addAction(m_decoders->ToolBar()->toggleViewAction());
     toolbars->addAction(m_history->Dock()->toggleViewAction());
+    toolbars->addAction(m_measure->Dock()->toggleViewAction());
     view->addAction(a.viewStatusBar);
     auto* help = new QMenu(QStringLiteral("&Help"), this);
     help->addAction(a.appAbout);

@@ -214,8 +214,7 @@ size_t Histogram::BinOf(double value) const {
     return std::min(counts.size() - 1, static_cast<size_t>(std::min(k, 1e18)));
 }
 
-Histogram MeasureHistogram(const CSignal& signal, int32_t lane, int32_t first, int32_t last,
-                           Quantity quantity, const RunStats& stats, size_t maxBins) {
+Histogram HistogramBins(Quantity quantity, const RunStats& stats, size_t maxBins) {
     Histogram h;
     if (stats.count == 0) {
         return h;
@@ -235,6 +234,15 @@ Histogram MeasureHistogram(const CSignal& signal, int32_t lane, int32_t first, i
     }
     h.counts.assign(bins, 0);
     h.at.assign(bins, -1);
+    return h;
+}
+
+Histogram MeasureHistogram(const CSignal& signal, int32_t lane, int32_t first, int32_t last,
+                           Quantity quantity, const RunStats& stats, size_t maxBins) {
+    Histogram h = HistogramBins(quantity, stats, maxBins);
+    if (h.counts.empty()) {
+        return h;
+    }
     CRunWalker walker(signal, lane, first, last, quantity, h);
     while (!walker.Step(int64_t{1} << 30)) {
     }

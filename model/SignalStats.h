@@ -136,8 +136,10 @@ struct Histogram {
     size_t BinOf(double value) const;
 };
 
-// The bins of quantity over the span, given its statistics from the same span: at most
-// maxBins, and one sample wide at least for the quantities counted in samples.
+// Empty bins for the instances of quantity that stats describe: at most maxBins, and one
+// sample wide at least for the quantities counted in samples; none when stats count none.
+Histogram HistogramBins(Quantity quantity, const RunStats& stats, size_t maxBins = 64);
+// The bins of quantity over the span, given its statistics from the same span, filled.
 Histogram MeasureHistogram(const CSignal& signal, int32_t lane, int32_t first, int32_t last,
                            Quantity quantity, const RunStats& stats, size_t maxBins = 64);
 
