@@ -348,7 +348,7 @@ void CMeasureDock::ShowAtMarkers(const CKorvaneView* view) {
             return QStringLiteral("-");
         }
         std::u16string text;
-        s.FormatValue(text, s.Values()[marker]);
+        s.FormatValue(text, s.Value(marker));
         return QString::fromStdU16String(text);
     };
     m_atMarkers->setRowCount(int(doc.m_signals.size()));
