@@ -19,5 +19,6 @@ inline constexpr QRgb kDifferenceColor = qRgb(255, 64, 160);
 inline constexpr int32_t kDifferenceOffset = 2;
 inline constexpr int32_t kDifferenceHeight = 4;
 
-void DrawDifferences(CDC& dc, const CKorvaneDoc& doc, const ViewLayout& layout, int32_t first,
-                     int32_t left);
+// The band under row, on screen, for samples first..row.last at step from x = left.
+void DrawDifferenceBand(CDC& dc, const CKorvaneDoc& doc, const RowLayout& row, int32_t first,
+                        int32_t step, int32_t left);

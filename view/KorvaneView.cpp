@@ -5,12 +5,10 @@
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "model/SignalEditor.h"
-#include "view/AnnotationDraw.h"
 #include "view/DC.h"
 #include "view/DCStateSaver.h"
-#include "view/DifferenceMarks.h"
 #include "view/Overlay.h"
-#include "view/TraceDraw.h"
+#include "view/RowItems.h"
 #include "view/ViewGeometry.h"
 
 #include <QImage>
@@ -161,38 +159,18 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
         }
     }
 
+    // Each layer over every row before the next, in the context the rows of that layer expect.
+    const CRowItems items(layout, *m_doc, TraceMedium::Screen);
+    const RowPaint paint{
+        dc, *m_doc, TraceMedium::Screen, w, m_firstSample, layout.lastSample, layout.step};
     dc.SelectObject(CFont::PointFont(100, QStringLiteral("Verdana")));
     dc.SetTextColor(qRgb(190, 190, 190));
     dc.SetBkMode(BkMode::Transparent);
-    CRect drawn;
-    for (const RowLayout& row : layout.rows) {
-        const CSignal& signal = *row.signal;
-        if (signal.m_freeze) {
-            dc.FillSolidRect(0, row.top, w, signal.RowHeight(), qRgb(60, 40, 30));
-        }
-        DrawName(dc, signal, row.top, TraceMedium::Screen, drawn);
-    }
-
+    items.Paint(paint, RowLayer::Back);
     dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
     dc.SetTextAlign(TextAlign::Center);
-    for (const RowLayout& row : layout.rows) {
-        DrawTrace(dc, *row.signal, m_firstSample, row.last, layout.step, row.top,
-                  TraceMedium::Screen, drawn);
-    }
-
-    if (!layout.trackRows.empty()) {
-        // What the traces left in force is what the marker box writes with.
-        CDCStateSaver kept(dc);
-        const TextAlign align = dc.GetTextAlign();
-        for (const TrackRowLayout& row : layout.trackRows) {
-            DrawTrackRow(dc, *m_doc->Tracks()[row.track], row.row,
-                         static_cast<int32_t>(row.track) == m_doc->m_selectedTrack, m_firstSample,
-                         layout.lastSample, layout.step, row.top, TraceMedium::Screen);
-        }
-        dc.SetTextAlign(align);
-    }
-
-    DrawDifferences(dc, *m_doc, layout, m_firstSample, m_traceLeft);
+    items.Paint(paint, RowLayer::Middle);
+    items.Paint(paint, RowLayer::Front);
 
     DrawTimeAxis(dc, layout, w);
     DrawMarkerBox(dc, w - 5, m_headerHeight + 5);

@@ -16,6 +16,7 @@
 #include "platform/CommandIds.h"
 #include "platform/Document.h"
 #include "view/Rect.h"
+#include "view/RowItem.h"
 #include "view/ViewLayout.h"
 
 #include <QImage>
@@ -180,7 +181,11 @@ private:
     int64_t TotalRowsHeight() const;
     // Each row's top from the first row's top, signals and decoder rows, in order.
     std::vector<int64_t> RowOffsets() const;
-    // The first analog signal whose trace contains p, or null.
+    // What client point p hits among the rows as they stand now: every hit test ends here.
+    RowHit HitAt(QPoint p) const;
+    // The document's signal a hit names, or null.
+    CSignal* SignalOf(const RowHit& hit) const;
+    // The analog signal whose trace p hits, or null.
     CSignal* AnalogTraceAt(QPoint p) const;
     void BuildContextMenu();
     void ShowContextMenu(QPoint global);

@@ -3,6 +3,7 @@
 
 #include "model/AnnotationTrack.h"
 #include "model/KorvaneDoc.h"
+#include "view/AnnotationDraw.h"
 #include "view/ViewGeometry.h"
 
 #include <algorithm>
@@ -72,6 +73,41 @@ ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place) {
                                     kScreenTrackRowHeight);
             layout.trackRows.push_back(row);
             top = NextRowTop(top, kScreenTrackRowHeight, r + 1 < count ? 0 : kScreenRowGap);
+        }
+    }
+    return layout;
+}
+
+ViewLayout LayoutPage(const CKorvaneDoc& doc, int32_t last, int32_t step) {
+    ViewLayout layout;
+    layout.step = step;
+    layout.rows.reserve(doc.m_signals.size());
+    int32_t y = 0;
+    for (const auto& s : doc.m_signals) {
+        const CSignal& signal = *s;
+        if (signal.Count() > 0 && last >= signal.Count()) {
+            last = signal.Count() - 1;
+        }
+        RowLayout row;
+        row.signal = &signal;
+        row.top = y;
+        row.last = last;
+        layout.sampleCount = signal.Count();
+        layout.rows.push_back(row);
+        y = NextRowTop(y, signal.RowHeight(), kPrintRowGap, -1);
+    }
+    layout.lastSample = last;
+    // The decoders' rows follow the signals.
+    const int32_t height = TrackRowHeight(TraceMedium::Print);
+    for (size_t t = 0; t < doc.Tracks().size(); ++t) {
+        const size_t count = TrackRowCount(doc, t);
+        for (size_t r = 0; r < count; ++r) {
+            TrackRowLayout row;
+            row.track = t;
+            row.row = r;
+            row.top = y;
+            layout.trackRows.push_back(row);
+            y = NextRowTop(y, height, r + 1 < count ? 0 : kPrintRowGap, -1);
         }
     }
     return layout;

@@ -56,8 +56,9 @@ struct ViewLayout {
     const RowLayout* Find(const CSignal& signal) const;
 };
 
-// Rows are this far apart on screen.
+// Rows are this far apart on screen, and on paper (0.1 mm).
 inline constexpr int32_t kScreenRowGap = 10;
+inline constexpr int32_t kPrintRowGap = 50;
 
 // The rows of a track on screen; the tracks are this far apart.
 inline constexpr int32_t kScreenTrackRowHeight = 20;
@@ -66,3 +67,7 @@ inline constexpr int32_t kScreenTrackRowHeight = 20;
 size_t TrackRowCount(const CKorvaneDoc& doc, size_t track);
 
 ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place);
+
+// The rows of the printed page, from its top (y 0) downwards in 0.1 mm, for samples up to last
+// at step: no rectangles, as nothing hit-tests a page.
+ViewLayout LayoutPage(const CKorvaneDoc& doc, int32_t last, int32_t step);

@@ -8,6 +8,7 @@
 #include "model/Signal.h"
 #include "view/AnalogScale.h"
 #include "view/Navigation.h"
+#include "view/RowItems.h"
 
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -15,18 +16,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QWheelEvent>
-
-namespace {
-// The row rectangles of a signal in a layout: empty when it is not shown.
-CRect TraceOf(const ViewLayout& layout, const CSignal& s) {
-    const RowLayout* row = layout.Find(s);
-    return row != nullptr ? row->traceRect : CRect{};
-}
-CRect NameOf(const ViewLayout& layout, const CSignal& s) {
-    const RowLayout* row = layout.Find(s);
-    return row != nullptr ? row->nameRect : CRect{};
-}
-} // namespace
 
 void CKorvaneView::BuildContextMenu() {
     m_contextMenu = new QMenu(this);
@@ -56,25 +45,28 @@ void CKorvaneView::ShowContextMenu(QPoint global) {
 }
 
 int64_t CKorvaneView::TotalRowsHeight() const {
-    int64_t total = 0;
-    for (auto& s : m_doc->m_signals) {
-        total += int64_t{s->RowHeight()} + kScreenRowGap;
-    }
-    for (size_t t = 0; t < m_doc->Tracks().size(); ++t) {
-        total += int64_t{kScreenTrackRowHeight} * static_cast<int64_t>(TrackRowCount(*m_doc, t)) +
-                 kScreenRowGap;
-    }
-    return total;
+    const ViewLayout layout = Layout();
+    return CRowItems(layout, *m_doc, TraceMedium::Screen).TotalHeight();
 }
 
-CSignal* CKorvaneView::AnalogTraceAt(QPoint p) const {
+RowHit CKorvaneView::HitAt(QPoint p) const {
     const ViewLayout layout = Layout();
+    return CRowItems(layout, *m_doc, TraceMedium::Screen).HitAt(p.x(), p.y());
+}
+
+CSignal* CKorvaneView::SignalOf(const RowHit& hit) const {
     for (auto& s : m_doc->m_signals) {
-        if (s->m_analog && TraceOf(layout, *s).PtInRect(p.x(), p.y())) {
-            return &*s;
+        if (s.get() == hit.signal) {
+            return s.get();
         }
     }
     return nullptr;
+}
+
+CSignal* CKorvaneView::AnalogTraceAt(QPoint p) const {
+    const RowHit hit = HitAt(p);
+    CSignal* s = hit.part == RowHit::Part::Trace ? SignalOf(hit) : nullptr;
+    return s != nullptr && s->m_analog ? s : nullptr;
 }
 
 void CKorvaneView::mousePressEvent(QMouseEvent* event) {
@@ -87,22 +79,16 @@ void CKorvaneView::mousePressEvent(QMouseEvent* event) {
     m_downFirstSample = m_firstSample;
     m_downScrollY = m_scrollY;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
-    const ViewLayout layout = Layout();
+    const RowHit hit = HitAt(p);
     for (auto& s : m_doc->m_signals) {
-        if (TraceOf(layout, *s).PtInRect(p.x(), p.y())) {
+        if (hit.part == RowHit::Part::Trace && hit.signal == s.get()) {
             s->m_selected = ctrl ? !s->m_selected : true;
         } else if (!ctrl) {
             s->m_selected = false;
         }
     }
     // A decoder is chosen by a click anywhere on its rows; one decoder at a time.
-    int32_t track = ctrl ? m_doc->m_selectedTrack : -1;
-    for (const TrackRowLayout& row : layout.trackRows) {
-        if (row.nameRect.PtInRect(p.x(), p.y()) || row.traceRect.PtInRect(p.x(), p.y())) {
-            track = static_cast<int32_t>(row.track);
-        }
-    }
-    m_doc->m_selectedTrack = track;
+    m_doc->m_selectedTrack = hit.track >= 0 ? hit.track : ctrl ? m_doc->m_selectedTrack : -1;
     DocumentChanged();
 }
 
@@ -164,30 +150,27 @@ void CKorvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
     // Hit tests against the rows as they stand before this click changes any of them.
     const ViewLayout layout = Layout();
-    for (auto& s : m_doc->m_signals) {
-        if (TraceOf(layout, *s).PtInRect(p.x(), p.y())) {
-            if (s->m_analog) {
-                const int32_t min = s->m_min;
-                const int32_t max = s->m_max;
-                s->AutoRange(m_firstSample, layout.lastSample);
-                if (s->m_min != min || s->m_max != max) {
-                    m_doc->SetModifiedFlag();
-                }
-            } else {
-                s->m_expanded = !s->m_expanded;
+    const RowHit hit = CRowItems(layout, *m_doc, TraceMedium::Screen).HitAt(p.x(), p.y());
+    CSignal* s = SignalOf(hit);
+    if (s == nullptr) {
+        return;
+    }
+    if (hit.part == RowHit::Part::Trace) {
+        if (s->m_analog) {
+            const int32_t min = s->m_min;
+            const int32_t max = s->m_max;
+            s->AutoRange(m_firstSample, layout.lastSample);
+            if (s->m_min != min || s->m_max != max) {
                 m_doc->SetModifiedFlag();
             }
-            DocumentChanged();
-            return;
+        } else {
+            s->m_expanded = !s->m_expanded;
+            m_doc->SetModifiedFlag();
         }
-        if (NameOf(layout, *s).PtInRect(p.x(), p.y())) {
-            if (m_editor != nullptr) {
-                s->EditProperties(*m_editor);
-            }
-            DocumentChanged();
-            return;
-        }
+    } else if (m_editor != nullptr) {
+        s->EditProperties(*m_editor);
     }
+    DocumentChanged();
 }
 
 void CKorvaneView::wheelEvent(QWheelEvent* event) {
@@ -239,11 +222,9 @@ void CKorvaneView::OnEditSignal() {
     if (m_editor == nullptr) {
         return;
     }
-    const ViewLayout layout = Layout();
-    for (auto& s : m_doc->m_signals) {
-        if (TraceOf(layout, *s).PtInRect(m_contextPoint.x(), m_contextPoint.y())) {
-            s->EditProperties(*m_editor);
-        }
+    const RowHit hit = HitAt(m_contextPoint);
+    if (CSignal* s = hit.part == RowHit::Part::Trace ? SignalOf(hit) : nullptr) {
+        s->EditProperties(*m_editor);
     }
     m_doc->UpdateAllViews();
 }

@@ -7,6 +7,7 @@
 #include "model/KorvaneDoc.h"
 #include "model/SampleTime.h"
 #include "model/Signal.h"
+#include "view/RowItems.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -29,7 +30,6 @@ bool CKorvaneView::event(QEvent* event) {
 }
 
 QString CKorvaneView::ToolTipAt(QPoint p) const {
-    const ViewLayout layout = Layout();
     // The sample whose cell holds x: zoomed out, the first of those the pixel covers. A cell's
     // left edge belongs to it, however the division rounds.
     const double at = SampleAtX(p.x()) + 1e-9;
@@ -37,23 +37,19 @@ QString CKorvaneView::ToolTipAt(QPoint p) const {
         return {};
     }
     const auto sample = static_cast<int32_t>(std::floor(at));
-    for (const RowLayout& row : layout.rows) {
-        const CSignal& s = *row.signal;
-        if (!row.traceRect.PtInRect(p.x(), p.y()) || sample >= s.Count()) {
-            continue;
-        }
-        std::u16string value;
-        s.FormatValue(value, s.Value(sample));
-        QString text =
-            QStringLiteral("%1\nValue: %2\nSample: %3")
-                .arg(QString::fromStdU16String(s.m_name), QString::fromStdU16String(value))
-                .arg(sample);
-        if (m_doc->m_samplePeriod) {
-            text +=
-                QStringLiteral("\nTime: %1")
-                    .arg(QString::fromStdString(FormatSeconds(sample * *m_doc->m_samplePeriod)));
-        }
-        return text;
+    const RowHit hit = HitAt(p);
+    if (hit.part != RowHit::Part::Trace || hit.signal == nullptr || sample >= hit.signal->Count()) {
+        return {};
     }
-    return {};
+    const CSignal& s = *hit.signal;
+    std::u16string value;
+    s.FormatValue(value, s.Value(sample));
+    QString text = QStringLiteral("%1\nValue: %2\nSample: %3")
+                       .arg(QString::fromStdU16String(s.m_name), QString::fromStdU16String(value))
+                       .arg(sample);
+    if (m_doc->m_samplePeriod) {
+        text += QStringLiteral("\nTime: %1")
+                    .arg(QString::fromStdString(FormatSeconds(sample * *m_doc->m_samplePeriod)));
+    }
+    return text;
 }

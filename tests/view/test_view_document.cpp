@@ -2,8 +2,10 @@
 // The view and its document: the timer takes a capture only when the published number changes,
 // and several views of one document each keep their own geometry.
 
+#include "model/AnnotationTrack.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/KorvaneView.h"
+#include "view/RowItems.h"
 #include "view/ViewLayout.h"
 
 #include <QCoreApplication>
@@ -187,6 +189,69 @@ TEST_F(ViewDocument, LayoutStacksRowsAndLowersTheRangeRowByRow) {
     EXPECT_EQ(view.TraceRect(bus), layout.Find(bus)->traceRect);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(300, 60));
     EXPECT_TRUE(bus.m_selected);
+}
+
+// The rows as items, in the layout's order: a signal's row (bus or analog graph) with the band
+// under it, then each decoder row. They stack as the layout does, and a point hits the name or
+// the trace of the row it lies in, a decoder's rows anywhere on them, and nothing in a gap.
+TEST_F(ViewDocument, RowItemsFollowTheLayoutAndAPointHitsTheRowItLiesIn) {
+    const auto shared = std::make_shared<CKorvaneDoc>();
+    CKorvaneDoc& doc = *shared;
+    doc.RemoveAllSignals();
+    const CSignal& bus = AddSignal(doc, 4, std::vector<uint32_t>(1000, 3), false);
+    CSignal& graph = AddSignal(doc, 8, std::vector<uint32_t>(1000, 7), false);
+    graph.m_analog = true;
+    auto track = std::make_shared<AnnotationTrack>();
+    track->stackText = "uart:rx=0";
+    track->rows.emplace_back("UART: a");
+    track->rows.emplace_back("UART: b");
+    for (CAnnotationRow& row : track->rows) {
+        row.Finish();
+    }
+    doc.SetAnnotationTracks({track});
+    const ViewLayout layout = LayoutView(doc, ViewPlace{20.0, 0, 0, 55, 100, 1000});
+    const CRowItems items(layout, doc, TraceMedium::Screen);
+
+    ASSERT_EQ(items.Items().size(), 6u);
+    EXPECT_NE(dynamic_cast<const CBusItem*>(items.Items()[0]), nullptr);
+    EXPECT_NE(dynamic_cast<const CDifferenceBandItem*>(items.Items()[1]), nullptr);
+    EXPECT_NE(dynamic_cast<const CAnalogItem*>(items.Items()[2]), nullptr);
+    EXPECT_NE(dynamic_cast<const CTrackRowItem*>(items.Items()[4]), nullptr);
+    EXPECT_NE(dynamic_cast<const CTrackRowItem*>(items.Items()[5]), nullptr);
+    int64_t top = 55;
+    for (const IRowItem* item : items.Items()) {
+        if (item->Height() > 0) {
+            EXPECT_EQ(item->Top(), top);
+        }
+        top += item->Height() + item->Gap();
+    }
+    EXPECT_EQ(items.TotalHeight(), top - 55);
+    EXPECT_EQ(items.TotalHeight(), bus.RowHeight() + graph.RowHeight() + 2 * kScreenRowGap +
+                                       2 * kScreenTrackRowHeight + kScreenRowGap);
+
+    const RowLayout& busRow = *layout.Find(bus);
+    const RowLayout& graphRow = *layout.Find(graph);
+    const TrackRowLayout& second = layout.trackRows.at(1);
+    struct Case {
+        int32_t x, y;
+        RowHit::Part part;
+        const CSignal* signal;
+        int32_t track;
+    };
+    const Case cases[] = {
+        {50, busRow.top + 1, RowHit::Part::Name, &bus, -1},
+        {300, busRow.top + 1, RowHit::Part::Trace, &bus, -1},
+        {300, busRow.traceRect.bottom + 2, RowHit::Part::None, nullptr, -1}, // the gap below
+        {300, graphRow.top + 3, RowHit::Part::Trace, &graph, -1},
+        {20, second.top + 1, RowHit::Part::Trace, nullptr, 0},
+        {1100, busRow.top + 1, RowHit::Part::None, nullptr, -1}, // right of every trace
+    };
+    for (const Case& c : cases) {
+        const RowHit hit = items.HitAt(c.x, c.y);
+        EXPECT_EQ(hit.part, c.part) << c.x << "," << c.y;
+        EXPECT_EQ(hit.signal, c.signal) << c.x << "," << c.y;
+        EXPECT_EQ(hit.track, c.track) << c.x << "," << c.y;
+    }
 }
 
 } // namespace

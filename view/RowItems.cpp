@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "view/RowItems.h"
+
+#include "model/AnnotationTrack.h"
+#include "model/KorvaneDoc.h"
+#include "model/Signal.h"
+#include "view/AnnotationDraw.h"
+#include "view/DC.h"
+#include "view/DCStateSaver.h"
+#include "view/DifferenceMarks.h"
+#include "view/ViewGeometry.h"
+
+namespace {
+constexpr QRgb kFrozenBand = qRgb(60, 40, 30);
+} // namespace
+
+int32_t CSignalItem::Height() const {
+    return m_row.signal->RowHeight();
+}
+
+void CSignalItem::Paint(const RowPaint& paint, RowLayer layer) const {
+    const CSignal& signal = *m_row.signal;
+    if (layer == RowLayer::Back) {
+        if (signal.m_freeze && paint.medium == TraceMedium::Screen) {
+            paint.dc.FillSolidRect(0, m_row.top, paint.width, signal.RowHeight(), kFrozenBand);
+        }
+        CRect drawn;
+        DrawName(paint.dc, signal, m_row.top, paint.medium, drawn);
+    } else if (layer == RowLayer::Middle && paint.traces) {
+        PaintTrace(paint);
+    }
+}
+
+RowHit CSignalItem::HitTest(int32_t x, int32_t y) const {
+    if (m_row.traceRect.PtInRect(x, y)) {
+        return RowHit{RowHit::Part::Trace, m_row.signal, -1};
+    }
+    if (m_row.nameRect.PtInRect(x, y)) {
+        return RowHit{RowHit::Part::Name, m_row.signal, -1};
+    }
+    return {};
+}
+
+void CBusItem::PaintTrace(const RowPaint& paint) const {
+    CRect drawn;
+    DrawTrace(paint.dc, *m_row.signal, paint.first, m_row.last, paint.step, m_row.top, paint.medium,
+              drawn);
+}
+
+void CAnalogItem::PaintTrace(const RowPaint& paint) const {
+    if (m_row.signal->Count() == 0) {
+        return;
+    }
+    CRect drawn;
+    DrawAnalog(paint.dc, *m_row.signal, paint.first, m_row.last, paint.step, m_row.top,
+               paint.medium, drawn);
+}
+
+int32_t CDifferenceBandItem::Top() const {
+    return Clamp32(int64_t{m_row.top} + m_row.signal->RowHeight() + kDifferenceOffset);
+}
+
+void CDifferenceBandItem::Paint(const RowPaint& paint, RowLayer layer) const {
+    if (layer == RowLayer::Front && paint.medium == TraceMedium::Screen) {
+        DrawDifferenceBand(paint.dc, paint.doc, m_row, paint.first, paint.step,
+                           TraceLeft(paint.medium));
+    }
+}
+
+void CTrackRowItem::Paint(const RowPaint& paint, RowLayer layer) const {
+    if (layer != RowLayer::Middle) {
+        return;
+    }
+    // The row leaves the context as it found it: what the traces left in force is what the
+    // marker box writes with.
+    CDC& dc = paint.dc;
+    CDCStateSaver kept(dc);
+    const TextAlign align = dc.GetTextAlign();
+    const bool selected = paint.medium == TraceMedium::Screen &&
+                          static_cast<int32_t>(m_row.track) == paint.doc.m_selectedTrack;
+    DrawTrackRow(dc, *paint.doc.Tracks()[m_row.track], m_row.row, selected, paint.first,
+                 paint.traces ? paint.lastSample : -1, paint.step, m_row.top, paint.medium);
+    dc.SetTextAlign(align);
+}
+
+RowHit CTrackRowItem::HitTest(int32_t x, int32_t y) const {
+    if (m_row.nameRect.PtInRect(x, y) || m_row.traceRect.PtInRect(x, y)) {
+        return RowHit{RowHit::Part::Trace, nullptr, static_cast<int32_t>(m_row.track)};
+    }
+    return {};
+}
+
+CRowItems::CRowItems(const ViewLayout& layout, const CKorvaneDoc& doc, TraceMedium medium) {
+    const int32_t gap = medium == TraceMedium::Screen ? kScreenRowGap : kPrintRowGap;
+    // Room for all first, so that the order can point into the vectors.
+    m_buses.reserve(layout.rows.size());
+    m_analogs.reserve(layout.rows.size());
+    m_bands.reserve(layout.rows.size());
+    m_trackRows.reserve(layout.trackRows.size());
+    m_order.reserve(2 * layout.rows.size() + layout.trackRows.size());
+    for (const RowLayout& row : layout.rows) {
+        if (row.signal->m_analog) {
+            m_order.push_back(&m_analogs.emplace_back(row, gap));
+        } else {
+            m_order.push_back(&m_buses.emplace_back(row, gap));
+        }
+        m_order.push_back(&m_bands.emplace_back(row));
+    }
+    for (size_t k = 0; k < layout.trackRows.size(); ++k) {
+        const TrackRowLayout& row = layout.trackRows[k];
+        const bool lastOfTrack = row.row + 1 >= TrackRowCount(doc, row.track);
+        m_order.push_back(
+            &m_trackRows.emplace_back(row, TrackRowHeight(medium), lastOfTrack ? gap : 0));
+    }
+}
+
+RowHit CRowItems::HitAt(int32_t x, int32_t y) const {
+    for (const IRowItem* item : m_order) {
+        if (const RowHit hit = item->HitTest(x, y); hit.Hit()) {
+            return hit;
+        }
+    }
+    return {};
+}
+
+int64_t CRowItems::TotalHeight() const {
+    int64_t total = 0;
+    for (const IRowItem* item : m_order) {
+        total += int64_t{item->Height()} + item->Gap();
+    }
+    return total;
+}
