@@ -64,9 +64,10 @@ bool CSignal::Serialize(CArchive& ar) {
         ar.SetFailed();
         return false;
     }
-    Resize(count);
-    const bool read = ar.ReadUInt32Array(m_values.get(), static_cast<size_t>(count));
-    ValuesChanged();
+    // The file holds 32 bits a value; the store keeps them as narrow as they all fit.
+    const auto values = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(count));
+    const bool read = ar.ReadUInt32Array(values.get(), static_cast<size_t>(count));
+    SetValues(values.get(), read ? count : 0);
     if (!read || !ar.ReadString(m_name)) {
         return false;
     }

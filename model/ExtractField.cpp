@@ -2,6 +2,7 @@
 #include "model/ExtractField.h"
 
 #include "model/ChangeIndex.h"
+#include "model/ValuePacking.h"
 #include "platform/HotLoop.h"
 
 #include <algorithm>
@@ -63,9 +64,9 @@ KORVANE_AVX2_CLONE void ExtractBlocks(const uint8_t* __restrict words, uint32_t*
     }
 }
 
-// The block of count words (1..B) from word first, the first compared with word prev, through a
-// buffer: block 0 has no word before it to read, and a short last block is padded with its last
-// word, which adds neither a change nor an extreme.
+// The block of count words (1..B) from word first into out[0..count), the first compared with
+// word prev, through a buffer: block 0 has no word before it to read, and a short last block is
+// padded with its last word, which adds neither a change nor an extreme.
 void ExtractStaged(const uint8_t* words, uint32_t* out, int32_t first, int32_t count, int32_t prev,
                    int32_t shift, uint32_t mask, uint32_t& changes, uint32_t& lo, uint32_t& hi) {
     uint8_t in[4 * (B + 1)];
@@ -76,7 +77,7 @@ void ExtractStaged(const uint8_t* words, uint32_t* out, int32_t first, int32_t c
     }
     uint32_t values[B];
     ExtractBlocks(in + 4, values, 1, shift, mask, &changes, &lo, &hi);
-    std::memcpy(out + first, values, 4 * size_t(count));
+    std::memcpy(out, values, 4 * size_t(count));
 }
 
 } // namespace
@@ -93,8 +94,41 @@ void ExtractFieldSummarised(const uint8_t* words, uint32_t* out, int32_t n, int3
     }
     if (whole >= 1 && whole * B < n) {
         const int32_t a = whole * B;
-        ExtractStaged(words, out, a, n - a, a - 1, shift, mask, changes[whole], lo[whole],
+        ExtractStaged(words, out + a, a, n - a, a - 1, shift, mask, changes[whole], lo[whole],
                       hi[whole]);
+    }
+}
+
+void ExtractFieldPacked(const uint8_t* words, uint64_t* store, value_store::Packing packing,
+                        int32_t n, int32_t shift, uint32_t mask, uint32_t* changes, uint32_t* lo,
+                        uint32_t* hi) {
+    if (packing == value_store::Packing::Words) {
+        ExtractFieldSummarised(words, reinterpret_cast<uint32_t*>(store), n, shift, mask, changes,
+                               lo, hi);
+        return;
+    }
+    if (n <= 0) {
+        return;
+    }
+    // A stretch of blocks at a time into a buffer that stays in the cache, then narrowed into
+    // the store: the words are read once and the store written once at its own width.
+    constexpr int32_t kStretch = 64;
+    uint32_t buffer[kStretch * B];
+    const int32_t whole = n / B;
+    const int32_t head = std::min(n, B);
+    ExtractStaged(words, buffer, 0, head, 0, shift, mask, changes[0], lo[0], hi[0]);
+    PackValues(buffer, head, store, packing, 0);
+    for (int32_t b = 1; b < whole; b += kStretch) {
+        const int32_t blocks = std::min(kStretch, whole - b);
+        ExtractBlocks(words + int64_t{4 * B} * b, buffer, blocks, shift, mask, changes + b, lo + b,
+                      hi + b);
+        PackValues(buffer, blocks * B, store, packing, b * B);
+    }
+    if (whole >= 1 && whole * B < n) {
+        const int32_t a = whole * B;
+        ExtractStaged(words, buffer, a, n - a, a - 1, shift, mask, changes[whole], lo[whole],
+                      hi[whole]);
+        PackValues(buffer, n - a, store, packing, a);
     }
 }
 

@@ -3,6 +3,8 @@
 // The extraction's hot loops: one pass of shift and mask over 32-bit words, no branches.
 // Pure functions on caller-owned memory; any thread, no lock.
 
+#include "model/SignalValues.h"
+
 #include <cstdint>
 
 // out[i] = (little-endian word i of words >> shift) & mask, for i below n.
@@ -16,6 +18,12 @@ void ExtractField(const uint8_t* words, uint32_t* out, int32_t n, int32_t shift,
 // summary costs registers, not a second pass over memory.
 void ExtractFieldSummarised(const uint8_t* words, uint32_t* out, int32_t n, int32_t shift,
                             uint32_t mask, uint32_t* changes, uint32_t* lo, uint32_t* hi);
+
+// ExtractFieldSummarised into a value store at packing, which must keep every value under
+// mask; the store has room for n values at it.
+void ExtractFieldPacked(const uint8_t* words, uint64_t* store, value_store::Packing packing,
+                        int32_t n, int32_t shift, uint32_t mask, uint32_t* changes, uint32_t* lo,
+                        uint32_t* hi);
 
 // out[i] = (in[i] >> shift) & mask for values already in host order; in may equal out.
 void ShiftMaskValues(const uint32_t* in, uint32_t* out, int32_t n, int32_t shift, uint32_t mask);

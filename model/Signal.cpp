@@ -4,6 +4,7 @@
 #include "model/CaptureView.h"
 #include "model/ExtractField.h"
 #include "model/SignalEditor.h"
+#include "model/ValuePacking.h"
 
 #include <algorithm>
 #include <limits>
@@ -38,9 +39,10 @@ uint32_t CSignal::MaskFor(int32_t numBits) {
     return (uint32_t{1} << numBits) - 1;
 }
 
-void CSignal::Resize(int32_t n) {
+void CSignal::Resize(int32_t n, value_store::Packing packing) {
     n = std::max(n, 0);
-    if (m_capacity < n) {
+    const size_t words = value_store::StoreWords(packing, n);
+    if (static_cast<size_t>(m_capacity) < words) {
         // Release before allocating so a large store is never held twice; the values are
         // about to be overwritten, so nothing is carried over and nothing is initialised.
         // Should the allocation fail, the signal is left empty rather than counting values
@@ -49,21 +51,25 @@ void CSignal::Resize(int32_t n) {
         m_changes.Build(SignalValues());
         m_values.reset();
         m_capacity = 0;
-        m_values = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(n));
-        m_capacity = n;
+        m_values = std::make_unique_for_overwrite<uint64_t[]>(words);
+        m_capacity = static_cast<int32_t>(words);
     }
-    // The summary's room too, before the values are counted: a summary that cannot grow leaves
-    // the signal as it was, never holding values its summary does not describe.
-    m_changes.Reserve(n);
+    m_packing = packing;
     m_count = n;
 }
 
 void CSignal::SetValues(const uint32_t* values, int32_t count) {
-    Resize(count);
-    if (m_count > 0) {
-        std::copy_n(values, m_count, m_values.get());
-    }
+    const int32_t n = values != nullptr ? std::max(count, 0) : 0;
+    Resize(n, value_store::PackingFor(WidestOf(values, n)));
+    PackValues(values, n, m_values.get(), m_packing, 0);
     ValuesChanged();
+}
+
+value_store::Packing CSignal::FieldPacking() const {
+    int32_t shift = m_allBits ? 0 : m_firstBit;
+    uint32_t mask = m_allBits ? 0xFFFFFFFFu : m_mask;
+    ClampField(shift, mask);
+    return value_store::PackingFor(mask);
 }
 
 namespace {
@@ -80,15 +86,17 @@ int32_t SamplesToTake(const CaptureView& capture) {
 
 void CSignal::ReserveFor(const CaptureView& capture) {
     const int32_t n = m_freeze ? 0 : SamplesToTake(capture);
-    if (m_capacity < n) {
+    const size_t words = value_store::StoreWords(FieldPacking(), n);
+    if (static_cast<size_t>(m_capacity) < words) {
         // The values stay until the capture replaces them: held twice only while this one
         // store grows.
-        auto grown = std::make_unique_for_overwrite<uint32_t[]>(static_cast<size_t>(n));
-        if (m_count > 0) {
-            std::copy_n(m_values.get(), m_count, grown.get());
+        auto grown = std::make_unique_for_overwrite<uint64_t[]>(words);
+        const size_t held = value_store::StoreWords(m_packing, m_count);
+        if (held > 0) {
+            std::copy_n(m_values.get(), held, grown.get());
         }
         m_values = std::move(grown);
-        m_capacity = n;
+        m_capacity = static_cast<int32_t>(words);
     }
     m_changes.Reserve(n);
 }
@@ -101,15 +109,15 @@ void CSignal::Extract(const CaptureView& capture) {
     if (n <= 0) {
         return;
     }
-    Resize(n);
     int32_t shift;
     uint32_t mask;
     PrepareField(shift, mask);
+    Resize(n, value_store::PackingFor(mask));
     // The summary is built as the values are written: a capture is read once, not read and
     // then read back.
-    uint32_t* values = m_values.get();
+    uint64_t* store = m_values.get();
     m_changes.BuildWhileWriting(n, [&](uint32_t* changes, uint32_t* lo, uint32_t* hi) {
-        ExtractFieldSummarised(capture.data, values, n, shift, mask, changes, lo, hi);
+        ExtractFieldPacked(capture.data, store, m_packing, n, shift, mask, changes, lo, hi);
     });
 }
 
@@ -130,12 +138,28 @@ void CSignal::Rederive() {
     }
     const CSignal& source = *m_owner->front();
     const int32_t n = source.m_count;
-    // When this is the source its store already holds n values, so Resize keeps it.
-    Resize(n);
     int32_t shift;
     uint32_t mask;
     PrepareField(shift, mask);
-    ShiftMaskValues(source.m_values.get(), m_values.get(), n, shift, mask);
+    SignalValues from = source.Values();
+    // The first signal re-derived from itself reads its values while it writes them at another
+    // width: the old store is set aside until the new one is written.
+    std::unique_ptr<uint64_t[]> aside;
+    if (&source == this) {
+        aside = std::move(m_values);
+        from = SignalValues(aside.get(), n, m_packing);
+        m_capacity = 0;
+        m_count = 0;
+    }
+    Resize(n, value_store::PackingFor(mask));
+    uint32_t buffer[SignalValues::kBlockValues];
+    from.ForBlocks(0, n, [&](const uint32_t* v, int32_t at, int32_t count) {
+        for (int32_t k = 0; k < count; k += SignalValues::kBlockValues) {
+            const int32_t c = std::min(count - k, SignalValues::kBlockValues);
+            ShiftMaskValues(v + k, buffer, c, shift, mask);
+            PackValues(buffer, c, m_values.get(), m_packing, at + k);
+        }
+    });
     ValuesChanged();
 }
 
@@ -143,8 +167,11 @@ void CSignal::CopyFrom(const CSignal& other) {
     if (&other == this) {
         return;
     }
-    Resize(other.m_count);
-    std::copy_n(other.m_values.get(), other.m_count, m_values.get());
+    Resize(other.m_count, other.m_packing);
+    const size_t words = value_store::StoreWords(other.m_packing, other.m_count);
+    if (words > 0) {
+        std::copy_n(other.m_values.get(), words, m_values.get());
+    }
     ValuesChanged();
     // Every setting but the freeze, which stays this signal's own.
     const bool freeze = m_freeze;

@@ -94,9 +94,9 @@ public:
     int32_t Count() const { return m_count; }
     uint32_t Value(int32_t i) const { return Values().Value(i); }
     // The values for block reads and for the change summary's queries.
-    SignalValues Values() const { return SignalValues(m_values.get(), m_count); }
+    SignalValues Values() const { return SignalValues(m_values.get(), m_count, m_packing); }
     // The memory the value store holds, its room included.
-    size_t StoreBytes() const { return sizeof(uint32_t) * static_cast<size_t>(m_capacity); }
+    size_t StoreBytes() const { return sizeof(uint64_t) * static_cast<size_t>(m_capacity); }
     int32_t NumBits() const { return m_numBits; }
     int32_t FirstBit() const { return m_firstBit; }
     bool AllBits() const { return m_allBits; }
@@ -125,18 +125,24 @@ public:
 
 private:
     void RecomputeMask() { m_mask = MaskFor(m_numBits); }
-    // Makes room for n values (old values are not carried over) and sets m_count to n.
-    void Resize(int32_t n);
+    // Makes room for n values at packing (old values are not carried over) and sets m_count
+    // to n.
+    void Resize(int32_t n, value_store::Packing packing);
+    // The packing Extract keeps this signal's field at: the narrowest that holds its mask.
+    value_store::Packing FieldPacking() const;
     // Applies the whole-word setting and gives the shift and mask an extraction uses, with a
     // field outside the word read as 0.
     void PrepareField(int32_t& shift, uint32_t& mask);
     // Every write of the values ends here, but Extract's, which summarises as it writes.
     void ValuesChanged() { m_changes.Build(Values()); }
 
-    // The value store: m_count valid values in room for m_capacity; it only grows.
-    std::unique_ptr<uint32_t[]> m_values;
+    // The value store: m_count valid values, kept at m_packing (the narrowest width that holds
+    // what the field or the values written can hold), in room for m_capacity 64-bit words; the
+    // room only grows. Only SignalValues reads it.
+    std::unique_ptr<uint64_t[]> m_values;
     int32_t m_capacity = 0;
     int32_t m_count = 0;
+    value_store::Packing m_packing = value_store::Packing::Words;
     // Where the values change; rebuilt whenever they are written.
     CChangeIndex m_changes;
     // The field: m_numBits bits from m_firstBit, and m_mask always MaskFor(m_numBits) once

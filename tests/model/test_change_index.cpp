@@ -310,7 +310,8 @@ TEST(ChangeIndexTest, ExtractionSummarisesAsBuildWouldFromTheValues) {
     const struct {
         int32_t firstBit;
         int32_t numBits;
-    } fields[] = {{0, 1}, {4, 8}, {31, 1}, {0, 32}, {28, 8}, {32, 4}, {40, 1}, {-1, 4}};
+    } fields[] = {{0, 1},  {4, 8},  {31, 1}, {0, 32}, {28, 8},
+                  {5, 16}, {9, 13}, {32, 4}, {40, 1}, {-1, 4}};
     const int32_t sizes[] = {L2 * 8 + B * 3 + 5, 0,         1,  2,      B - 1,  B, B + 1,
                              2 * B - 1,          2 * B + 1, L1, L1 + 1, L2 + 17};
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +170,41 @@ TEST(DocumentFile, EveryStoredFieldSurvivesARoundTrip) {
     }
     EXPECT_EQ(after[1]->Mask(), 0xFu);
     EXPECT_EQ(after[2]->Mask(), 0u);
+    EXPECT_EQ(Store(back), bytes);
+}
+
+// However narrow a signal keeps its values, its record holds the count and one little-endian
+// 32-bit value a sample, and a document read back stores the same bytes.
+TEST(DocumentFile, RecordsHoldThirtyTwoBitsAValueAtEveryWidthOfTheStore) {
+    std::vector<uint32_t> words(130);
+    for (size_t i = 0; i < words.size(); ++i) {
+        words[i] = 0x9E3779B9u * static_cast<uint32_t>(i + 1);
+    }
+    const TestCapture capture(words);
+    CKorvaneDoc doc;
+    doc.m_signals.front()->SetField(0, 32);
+    const std::pair<int32_t, int32_t> fields[] = {{0, 32}, {5, 1}, {8, 8}, {3, 13}, {1, 20}};
+    for (size_t k = 1; k < std::size(fields); ++k) {
+        AddSignal(doc, u"f", {}).SetField(fields[k].first, fields[k].second);
+    }
+    for (const auto& s : doc.m_signals) {
+        s->Extract(capture.buffer());
+    }
+    const Bytes bytes = Store(doc);
+    for (const auto& [firstBit, numBits] : fields) {
+        Bytes record = {130, 0, 0, 0};
+        for (uint32_t w : words) {
+            const uint32_t v = (w >> firstBit) & CSignal::MaskFor(numBits);
+            for (int b = 0; b < 4; ++b) {
+                record.push_back(static_cast<uint8_t>(v >> (8 * b)));
+            }
+        }
+        EXPECT_NE(std::search(bytes.begin(), bytes.end(), record.begin(), record.end()),
+                  bytes.end())
+            << "bits " << firstBit << "+" << numBits;
+    }
+    CKorvaneDoc back;
+    ASSERT_TRUE(Load(back, bytes));
     EXPECT_EQ(Store(back), bytes);
 }
 
