@@ -29,7 +29,7 @@ bool CKorvaneApp::InitInstance(const KorvaneOptions& options) {
     if (!options.file.isEmpty() ? m_frame->OpenDocumentFile(options.file) == nullptr
                                 : m_frame->OnFileNew() == nullptr)
         return false;
-    m_frame->show();
+    m_frame->ShowPlaced();
 
     if (options.simulate && !StartSimulator(options.simulatedSamplesLog2))
         return false;
@@ -88,6 +88,9 @@ int CKorvaneApp::ExitInstance() {
     if (m_exited)
         return 0;
     m_exited = true;
+    // Ended by a signal the window never closed: its place is kept all the same.
+    if (m_frame != nullptr && m_frame->isVisible())
+        m_frame->SavePlacement();
     // A pass ends a second after it began at most; the worker is not started after it.
     if (m_discovery.joinable())
         m_discovery.join();

@@ -268,6 +268,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     // Every question is answered: the frames close without asking again.
     for (CChildFrame* child : Children())
         delete child;
+    SavePlacement();
     event->accept();
 }
 

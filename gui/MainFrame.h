@@ -50,6 +50,12 @@ public:
     // A second frame on the document of the active frame.
     CChildFrame* OnWindowNew();
 
+    // Shows the window where it was when it last closed, brought onto its screen, or at first
+    // start fitted to the screen (gui/WindowPlacement.h).
+    void ShowPlaced();
+    // Keeps the window's geometry and its bars' and docks' state for the next start.
+    void SavePlacement();
+
     CChildFrame* ActiveChild() const;
     CKorvaneView* ActiveView() const;
     QMdiArea* MdiArea() const { return m_mdi.get(); }
