@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A decode from start to end on the calling thread. Any thread; decodes run one at a time in
-// the process (a second waits for the first to end), as the library's sessions share state it
-// does not guard. From a window, use CDecodeWorker, which runs this on a thread of its own.
+// the process (a second waits for the first to end, unless it is cancelled meanwhile), as the
+// library's sessions share state it does not guard. From a window, use CDecodeWorker, which
+// runs this on a thread of its own.
 
 #include "decode/DecodeRequest.h"
 
@@ -16,8 +17,11 @@ using DecodeProgress = std::function<void(uint64_t done, uint64_t total)>;
 
 // Decodes every stack of the request over the capture, a chunk at a time for all stacks
 // together, so the capture is read where it lies and never copied. A stack that is refused
-// or whose decoder stops is reported in its outcome and the others go on. When cancel (may be
-// null) becomes true the decode stops after the chunk in hand and the result says cancelled.
+// or whose decoder stops is reported in its outcome and the others go on; so is one beyond
+// kMaxDecoderStacks, and one for whose decoders the system has no thread or memory left
+// (the library would end the process). When cancel (may be null) becomes true the decode stops
+// before the next stack is opened or handed its share of a chunk, and the result says
+// cancelled.
 DecodeResult RunDecode(const DecodeRequest& request, const std::atomic<bool>* cancel = nullptr,
                        const DecodeProgress& progress = {});
 

@@ -1,87 +1,189 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "decode/DecodeWorker.h"
 
+#include <new>
+#include <system_error>
+
+struct CDecodeWorker::State {
+    struct Job {
+        uint64_t number = 0;
+        DecodeRequest request;
+        std::shared_ptr<std::atomic<bool>> cancel;
+    };
+
+    std::function<void(uint64_t)> done;
+    std::function<void(uint64_t, uint64_t, uint64_t)> progress;
+    mutable std::mutex lock;
+    std::condition_variable wake;                            // a job or the stop
+    std::condition_variable finished;                        // the thread ended
+    std::optional<Job> waiting;                              // guarded by lock
+    std::shared_ptr<std::atomic<bool>> runningCancel;        // guarded by lock
+    std::optional<std::pair<uint64_t, DecodeResult>> result; // guarded by lock
+    uint64_t lastNumber = 0;                                 // guarded by lock
+    bool stopping = false;                                   // guarded by lock
+    bool ended = false;                                      // guarded by lock
+    // Held around every callback, and by the destructor as it stops them: once it has let go,
+    // no callback runs into an owner that is gone.
+    std::mutex callbacks;
+    bool silenced = false; // guarded by callbacks
+
+    void Cancel() {
+        if (runningCancel)
+            runningCancel->store(true);
+    }
+};
+
+namespace {
+
+// What a decode gives when it cannot run at all: every stack failed with why.
+DecodeResult Failed(const DecodeRequest& request, const std::string& why) {
+    DecodeResult result;
+    result.stacks.resize(request.stacks.size());
+    for (StackOutcome& o : result.stacks) {
+        o.failure = DecodeFailure::Raised;
+        o.error = why;
+    }
+    return result;
+}
+
+} // namespace
+
 CDecodeWorker::CDecodeWorker(std::function<void(uint64_t)> done,
-                             std::function<void(uint64_t, uint64_t, uint64_t)> progress)
-    : m_done(std::move(done)), m_progress(std::move(progress)), m_thread([this] { Loop(); }) {}
+                             std::function<void(uint64_t, uint64_t, uint64_t)> progress,
+                             std::chrono::milliseconds stopWait)
+    : m_state(std::make_shared<State>()), m_stopWait(stopWait) {
+    m_state->done = std::move(done);
+    m_state->progress = std::move(progress);
+    try {
+        m_thread = std::thread([state = m_state] { Loop(state); });
+    } catch (const std::system_error&) {
+        // Start answers every request at once instead.
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        m_state->ended = true;
+    }
+}
 
 CDecodeWorker::~CDecodeWorker() {
     {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_stopping = true;
-        m_waiting.reset();
-        if (m_runningCancel)
-            m_runningCancel->store(true);
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        m_state->stopping = true;
+        m_state->waiting.reset();
+        m_state->Cancel();
     }
-    m_wake.notify_one();
-    m_thread.join();
+    m_state->wake.notify_one();
+    {
+        std::lock_guard<std::mutex> hold(m_state->callbacks);
+        m_state->silenced = true;
+    }
+    if (!m_thread.joinable())
+        return;
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> hold(m_state->lock);
+        ended = m_state->finished.wait_for(hold, m_stopWait, [this] { return m_state->ended; });
+    }
+    // A decoder still in the chunk in hand finishes it on its own; the state it reads goes
+    // with the last reference to it.
+    if (ended)
+        m_thread.join();
+    else
+        m_thread.detach();
 }
 
 uint64_t CDecodeWorker::Start(DecodeRequest request) {
     uint64_t number = 0;
+    bool threadless = false;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_runningCancel)
-            m_runningCancel->store(true);
-        number = ++m_lastNumber;
-        m_waiting = Job{number, std::move(request), std::make_shared<std::atomic<bool>>(false)};
-        m_result.reset();
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        m_state->Cancel();
+        number = ++m_state->lastNumber;
+        threadless = !m_thread.joinable();
+        if (threadless) {
+            m_state->result.emplace(
+                number, Failed(request, "no thread could be started to decode: the system "
+                                        "has none to give"));
+        } else {
+            m_state->waiting =
+                State::Job{number, std::move(request), std::make_shared<std::atomic<bool>>(false)};
+            m_state->result.reset();
+        }
     }
-    m_wake.notify_one();
+    if (threadless) {
+        if (m_state->done)
+            m_state->done(number);
+        return number;
+    }
+    m_state->wake.notify_one();
     return number;
 }
 
 void CDecodeWorker::Cancel() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_runningCancel)
-        m_runningCancel->store(true);
-    m_waiting.reset();
-    m_result.reset();
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    m_state->Cancel();
+    m_state->waiting.reset();
+    m_state->result.reset();
     // A result still on its way belongs to no decode anyone waits for.
-    ++m_lastNumber;
+    ++m_state->lastNumber;
 }
 
 bool CDecodeWorker::Busy() const {
-    std::lock_guard<std::mutex> hold(m_lock);
-    return m_waiting.has_value() || (m_runningCancel && !m_runningCancel->load());
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    return m_state->waiting.has_value() ||
+           (m_state->runningCancel && !m_state->runningCancel->load());
 }
 
 std::optional<std::pair<uint64_t, DecodeResult>> CDecodeWorker::TakeResult() {
-    std::lock_guard<std::mutex> hold(m_lock);
-    std::optional<std::pair<uint64_t, DecodeResult>> result = std::move(m_result);
-    m_result.reset();
+    std::lock_guard<std::mutex> hold(m_state->lock);
+    std::optional<std::pair<uint64_t, DecodeResult>> result = std::move(m_state->result);
+    m_state->result.reset();
     return result;
 }
 
-void CDecodeWorker::Loop() {
+void CDecodeWorker::Loop(const std::shared_ptr<State>& state) {
     for (;;) {
-        Job job;
+        State::Job job;
         {
-            std::unique_lock<std::mutex> hold(m_lock);
-            m_wake.wait(hold, [this] { return m_stopping || m_waiting.has_value(); });
-            if (m_stopping)
-                return;
-            job = std::move(*m_waiting);
-            m_waiting.reset();
-            m_runningCancel = job.cancel;
+            std::unique_lock<std::mutex> hold(state->lock);
+            state->wake.wait(hold, [&] { return state->stopping || state->waiting.has_value(); });
+            if (state->stopping)
+                break;
+            job = std::move(*state->waiting);
+            state->waiting.reset();
+            state->runningCancel = job.cancel;
         }
         DecodeProgress progress;
-        if (m_progress)
-            progress = [this, &job](uint64_t done, uint64_t total) {
-                m_progress(job.number, done, total);
+        if (state->progress)
+            progress = [&state, &job](uint64_t done, uint64_t total) {
+                std::lock_guard<std::mutex> hold(state->callbacks);
+                if (!state->silenced)
+                    state->progress(job.number, done, total);
             };
-        DecodeResult result = RunDecode(job.request, job.cancel.get(), progress);
+        DecodeResult result;
+        try {
+            result = RunDecode(job.request, job.cancel.get(), progress);
+        } catch (const std::bad_alloc&) {
+            result = Failed(job.request, "not enough memory to decode");
+        } catch (const std::system_error& e) {
+            result = Failed(job.request, std::string("the decode could not go on: ") + e.what());
+        }
         bool deliver = false;
         {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_runningCancel.reset();
-            deliver = !result.cancelled && !job.cancel->load() && job.number == m_lastNumber;
+            std::lock_guard<std::mutex> hold(state->lock);
+            state->runningCancel.reset();
+            deliver = !result.cancelled && !job.cancel->load() && job.number == state->lastNumber &&
+                      !state->stopping;
             if (deliver)
-                m_result.emplace(job.number, std::move(result));
+                state->result.emplace(job.number, std::move(result));
         }
         // The capture goes with the job; a new one may be waiting already.
         job.request = DecodeRequest{};
-        if (deliver && m_done)
-            m_done(job.number);
+        if (deliver && state->done) {
+            std::lock_guard<std::mutex> hold(state->callbacks);
+            if (!state->silenced)
+                state->done(job.number);
+        }
     }
+    std::lock_guard<std::mutex> hold(state->lock);
+    state->ended = true;
+    state->finished.notify_all();
 }

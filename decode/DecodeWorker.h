@@ -3,13 +3,16 @@
 // Decodes on a thread of its own, so a window asks for a decode and goes on: Start a decode of
 // this capture (which cancels one still running), Cancel, and take the result or the errors
 // when it is done. Start, Cancel, Busy and TakeResult never wait for a decode and may be called
-// from any thread; the owner's thread destroys it, which waits for the chunk in hand (see
-// DecodeRun.h) to end.
+// from any thread. The owner's thread destroys it: that tells the decode to stop and waits for
+// it at most stopWait (a decode of another document holding the library is never waited for);
+// a decode that takes longer ends on its own later, its result discarded, and no callback
+// runs once the destructor has returned.
 
 #include "decode/DecodeRequest.h"
 #include "decode/DecodeRun.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -20,13 +23,19 @@
 
 class CDecodeWorker {
 public:
+    // How long the destructor waits for the decode in hand, unless told otherwise.
+    static constexpr std::chrono::milliseconds kStopWait{1000};
+
     // done is called on the worker's thread when a decode ends that was not cancelled, with
     // its number; it should only pass the news on (post an event to the window) and never
     // call back into this worker but for TakeResult. progress (may be empty) is called on the
-    // worker's thread after each chunk, with the decode's number.
+    // worker's thread after each chunk, with the decode's number. Without a thread for it
+    // (the system has none to give) every decode ends at once with each stack failed, saying
+    // so; done is then called on the thread that called Start.
     explicit CDecodeWorker(
         std::function<void(uint64_t number)> done,
-        std::function<void(uint64_t number, uint64_t done, uint64_t total)> progress = {});
+        std::function<void(uint64_t number, uint64_t done, uint64_t total)> progress = {},
+        std::chrono::milliseconds stopWait = kStopWait);
     ~CDecodeWorker();
     CDecodeWorker(const CDecodeWorker&) = delete;
     CDecodeWorker& operator=(const CDecodeWorker&) = delete;
@@ -43,22 +52,11 @@ public:
     std::optional<std::pair<uint64_t, DecodeResult>> TakeResult();
 
 private:
-    void Loop();
+    struct State;
+    static void Loop(const std::shared_ptr<State>& state);
 
-    struct Job {
-        uint64_t number = 0;
-        DecodeRequest request;
-        std::shared_ptr<std::atomic<bool>> cancel;
-    };
-
-    std::function<void(uint64_t)> m_done;
-    std::function<void(uint64_t, uint64_t, uint64_t)> m_progress;
-    mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::optional<Job> m_waiting;                              // guarded by m_lock
-    std::shared_ptr<std::atomic<bool>> m_runningCancel;        // guarded by m_lock
-    std::optional<std::pair<uint64_t, DecodeResult>> m_result; // guarded by m_lock
-    uint64_t m_lastNumber = 0;                                 // guarded by m_lock
-    bool m_stopping = false;                                   // guarded by m_lock
-    std::thread m_thread; // last: starts once everything it reads exists
+    // Shared with the thread, which may outlive this object by the decode in hand.
+    std::shared_ptr<State> m_state;
+    std::chrono::milliseconds m_stopWait;
+    std::thread m_thread;
 };

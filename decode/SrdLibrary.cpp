@@ -63,9 +63,11 @@ std::vector<std::string> Strings(const GSList* list) {
 
 } // namespace
 
-std::mutex& SessionLock() {
-    static std::mutex lock;
-    return lock;
+std::timed_mutex& SessionLock() {
+    // Never destroyed: a decode whose owner stopped waiting for it may still hold it while the
+    // process ends.
+    static auto* lock = new std::timed_mutex;
+    return *lock;
 }
 
 std::mutex& CatalogueLock() {

@@ -7,7 +7,8 @@
 // never twice), the list of loaded decoders, and the list of sessions, which its own decode
 // threads walk while a session runs. Hence two locks, always taken in this order:
 // - SessionLock: held by a decode from before its sessions are made until after they are
-//   destroyed, so only one decode runs in the process at a time;
+//   destroyed, so only one decode runs in the process at a time; timed, so that a decode
+//   waiting for another can give up when it is cancelled;
 // - CatalogueLock: held around every load or reading of decoders and every call that looks
 //   a decoder up, so describing decoders on one thread may go on while another decodes.
 
@@ -26,7 +27,7 @@ namespace srd {
 // on the first call. Any thread.
 bool Start(const std::string& extraDir, std::string& error);
 
-std::mutex& SessionLock();
+std::timed_mutex& SessionLock();
 std::mutex& CatalogueLock();
 
 // Collects the library's messages: those said on the thread that made it, and, for the one

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <new>
 
 // The library finds line n at bit n % 8 of byte n / 8 of a sample; a little-endian word is
 // laid out exactly so, which lets it read the capture where it lies.
@@ -202,6 +203,14 @@ bool CStackSession::Send(const uint32_t* words, uint64_t first, uint64_t count) 
     const int rc = srd_session_send(m_session, first, first + count,
                                     reinterpret_cast<const uint8_t*>(words + first),
                                     count * sizeof(uint32_t), sizeof(uint32_t));
+    if (rc == SRD_OK && m_outOfMemory) {
+        Close();
+        m_outcome.failure = DecodeFailure::Raised;
+        m_outcome.failedDecoder = m_outcome.decoders[0].id;
+        m_outcome.error = "not enough memory for more annotations; those before sample " +
+                          std::to_string(first) + " and some after are kept";
+        return false;
+    }
     if (rc == SRD_OK) {
         const std::string said = m_messages.Take();
         if (!said.empty())
@@ -264,13 +273,21 @@ void CStackSession::OnAnnotation(srd_proto_data* data, void* self) {
     const DecoderInfo& info = session->m_outcome.decoders[size_t(step)];
     if (ann->ann_class < 0 || size_t(ann->ann_class) >= info.classes.size())
         return;
-    Annotation a;
-    a.start = data->start_sample;
-    a.end = data->end_sample;
-    a.step = step;
-    a.annClass = ann->ann_class;
-    a.row = info.classes[size_t(ann->ann_class)].row;
-    for (char** text = ann->ann_text; text != nullptr && *text != nullptr; ++text)
-        a.texts.emplace_back(*text);
-    session->m_outcome.annotations.push_back(std::move(a));
+    if (session->m_outOfMemory)
+        return;
+    // An exception must not cross the library's frames: a shortage is noted, and Send ends the
+    // stack with it.
+    try {
+        Annotation a;
+        a.start = data->start_sample;
+        a.end = data->end_sample;
+        a.step = step;
+        a.annClass = ann->ann_class;
+        a.row = info.classes[size_t(ann->ann_class)].row;
+        for (char** text = ann->ann_text; text != nullptr && *text != nullptr; ++text)
+            a.texts.emplace_back(*text);
+        session->m_outcome.annotations.push_back(std::move(a));
+    } catch (const std::bad_alloc&) {
+        session->m_outOfMemory = true;
+    }
 }

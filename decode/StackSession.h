@@ -51,4 +51,5 @@ private:
     std::vector<std::string> m_instanceIds;     // the library's names of the instances
     std::string m_said;                         // what the library said while all went well
     bool m_haveRate = false;
+    bool m_outOfMemory = false; // an annotation could not be kept; written on the decode thread
 };

@@ -4,11 +4,19 @@
 
 #include "decode/DecodeWorker.h"
 #include "tests/decode/DecodeTestSupport.h"
+#include "tests/support/SpecialFiles.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -162,6 +170,128 @@ TEST(DecodeWorker, GoesAwayInTheMiddleOfADecode) {
     // Nothing runs any more that could report.
     EXPECT_EQ(reports.DoneList(), done);
     EXPECT_EQ(reports.Seen(1), seen);
+}
+
+// A decode held at the tests' gate until Open: it is inside the library, holding it, once
+// Entered says so.
+class Gate {
+public:
+    explicit Gate(const TempDir& dir, const char* name) : m_path(dir / name) {}
+    DecodeRequest Request() const {
+        CLineWriter lines;
+        lines.Hold(4096);
+        DecodeRequest request = RequestOf(lines, "gate:line=0:path=" + m_path, 0);
+        request.chunkSamples = 1024;
+        return request;
+    }
+    // Waits at most steps steps of 10 ms for the decode to reach the gate.
+    bool Entered(int steps = 3000) const {
+        for (int step = 0; step < steps; ++step) {
+            if (std::filesystem::exists(m_path + ".entered"))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    void Open() const { std::ofstream(m_path).put('\n'); }
+
+private:
+    std::string m_path;
+};
+
+constexpr std::chrono::hours kForever{24};
+
+// Closing a document never waits for another document's decode: its own worker, waiting for
+// the library that decode holds, gives up at once when it is told to stop.
+TEST(DecodeWorker, GoesAwayAtOnceWhileAnotherDecodeHoldsTheLibrary) {
+    TempDir dir;
+    const Gate gate(dir, "other");
+    Reports other;
+    CDecodeWorker holder([&](uint64_t n) { other.Done(n); });
+    holder.Start(gate.Request());
+    ASSERT_TRUE(gate.Entered());
+
+    Reports mine;
+    auto waiting =
+        std::make_unique<CDecodeWorker>([&](uint64_t n) { mine.Done(n); }, nullptr, kForever);
+    waiting->Start(UartRequest("mine", 4096));
+    EXPECT_TRUE(FinishesWithin(
+        500, [&] { waiting.reset(); }, [&] { gate.Open(); }))
+        << "the close waited for the other document's decode";
+    gate.Open();
+    other.WaitForDone(1);
+    EXPECT_TRUE(mine.DoneList().empty());
+}
+
+// Its own decode is waited for at most a second: the worker is told to stop, and a decoder
+// that does not let go by then ends on its own, with no word to the owner.
+TEST(DecodeWorker, WaitsAtMostASecondForItsOwnDecode) {
+    TempDir dir;
+    const Gate gate(dir, "own");
+    Reports reports;
+    auto worker = std::make_unique<CDecodeWorker>(
+        [&](uint64_t n) { reports.Done(n); },
+        [&](uint64_t n, uint64_t done, uint64_t total) { reports.Progress(n, done, total); });
+    worker->Start(gate.Request());
+    ASSERT_TRUE(gate.Entered());
+    EXPECT_TRUE(FinishesWithin(
+        500, [&] { worker.reset(); }, [&] { gate.Open(); }));
+    gate.Open();
+    // The next decode has the library once the stopped one let go of it, so by its result the
+    // stopped one has ended, without a word.
+    Reports next;
+    CDecodeWorker after([&](uint64_t n) { next.Done(n); });
+    after.Start(UartRequest("next", 4096));
+    next.WaitForDone(1);
+    EXPECT_TRUE(reports.DoneList().empty());
+    EXPECT_EQ(reports.Seen(1), 0u);
+}
+
+// Many stacks: those beyond 64 are refused by name, the rest decode; and a decode of many
+// slow stacks ends within one stack's share of a chunk when its worker goes.
+TEST(DecodeWorker, ManyStacksAreBoundedAndStopWithinAChunk) {
+    CLineWriter lines;
+    UartText(lines, 0, "many", kUartSamplesPerBit);
+    for (const size_t count : {size_t{100}, size_t{1000}}) {
+        DecodeRequest request = RequestOf(lines, "uart:rx=0:format=ascii", 1e-6);
+        request.stacks.resize(count, request.stacks.front());
+        const DecodeResult r = RunDecode(request);
+        ASSERT_EQ(r.stacks.size(), count);
+        for (size_t k = 0; k < count; ++k) {
+            const StackOutcome& o = r.stacks[k];
+            if (k < kMaxDecoderStacks) {
+                EXPECT_EQ(o.failure, DecodeFailure::None) << k << ": " << o.error;
+                EXPECT_EQ(TextsOf(o, "rx-data"), (std::vector<std::string>{"m", "a", "n", "y"}));
+            } else {
+                EXPECT_EQ(o.failure, DecodeFailure::Refused) << k;
+                EXPECT_EQ(o.error, "a document decodes at most 64 decoder stacks") << k;
+            }
+        }
+    }
+    // A gate already open, then 999 stacks of the dawdler, 10 ms each for every 1000 samples:
+    // the 64 decoded take 5.8 s over the first chunk, the whole decode over a minute. Once the
+    // gate's decoder has started, the decode is inside that chunk.
+    TempDir dir;
+    const Gate gate(dir, "open");
+    gate.Open();
+    CLineWriter longLines;
+    longLines.Hold(100000);
+    DecodeRequest slow = RequestOf(longLines, "dawdler:line=0", 0);
+    slow.stacks.resize(999, slow.stacks.front());
+    slow.stacks.insert(slow.stacks.begin(), gate.Request().stacks.front());
+    slow.chunkSamples = 10000;
+    Reports reports;
+    auto worker = std::make_unique<CDecodeWorker>(
+        [&](uint64_t n) { reports.Done(n); },
+        [&](uint64_t n, uint64_t done, uint64_t total) { reports.Progress(n, done, total); },
+        kForever);
+    worker->Start(std::move(slow));
+    ASSERT_TRUE(gate.Entered());
+    EXPECT_TRUE(FinishesWithin(
+        300, [&] { worker.reset(); }, [] {}))
+        << "the close waited for more than the stack in hand";
+    EXPECT_EQ(reports.Seen(1), 0u);
+    EXPECT_TRUE(reports.DoneList().empty());
 }
 
 } // namespace
