@@ -9,6 +9,13 @@ std::string DecoderName(const DecoderInfo& info) {
     return info.name.empty() ? info.id : info.name;
 }
 
+std::vector<std::string> ClassIds(const DecoderInfo& info) {
+    std::vector<std::string> ids;
+    for (const AnnotationClass& c : info.classes)
+        ids.push_back(c.id);
+    return ids;
+}
+
 // The rows of the decoders, each decoder's in its own order; where rowOf[step][row] says which
 // one (row -1 at index 0 of the decoder's list: annotations of no row).
 std::vector<CAnnotationRow> Rows(const std::vector<DecoderInfo>& decoders,
@@ -22,10 +29,12 @@ std::vector<CAnnotationRow> Rows(const std::vector<DecoderInfo>& decoders,
         for (size_t r = 0; r < d.rows.size(); ++r) {
             rowOf[k][r + 1] = rows.size();
             rows.emplace_back(DecoderName(d) + ": " + d.rows[r].desc);
+            rows.back().SetDecoder(d.id, ClassIds(d));
         }
         if (d.rows.empty() || (k < classless.size() && classless[k])) {
             rowOf[k][0] = rows.size();
             rows.emplace_back(DecoderName(d));
+            rows.back().SetDecoder(d.id, ClassIds(d));
         }
     }
     return rows;

@@ -9,6 +9,7 @@
 #include "gui/LinkStatus.h"
 #include "gui/LockKeys.h"
 #include "gui/MainFrameActions.h"
+#include "gui/DecodedDataDock.h"
 #include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
 #include "gui/ViewKeys.h"
@@ -64,6 +65,9 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     addDockWidget(Qt::RightDockWidgetArea, m_history->Dock());
     m_measure = new CMeasureDock(this, [this] { return ActiveView(); });
     addDockWidget(Qt::RightDockWidgetArea, m_measure->Dock());
+    m_decoded = new CDecodedDataDock(this, [this] { return ActiveView(); });
+    addDockWidget(Qt::BottomDockWidgetArea, m_decoded->Dock());
+    connect(m_decoders, &CDecoderBar::decoded, m_decoded, &CDecodedDataDock::Refresh);
     connect(m_history, &CHistoryBar::message, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
     // The find strip opens under the documents, above the status bar.
@@ -196,6 +200,8 @@ void CMainFrame::OnUpdateFrameMenu() {
         m_decoders->Refresh();
     if (m_measure != nullptr)
         m_measure->Refresh();
+    if (m_decoded != nullptr)
+        m_decoded->Refresh();
 }
 
 void CMainFrame::UpdateCaptions() {

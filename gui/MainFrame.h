@@ -20,6 +20,7 @@ class CHistoryBar;
 class CKorvaneAppCore;
 class CKorvaneView;
 class CLinkStatus;
+class CDecodedDataDock;
 class CMeasureDock;
 class CNavigateBar;
 class CViewKeys;
@@ -131,6 +132,7 @@ private:
     CViewKeys* m_viewKeys = nullptr;     // a child of the window
     CDecoderBar* m_decoders = nullptr;   // a child of the window
     CLinkStatus* m_linkStatus = nullptr; // a child of the status bar
+    CDecodedDataDock* m_decoded = nullptr; // a child of the window
     CMeasureDock* m_measure = nullptr;   // a child of the window
     QMenu* m_windowMenu = nullptr;
     QList<QMenu*> m_menu128;

@@ -4,6 +4,7 @@
 #include "gui/DecoderBar.h"
 #include "gui/HistoryBar.h"
 #include "gui/MainFrameActions.h"
+#include "gui/DecodedDataDock.h"
 #include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
 
@@ -99,6 +100,7 @@ void CMainFrame::CreateMenus() {
     toolbars->addAction(m_decoders->ToolBar()->toggleViewAction());
     toolbars->addAction(m_history->Dock()->toggleViewAction());
     toolbars->addAction(m_measure->Dock()->toggleViewAction());
+    toolbars->addAction(m_decoded->Dock()->toggleViewAction());
     view->addAction(a.viewStatusBar);
     auto* help = new QMenu(QStringLiteral("&Help"), this);
     help->addAction(a.appAbout);

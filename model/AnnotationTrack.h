@@ -33,6 +33,20 @@ public:
     void Finish();
 
     const std::string& Label() const { return m_label; }
+    // Which decoder gave the row, and the ids of its classes by index, for readers that name
+    // them (a table of the annotations); only before Finish.
+    void SetDecoder(std::string id, std::vector<std::string> classIds) {
+        m_decoder = std::move(id);
+        m_classIds = std::move(classIds);
+    }
+    const std::string& Decoder() const { return m_decoder; }
+    // The id of class index annClass; empty when the decoder did not say.
+    const std::string& ClassId(int32_t annClass) const {
+        static const std::string none;
+        return annClass >= 0 && size_t(annClass) < m_classIds.size() ? m_classIds[size_t(annClass)]
+                                                                     : none;
+    }
+    size_t ClassCount() const { return m_classIds.size(); }
     size_t Size() const { return m_annotations.size(); }
     // The annotations ordered by start (then by end).
     const TrackAnnotation& At(size_t i) const { return m_annotations[i]; }
@@ -82,6 +96,8 @@ private:
     };
 
     std::string m_label;
+    std::string m_decoder;
+    std::vector<std::string> m_classIds;
     std::vector<TrackAnnotation> m_annotations;
     std::vector<std::string> m_texts;
     std::vector<uint64_t> m_starts;  // of m_annotations, for the searches

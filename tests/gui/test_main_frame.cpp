@@ -96,7 +96,7 @@ protected:
 
 // The standard toolbar first; toolbars and docking windows added beside it follow.
 const QString kView =
-    "&Toolbars and Docking Windows {Standard, History, Navigate, Decoders, Captures, Measurements}";
+    "&Toolbars and Docking Windows {Standard, History, Navigate, Decoders, Captures, Measurements, Decoded Data}";
 
 TEST_F(MainFrameTest, WithoutDocumentTheShortMenuIsShown) {
     EXPECT_EQ(MenuTitles(), (QStringList{"&File", "&View", "&Help"}));
