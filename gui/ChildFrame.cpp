@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/ChildFrame.h"
 
+#include "gui/ViewScroller.h"
 #include "model/KorvaneDoc.h"
 #include "props/SignalPropertiesEditor.h"
 #include "view/KorvaneView.h"
@@ -34,7 +35,7 @@ CChildFrame::CChildFrame(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource*
     : QMdiSubWindow(parent), m_canClose(std::move(canClose)),
       m_view(std::make_unique<CKorvaneView>(doc, source)) {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWidget(m_view.get());
+    setWidget(new CViewScroller(*m_view, this));
     m_view->SetSignalEditor(std::make_unique<CDocumentSignalEditor>(std::move(doc), this));
 }
 

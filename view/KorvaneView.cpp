@@ -131,7 +131,12 @@ CRect CKorvaneView::TraceRect(const CSignal& signal) const {
 
 void CKorvaneView::paintEvent(QPaintEvent*) {
     // Recorded before drawing: this paint shows this state or a later one.
-    m_painted = Now();
+    const Shown now = Now();
+    if (!(now == m_painted)) {
+        m_painted = now;
+        // Queued by whoever listens (the scroll bars): nothing may move the view in its paint.
+        emit shownChanged();
+    }
     const int32_t w = width();
     const int32_t h = height();
     if (w < 2 || h < 2) {

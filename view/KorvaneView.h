@@ -144,6 +144,8 @@ signals:
     void captureSkipped(int number);
     // Marker 1 or Marker 2 moved, was set or was cleared, by the menu or a caller.
     void markersChanged();
+    // A paint shows another place, size, document revision or markers than the one before.
+    void shownChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,11 +2,13 @@
 // The view's keys through the real main window and its frame: each command sits on the
 // Navigate toolbar with a name and a key no other command of the window uses, and its key
 // moves the view as the wheel and a drag would, within the same limits. The plain keys act
-// only while the view has the focus.
+// only while the view has the focus. The frame's scroll bars sit beside and below the view,
+// follow it and move it.
 #include "app/KorvaneAppCore.h"
 #include "gui/FindBar.h"
 #include "gui/MainFrame.h"
 #include "gui/NavigateBar.h"
+#include "gui/ViewScroller.h"
 #include "model/KorvaneDoc.h"
 #include "tests/gui/FrameTest.h"
 #include "view/KorvaneView.h"
@@ -15,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QWheelEvent>
@@ -238,6 +241,54 @@ TEST_F(ViewKeysTest, TabReachesTheViewWhichFramesTheHeadersCornerAndOpensItsMenu
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->actions().constFirst()->text(), "Set Marker 1");
     menu->close();
+}
+
+TEST_F(ViewKeysTest, ScrollBarsShowWhatOverflowsFollowTheViewAndMoveIt) {
+    CKorvaneView& view = OpenDocument();
+    auto* scroller = qobject_cast<CViewScroller*>(view.parentWidget());
+    ASSERT_NE(scroller, nullptr);
+    QScrollBar* across = scroller->Horizontal();
+    QScrollBar* down = scroller->Vertical();
+    view.SetZoom(4.0);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(across->isVisible()) << "2000 samples at 4 pixels are wider than the view";
+    ASSERT_TRUE(down->isVisible()) << "60 rows are taller than the view";
+    // Outside the view: the Parts' pixels keep their place in it.
+    EXPECT_FALSE(across->geometry().intersects(view.geometry()));
+    EXPECT_FALSE(down->geometry().intersects(view.geometry()));
+    EXPECT_EQ(view.geometry().topLeft(), QPoint(0, 0));
+    EXPECT_EQ(across->maximum(), view.LastFirstSample());
+    EXPECT_EQ(across->pageStep(), view.PageSamples());
+
+    // They follow keys, a drag and the navigation.
+    Press(Qt::Key_Right, Qt::ControlModifier);
+    Press(Qt::Key_Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(across->value(), view.FirstSample());
+    EXPECT_EQ(down->value(), -view.ScrollY());
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(600, 300));
+    QTest::mouseMove(&view, QPoint(500, 250));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(500, 250));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(across->value(), view.FirstSample());
+    EXPECT_EQ(down->value(), -view.ScrollY());
+    view.CentreSample(1500);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(across->value(), view.FirstSample());
+
+    // And move the view as a drag would, within its limits.
+    across->setValue(321);
+    EXPECT_EQ(view.FirstSample(), 321);
+    down->setValue(down->maximum());
+    EXPECT_EQ(view.ScrollY(),
+              DragScrollY(0, -1000000, view.RowsHeight(), view.HeaderHeight(), view.height()));
+    down->setValue(0);
+    EXPECT_EQ(view.ScrollY(), 0);
+
+    // A capture that fits needs no bar across.
+    view.ZoomToFit();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(across->isVisible());
 }
 
 TEST_F(ViewKeysTest, RunAndTrigNowHaveKeys) {
