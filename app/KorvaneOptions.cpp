@@ -3,7 +3,9 @@
 
 #include <QCommandLineParser>
 
+#include <arpa/inet.h>
 #include <cstring>
+#include <tuple>
 
 void ConfigureParser(QCommandLineParser& parser) {
     parser.setApplicationDescription(
@@ -23,6 +25,20 @@ void ConfigureParser(QCommandLineParser& parser) {
                        "(default 12).")
             .arg(kMaxSimulatedSamplesLog2),
         QStringLiteral("N")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("analyzer"),
+        QStringLiteral("Use the analyzer at ADDR:PORT (IPv4) without discovery or the chooser."),
+        QStringLiteral("ADDR:PORT")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("wcp-listen"),
+        QStringLiteral("Serve the Waveform Control Protocol on 127.0.0.1:PORT (0 picks a free "
+                       "port, which is printed)."),
+        QStringLiteral("PORT")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("wcp-initiate"),
+        QStringLiteral("Connect to a tool that serves the Waveform Control Protocol's client "
+                       "side on 127.0.0.1:PORT."),
+        QStringLiteral("PORT")));
     parser.addPositionalArgument(QStringLiteral("FILE.KRVN"),
                                  QStringLiteral("A document to open at start-up."),
                                  QStringLiteral("[FILE.KRVN]"));
@@ -51,6 +67,43 @@ bool ReadOptions(const QCommandLineParser& parser, KorvaneOptions& options, QStr
             return false;
         }
         options.simulatedSamplesLog2 = n;
+    }
+    for (const auto& [name, target, lowest] :
+         {std::tuple{"wcp-listen", &options.wcpListen, 0},
+          std::tuple{"wcp-initiate", &options.wcpInitiate, 1}}) {
+        if (!parser.isSet(QLatin1String(name)))
+            continue;
+        const QString text = parser.value(QLatin1String(name));
+        bool ok = false;
+        const int port = text.toInt(&ok);
+        if (!ok || port < lowest || port > 65535) {
+            error = QStringLiteral("--%1 takes a port from %2 to 65535, not \"%3\"")
+                        .arg(QLatin1String(name))
+                        .arg(lowest)
+                        .arg(text);
+            return false;
+        }
+        *target = port;
+    }
+    if (parser.isSet(QStringLiteral("analyzer"))) {
+        const QString text = parser.value(QStringLiteral("analyzer"));
+        const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+        bool ok = false;
+        const int port = colon > 0 ? text.mid(colon + 1).toInt(&ok) : 0;
+        in_addr address{};
+        const QByteArray host = text.left(colon).toLatin1();
+        if (!ok || port < 1 || port > 65535 ||
+            inet_pton(AF_INET, host.constData(), &address) != 1) {
+            error = QStringLiteral("--analyzer takes ADDR:PORT, such as 10.0.0.7:5000, not \"%1\"")
+                        .arg(text);
+            return false;
+        }
+        options.analyzerAddress = QString::fromLatin1(host);
+        options.analyzerPort = port;
+    }
+    if (options.wcpListen >= 0 && options.wcpInitiate >= 0) {
+        error = QStringLiteral("--wcp-listen and --wcp-initiate are two ways to connect: give one");
+        return false;
     }
     options.file = files.isEmpty() ? QString() : files.constFirst();
     return true;

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# cmake -DDIR=<folder> -DLAYER=<its name> -DALLOWED=<a|b|...> -DQTCORE_DIR=<QtCore headers>
+# cmake -DDIR=<folder> -DLAYER=<its name> -DALLOWED=<a|b|...> -DQT_INCLUDE_ROOT=<Qt's headers>
 #       -DSTAMP=<file> -P CheckLayer.cmake
 # Fails with the offending lines when a file of DIR includes a folder or header outside
-# ALLOWED (cmake/Layers.cmake), or Qt where "Qt" is not allowed (only Qt's core headers where "QtCore" is); writes STAMP when clean.
+# ALLOWED (cmake/Layers.cmake), or Qt where "Qt" is not allowed (only the headers of the Qt libraries named, such as "QtCore"); writes STAMP when clean.
 cmake_minimum_required(VERSION 3.25)
 string(REPLACE "|" ";" allowed "${ALLOWED}")
 file(GLOB sources "${DIR}/*.h" "${DIR}/*.cpp")
@@ -19,15 +19,18 @@ foreach(source ${sources})
       endif()
     elseif(line MATCHES "include[ \t]*<(Qt[A-Za-z]*/|Q[A-Z][A-Za-z]*>)")
       if(NOT "Qt" IN_LIST allowed)
-        # Qt's core library alone: a header of its own folder, by name or by class.
+        # Single Qt libraries ("QtCore", "QtNetwork"): a header of their own folders, named
+        # by folder or by class.
         set(ok FALSE)
-        if("QtCore" IN_LIST allowed)
-          if(line MATCHES "include[ \t]*<QtCore/")
-            set(ok TRUE)
-          elseif(line MATCHES "include[ \t]*<(Q[A-Z][A-Za-z]*)>" AND EXISTS "${QTCORE_DIR}/${CMAKE_MATCH_1}")
-            set(ok TRUE)
+        foreach(module ${allowed})
+          if(module MATCHES "^Qt[A-Z]")
+            if(line MATCHES "include[ \t]*<${module}/")
+              set(ok TRUE)
+            elseif(line MATCHES "include[ \t]*<(Q[A-Z][A-Za-z]*)>" AND EXISTS "${QT_INCLUDE_ROOT}/${module}/${CMAKE_MATCH_1}")
+              set(ok TRUE)
+            endif()
           endif()
-        endif()
+        endforeach()
       endif()
     endif()
     if(NOT ok)

@@ -2,7 +2,7 @@
 # The layers point one way. For each folder, what its files may include besides their own
 # folder: other folders, single headers (the contracts between layers that otherwise never
 # meet: the capture view between the link and the model, the wire protocol between the link
-# and the simulated analyzer), "Qt" for the windowing toolkit and "QtCore" for its core library alone (no Gui or Widgets header).
+# and the simulated analyzer), "Qt" for the windowing toolkit and "QtCore" or "QtNetwork" for those of its libraries alone (no Gui or Widgets header).
 set(KORVANE_LAYER_platform "")
 set(KORVANE_LAYER_model platform)
 set(KORVANE_LAYER_link platform model/CaptureView.h)
@@ -12,8 +12,9 @@ set(KORVANE_LAYER_view model platform Qt)
 set(KORVANE_LAYER_props model platform Qt)
 # The front ends: what both share, the console (Qt's core library at most) and the window.
 set(KORVANE_LAYER_app model link decode sim platform QtCore)
-set(KORVANE_LAYER_cli app model link decode sim platform QtCore)
-set(KORVANE_LAYER_gui app view props model link sim decode platform Qt)
+set(KORVANE_LAYER_wcp model decode platform QtCore QtNetwork)
+set(KORVANE_LAYER_cli app wcp model link decode sim platform QtCore QtNetwork)
+set(KORVANE_LAYER_gui app wcp view props model link sim decode platform Qt)
 
 # korvane_check_layer(<folder> <target>): <target> builds only after every header and source
 # of <folder> was found to include nothing its row of the table leaves out.
@@ -28,7 +29,7 @@ function(korvane_check_layer dir target)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_SOURCE_DIR}/${dir} -DLAYER=${dir}
-            -DALLOWED=${allowed} -DQTCORE_DIR=${KORVANE_QTCORE_DIR} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayer.cmake
+            -DALLOWED=${allowed} -DQT_INCLUDE_ROOT=${KORVANE_QT_INCLUDE_ROOT} -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayer.cmake
     DEPENDS ${sources} ${PROJECT_SOURCE_DIR}/cmake/CheckLayer.cmake
             ${PROJECT_SOURCE_DIR}/cmake/Layers.cmake
     COMMENT "Checking what ${dir}/ includes against the layer table"

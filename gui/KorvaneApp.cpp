@@ -4,10 +4,12 @@
 #include "gui/LinkStatus.h"
 #include "gui/MainFrame.h"
 #include "gui/TaskDialog.h"
+#include "gui/WcpWindow.h"
 #include "sim/SimAnalyzer.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QSettings>
 
 #include <cstdio>
 
@@ -30,12 +32,47 @@ bool CKorvaneApp::InitInstance(const KorvaneOptions& options) {
                                 : m_frame->OnFileNew() == nullptr)
         return false;
     m_frame->ShowPlaced();
+    // Before discovery and the chooser, whose waits the server's client may then fill.
+    if (!StartControl(options))
+        return false;
 
     if (options.simulate && !StartSimulator(options.simulatedSamplesLog2))
         return false;
     if (!m_core.StartSockets(stdout))
         return true; // runs on without selection and without a worker
-    BeginSelectAnalyzer();
+    if (!options.analyzerAddress.isEmpty()) {
+        m_core.UseAnalyzer(options.analyzerAddress.toStdString(), options.analyzerPort);
+    } else if (m_sim && (options.wcpListen >= 0 || options.wcpInitiate >= 0)) {
+        // A script drives this run: nobody is there to answer the chooser, and the simulated
+        // analyzer is the one it would offer.
+        m_core.UseAnalyzer("127.0.0.1", m_sim->CommandPort());
+    } else {
+        BeginSelectAnalyzer();
+    }
+    return true;
+}
+
+bool CKorvaneApp::StartControl(const KorvaneOptions& options) {
+    int listen = options.wcpListen;
+    // Off unless asked for: the setting serves every start of the program.
+    if (listen < 0 && options.wcpInitiate < 0) {
+        const QVariant port = QSettings().value(QStringLiteral("wcp/listen"));
+        bool ok = false;
+        const int p = port.toInt(&ok);
+        if (port.isValid() && ok && p >= 0 && p <= 65535)
+            listen = p;
+    }
+    if (options.wcpInitiate > 0)
+        m_frame->Wcp()->Initiate(uint16_t(options.wcpInitiate));
+    if (listen >= 0) {
+        std::string error;
+        if (!m_frame->Wcp()->Listen(uint16_t(listen), error)) {
+            std::fprintf(stderr, "korvane: %s\n", error.c_str());
+            QMessageBox::critical(m_frame.get(), QStringLiteral("Korvane"),
+                                  QString::fromStdString(error));
+            return false;
+        }
+    }
     return true;
 }
 

@@ -40,6 +40,8 @@ public:
 private:
     bool StartSimulator(int samplesLog2);
     void OfferAnalyzers();
+    // The control server of --wcp-listen, --wcp-initiate or the setting wcp/listen.
+    bool StartControl(const KorvaneOptions& options);
 
     CKorvaneAppCore m_core;
     std::unique_ptr<SimAnalyzer> m_sim;

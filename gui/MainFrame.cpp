@@ -13,6 +13,7 @@
 #include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
 #include "gui/ViewKeys.h"
+#include "gui/WcpWindow.h"
 #include "view/KorvaneView.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     m_navigate = new CNavigateBar(this, [this] { return ActiveView(); });
     addToolBar(m_navigate->ToolBar());
     m_viewKeys = new CViewKeys(this, m_navigate->ToolBar(), [this] { return ActiveView(); });
+    m_wcp = new CWcpWindow(*this, m_app);
+    m_navigate->ToolBar()->addAction(m_wcp->GotoDeclarationAction());
     m_history = new CHistoryBar(
         this, m_app.m_link,
         [this]() -> std::shared_ptr<CKorvaneDoc> {
@@ -126,6 +129,16 @@ std::vector<CChildFrame*> CMainFrame::Children() const {
     return children;
 }
 
+std::vector<CKorvaneDoc*> CMainFrame::OpenDocuments() const {
+    std::vector<CKorvaneDoc*> docs;
+    for (CChildFrame* child : Children()) {
+        CKorvaneDoc* doc = &child->GetDocument();
+        if (std::find(docs.begin(), docs.end(), doc) == docs.end())
+            docs.push_back(doc);
+    }
+    return docs;
+}
+
 CChildFrame* CMainFrame::ActiveChild() const {
     // The current frame stays known while another top-level window has the focus.
     if (auto* child = qobject_cast<CChildFrame*>(m_mdi->currentSubWindow()))
@@ -159,6 +172,7 @@ CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
             &CMeasureDock::Refresh);
     connect(child->GetActiveView(), &CKorvaneView::captureTaken, m_measure, &CMeasureDock::Refresh);
     connect(child, &QObject::destroyed, this, &CMainFrame::OnUpdateFrameMenu, Qt::QueuedConnection);
+    emit viewCreated(child->GetActiveView());
     // Tabbed frames fill the area; the tab bar switches between them.
     child->showMaximized();
     m_mdi->setActiveSubWindow(child);

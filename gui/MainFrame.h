@@ -24,6 +24,7 @@ class CDecodedDataDock;
 class CMeasureDock;
 class CNavigateBar;
 class CViewKeys;
+class CWcpWindow;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -67,6 +68,14 @@ public:
     // What the status bar says of the analyzer; woken whenever something is asked of the
     // worker (its start among them).
     CLinkStatus* LinkStatus() const { return m_linkStatus; }
+    // The control server's side of the window.
+    CWcpWindow* Wcp() const { return m_wcp; }
+    // Every open document, once each, in the order their first frames were made.
+    std::vector<CKorvaneDoc*> OpenDocuments() const;
+
+signals:
+    // A frame with its view was made.
+    void viewCreated(CKorvaneView* view);
 
 public slots:
     // Brings menus, enabled states, check marks and captions in line with the active frame.
@@ -134,6 +143,7 @@ private:
     CLinkStatus* m_linkStatus = nullptr; // a child of the status bar
     CDecodedDataDock* m_decoded = nullptr; // a child of the window
     CMeasureDock* m_measure = nullptr;   // a child of the window
+    CWcpWindow* m_wcp = nullptr;         // a child of the window
     QMenu* m_windowMenu = nullptr;
     QList<QMenu*> m_menu128;
     QList<QMenu*> m_menu130;

@@ -7,6 +7,7 @@
 #include "gui/DecodedDataDock.h"
 #include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
+#include "gui/WcpWindow.h"
 
 #include <QDockWidget>
 #include <QLabel>
@@ -178,6 +179,7 @@ void CMainFrame::CreateStatusBar() {
     // Panes added beside the lock keys sit left of CAP.
     bar->addPermanentWidget(m_history->Pane());
     bar->addPermanentWidget(m_navigate->Pane());
+    bar->addPermanentWidget(m_wcp->Pane());
     const char* const names[3] = {"CAP", "NUM", "SCRL"};
     for (int i = 0; i < 3; ++i) {
         m_lockPanes[i] = new QLabel(QString::fromLatin1(names[i]));

@@ -7,9 +7,14 @@
 #include "model/ValuePacking.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
-CSignal::CSignal(SignalList* owner) : m_owner(owner) {}
+namespace {
+std::atomic<uint64_t> g_nextUid{1};
+} // namespace
+
+CSignal::CSignal(SignalList* owner) : m_owner(owner), m_uid(g_nextUid.fetch_add(1)) {}
 
 CSignal::~CSignal() = default;
 

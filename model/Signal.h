@@ -121,9 +121,13 @@ public:
         return SignalLook{*this, m_numBits, m_firstBit, m_allBits, m_mask, m_changes.Generation()};
     }
 
+    // Names this signal for as long as it lives and never another: a remote control's handle.
+    uint64_t Uid() const { return m_uid; }
+
     SignalList* m_owner = nullptr;
 
 private:
+    const uint64_t m_uid;
     void RecomputeMask() { m_mask = MaskFor(m_numBits); }
     // Makes room for n values at packing (old values are not carried over) and sets m_count
     // to n.

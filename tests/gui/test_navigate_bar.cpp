@@ -166,6 +166,11 @@ TEST_F(NavigateBarTest, ToolbarOffersItsCommandsByNameWithKeysNoOtherCommandUses
         const bool needsMarker = command.startsWith("Go to Marker");
         EXPECT_EQ(Action(command)->isEnabled(), !needsMarker) << command.toStdString();
     }
+    // The editor's command waits for an editor that asked for it.
+    QAction* declaration = Action("Go to Declaration");
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_FALSE(declaration->isEnabled());
+    EXPECT_EQ(declaration->shortcut(), QKeySequence(Qt::Key_F12));
 }
 
 TEST_F(NavigateBarTest, EdgesMoveMarker1AndThePaneFollows) {

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real program driven as a script drives it: `korvane --simulate --wcp-listen 0` in a
+// private network namespace, drawn off screen, and a client that speaks the protocol from its
+// bytes: it waits for a capture, reads the word's values (the simulated analyzer counts in the
+// low byte), saves, and ends the program. `--wcp-initiate` dials a client that listens.
+// No wait has a deadline of its own: ctest's time-out ends a hang.
+#include "tests/support/NetNamespace.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& log) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Connection {
+    int fd = -1;
+    std::string buffer;
+    ~Connection() {
+        if (fd >= 0)
+            close(fd);
+    }
+    void Send(const std::string& text) {
+        const std::string frame = text + std::string(1, '\0');
+        ASSERT_EQ(write(fd, frame.data(), frame.size()), ssize_t(frame.size()));
+    }
+    QJsonObject Next() {
+        while (buffer.find('\0') == std::string::npos) {
+            char chunk[65536];
+            const ssize_t n = read(fd, chunk, sizeof chunk);
+            if (n <= 0)
+                return {};
+            buffer.append(chunk, size_t(n));
+        }
+        const size_t end = buffer.find('\0');
+        const QJsonObject object =
+            QJsonDocument::fromJson(QByteArray::fromStdString(buffer.substr(0, end))).object();
+        buffer.erase(0, end + 1);
+        return object;
+    }
+};
+
+class WcpProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_CONFIG_HOME", m_dir.path().toUtf8().constData(), 1);
+    }
+    void TearDown() override {
+        if (m_korvane > 0 && waitpid(m_korvane, nullptr, WNOHANG) == 0) {
+            kill(m_korvane, SIGKILL);
+            waitpid(m_korvane, nullptr, 0);
+        }
+    }
+    std::string Log() const { return ReadFile(LogPath()); }
+    std::string LogPath() const { return m_dir.filePath("korvane.log").toStdString(); }
+    int Exit() {
+        int status = 0;
+        waitpid(m_korvane, &status, 0);
+        m_korvane = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    QTemporaryDir m_dir;
+    pid_t m_korvane = -1;
+};
+
+TEST_F(WcpProgramTest, AScriptCapturesReadsValuesSavesAndEndsTheProgram) {
+    m_korvane = Spawn({KORVANE_BIN, "--simulate", "--wcp-listen", "0"}, LogPath());
+    ASSERT_GT(m_korvane, 0);
+    int port = 0;
+    while (port == 0) {
+        const std::string log = Log();
+        const size_t at = log.find("WCP listening on 127.0.0.1:");
+        if (at != std::string::npos && log.find('\n', at) != std::string::npos)
+            port = std::atoi(log.c_str() + at + 27);
+        else if (waitpid(m_korvane, nullptr, WNOHANG) == m_korvane)
+            FAIL() << "korvane ended; it said:\n" << Log();
+        else
+            usleep(20000);
+    }
+    Connection c;
+    c.fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    c.Send(R"({"type":"greeting","version":"0","commands":["waveforms_loaded"]})");
+    const QJsonObject greeting = c.Next();
+    EXPECT_EQ(greeting.value("type").toString(), "greeting");
+    EXPECT_TRUE(greeting.value("commands").toArray().contains(QStringLiteral("korvane.get_values")));
+
+    c.Send(R"({"type":"command","command":"korvane.run","on":false})");
+    EXPECT_EQ(c.Next().value("command").toString(), "ack");
+    c.Send(R"({"type":"command","command":"korvane.trig_now"})");
+    EXPECT_EQ(c.Next().value("command").toString(), "ack");
+    c.Send(R"({"type":"command","command":"korvane.wait_capture","timeout_ms":60000})");
+    const QJsonObject shown = c.Next();
+    ASSERT_EQ(shown.value("command").toString(), "korvane.wait_capture") << Log();
+    EXPECT_EQ(shown.value("samples").toInt(), 4096);
+    EXPECT_GE(shown.value("serial").toDouble(), 1);
+
+    c.Send(R"({"type":"command","command":"get_item_list"})");
+    const QJsonArray ids = c.Next().value("ids").toArray();
+    ASSERT_EQ(ids.size(), 1);
+    c.Send(R"({"type":"command","command":"korvane.get_values","id":)" +
+           std::to_string(ids[0].toInteger()) + R"(,"start":0,"end":300})");
+    const QJsonArray values = c.Next().value("values").toArray();
+    ASSERT_EQ(values.size(), 300);
+    // The simulated analyzer's low byte counts one a sample.
+    for (qsizetype i = 1; i < values.size(); ++i)
+        EXPECT_EQ((uint32_t(values[i].toDouble()) - uint32_t(values[i - 1].toDouble())) & 0xFF, 1u)
+            << i;
+
+    const std::string saved = m_dir.filePath("scripted.KRVN").toStdString();
+    c.Send(R"({"type":"command","command":"korvane.save","path":")" + saved + "\"}");
+    EXPECT_EQ(c.Next().value("command").toString(), "ack") << Log();
+    struct stat st{};
+    EXPECT_EQ(stat(saved.c_str(), &st), 0);
+
+    c.Send(R"({"type":"command","command":"shutdown"})");
+    EXPECT_EQ(c.Next().value("command").toString(), "ack");
+    EXPECT_EQ(Exit(), 0) << Log();
+}
+
+TEST_F(WcpProgramTest, InitiateDialsAToolThatListens) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    m_korvane = Spawn({KORVANE_BIN, "--simulate", "--wcp-initiate",
+                       std::to_string(ntohs(address.sin_port))},
+                      LogPath());
+    ASSERT_GT(m_korvane, 0);
+    Connection c;
+    c.fd = accept(listener, nullptr, nullptr);
+    close(listener);
+    ASSERT_GE(c.fd, 0);
+    c.Send(R"({"type":"greeting","version":"0","commands":[]})");
+    EXPECT_EQ(c.Next().value("version").toString(), "0");
+    c.Send(R"({"type":"command","command":"shutdown"})");
+    EXPECT_EQ(c.Next().value("command").toString(), "ack");
+    EXPECT_EQ(Exit(), 0) << Log();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    EnterPrivateNetwork();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
