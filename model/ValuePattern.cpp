@@ -3,6 +3,8 @@
 
 #include "model/Signal.h"
 
+#include <algorithm>
+#include <cctype>
 #include <limits>
 
 namespace {
@@ -63,8 +65,16 @@ bool ParseValuePattern(std::string_view text, int32_t radix, int32_t numBits, Va
         }
         return false;
     };
-    if (radix != RadixBinary) {
-        (void)(strip("0x", 16) || strip("x", 16));
+    // In hexadecimal, x is also a digit that matches anything: "xxxxxxA5" is six of them and
+    // A5, never the prefix and "xxxxxA5". A leading x is the display's prefix only where
+    // hexadecimal digits alone follow it, as they do in what the display writes ("xA5").
+    const auto onlyDigitsAfterX = [&] {
+        return digits.size() > 1 && std::all_of(digits.begin() + 1, digits.end(), [](char c) {
+                   return c == '_' || std::isxdigit(static_cast<unsigned char>(c)) != 0;
+               });
+    };
+    if (radix != RadixBinary && !strip("0x", 16) && (radix != RadixHex || onlyDigitsAfterX())) {
+        strip("x", 16);
     }
     if (radix != RadixHex && base != 16) {
         strip("0b", 2);

@@ -6,8 +6,10 @@
 // Binary ("1010", "0b10_10") and hexadecimal ("x1F", "0x1F", "1F") take x, X or ? as a digit
 // that matches anything (one bit, or four); "_" may separate digits. Unsigned decimal takes
 // digits; signed decimal a leading "-" too, the value stored as the field's two's complement.
-// "0x" or "0b" in front reads the rest in that radix whatever the signal's; in every radix but
-// binary (where x is a digit) a lone leading "x" is the hexadecimal prefix the display writes.
+// "0x" or "0b" in front reads the rest in that radix whatever the signal's. A lone leading "x"
+// is the hexadecimal prefix the display writes in the decimal radices; in hexadecimal only
+// where hexadecimal digits alone follow it ("xA5" is A5, "xxxxxxA5" six digits that match
+// anything and A5); in binary it is a digit.
 // Positions the text does not reach are zero, as the display's leading zeros say; a one above
 // the field's width, or a decimal value outside its range, is refused.
 

@@ -178,4 +178,31 @@ TEST_F(HistoryBarTest, MarksAndFindsTheDifferencesFromTheReference) {
     EXPECT_FALSE(ShowsDifferenceMarks());
 }
 
+// From inside a run that differs, begun before Marker 1, the next run is the next difference;
+// inside the last one there is none, and that is said.
+TEST_F(HistoryBarTest, NextDifferenceFromInsideARunGoesToTheNextOne) {
+    Publish(1, 0x10);
+    Trigger("Set as Reference");
+    std::vector<std::pair<size_t, uint32_t>> changes;
+    for (size_t at = 10; at < 30; ++at)
+        changes.emplace_back(at, 0x13);
+    changes.emplace_back(40, 0x12);
+    Publish(2, 0x10, changes);
+    Trigger("Show Differences");
+    ASSERT_EQ(*m_doc->Differences(*m_doc->m_signals.front()),
+              (std::vector<SampleRun>{{10, 30}, {40, 41}}));
+    QStringList said;
+    QObject::connect(m_bar, &CHistoryBar::message, [&said](const QString& t) { said << t; });
+    for (const int32_t inside : {10, 11, 25, 29}) {
+        m_view->SetMarker1(inside);
+        Trigger("Next Difference");
+        EXPECT_EQ(m_view->Marker1(), 40) << "from " << inside;
+    }
+    EXPECT_EQ(said.size(), 0);
+    Trigger("Next Difference");
+    EXPECT_EQ(m_view->Marker1(), 40);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said.back(), "No further difference");
+}
+
 } // namespace

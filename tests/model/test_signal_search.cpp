@@ -294,12 +294,19 @@ TEST(ValuePattern, ReadsEachRadix) {
         {"1F", RadixHex, 8, 0xFFFFFFFF, 0x1F},
         {"0x1f", RadixHex, 8, 0xFFFFFFFF, 0x1F},
         {" X0A ", RadixHex, 8, 0xFFFFFFFF, 0x0A},
-        {"x?F", RadixHex, 8, 0xFFFFFF0F, 0x0F},
-        {"xxF", RadixHex, 8, 0xFFFFFF0F, 0x0F},
-        {"xF?", RadixHex, 8, 0xFFFFFFF0, 0xF0},
-        {"x??", RadixHex, 8, 0xFFFFFF00, 0x00},
-        {"x1", RadixHex, 8, 0xFFFFFFFF, 0x01},    // leading zeros implied
-        {"x0001", RadixHex, 4, 0xFFFFFFFF, 0x01}, // given leading zeros may be wider
+        // A leading x followed by anything but digits is one more digit matching anything.
+        {"x?F", RadixHex, 8, 0xFFFFF00F, 0x0F},
+        {"xxF", RadixHex, 8, 0xFFFFF00F, 0x0F},
+        {"xF?", RadixHex, 8, 0xFFFFF0F0, 0xF0},
+        {"x??", RadixHex, 8, 0xFFFFF000, 0x00},
+        {"xxxxxxA5", RadixHex, 32, 0x000000FF, 0xA5},
+        {"??????A5", RadixHex, 32, 0x000000FF, 0xA5},
+        {"XxA5", RadixHex, 16, 0xFFFF00FF, 0xA5},
+        {"x", RadixHex, 8, 0xFFFFFFF0, 0x00},
+        {"xA5", RadixHex, 32, 0xFFFFFFFF, 0xA5},
+        {"x?F", RadixUnsigned, 8, 0xFFFFFF0F, 0x0F}, // no digit in decimal: the prefix
+        {"x1", RadixHex, 8, 0xFFFFFFFF, 0x01},       // leading zeros implied
+        {"x0001", RadixHex, 4, 0xFFFFFFFF, 0x01},    // given leading zeros may be wider
         {"xDEAD_BEEF", RadixHex, 32, 0xFFFFFFFF, 0xDEADBEEF},
         {"x?0000000", RadixHex, 32, 0x0FFFFFFF, 0},
         {"x0F", RadixHex, 40, 0xFFFFFFFF, 0x0F},
@@ -347,7 +354,7 @@ TEST(ValuePattern, RefusesWhatTheFieldCannotHold) {
     };
     const std::vector<Case> cases = {
         {"", RadixHex, 8, "has no digits"},
-        {"x", RadixHex, 8, "has no digits"},
+        {"x", RadixUnsigned, 8, "has no digits"},
         {"0b", RadixBinary, 8, "has no digits"},
         {"-", RadixSigned, 8, "has no digits"},
         {"x1G", RadixHex, 8, "is not a hexadecimal value"},
