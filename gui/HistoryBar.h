@@ -5,10 +5,11 @@
 // engine's own thread, and the "History" toolbar, the status-bar pane and the "Captures" dock
 // step the active document through it, pin captures, choose a reference and mark where the
 // shown capture differs from it. While the user looks back, new captures still enter the
-// history but the document stays where it is until "Latest Capture".
+// history but the document stays where it is until "Latest Capture". The decisions are the
+// history controller's (model/HistoryController.h); this only wires the widgets to it.
 // User-interface thread only, but for the engine's news, which is passed on as a queued call.
 
-#include "model/CaptureHistory.h"
+#include "model/HistoryController.h"
 
 #include <QObject>
 
@@ -40,7 +41,7 @@ public:
     QToolBar* ToolBar() const { return m_toolBar; }
     QDockWidget* Dock() const { return m_dock; }
     QLabel* Pane() const { return m_pane; }
-    CCaptureHistory& History() { return m_history; }
+    CCaptureHistory& History() { return m_controller.History(); }
 
     // The pane's text for the active document: "Capture N of M", with " (reference K)" when
     // a reference is set; empty while the history is.
@@ -65,29 +66,13 @@ signals:
     void message(const QString& text);
 
 private:
-    // Where a document stands in the history.
-    struct Place {
-        std::weak_ptr<CKorvaneDoc> doc;
-        uint64_t shown = 0; // 0 while it follows the captures as they come
-        std::optional<HistoryEntry> reference;
-        bool differences = false;
-    };
-    Place* PlaceOf(const std::shared_ptr<CKorvaneDoc>& doc);
-    // Position of the capture a document shows among entries, or -1.
-    int32_t ShownIndex(const CKorvaneDoc& doc, const Place& place,
-                       const std::vector<HistoryEntry>& entries) const;
-    void ShowEntry(CKorvaneDoc& doc, Place& place, const HistoryEntry& entry, bool latest);
-    // Shows the capture `by` places from the one the active document shows.
-    void Step(int32_t by);
-    void ApplyReference(CKorvaneDoc& doc, const Place& place);
     void FillDock(const std::vector<HistoryEntry>& entries, int32_t shown, uint64_t reference);
 
     const ICaptureSource& m_source;
     std::function<std::shared_ptr<CKorvaneDoc>()> m_activeDoc;
     std::function<CKorvaneView*()> m_activeView;
-    CCaptureHistory m_history;
+    CHistoryController m_controller;
     std::unique_ptr<CBurstListener> m_listener; // after the history its news fills
-    std::vector<Place> m_places;
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_dock = nullptr;
     QTableWidget* m_table = nullptr;

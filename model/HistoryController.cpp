@@ -1,0 +1,237 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "model/HistoryController.h"
+
+#include "model/CaptureDiff.h"
+#include "model/KorvaneDoc.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+CHistoryController::CHistoryController(size_t budgetBytes,
+                                       std::function<void(const std::string&)> say)
+    : m_history(budgetBytes), m_say(std::move(say)) {}
+
+CHistoryController::Place* CHistoryController::PlaceOf(const std::shared_ptr<CKorvaneDoc>& doc) {
+    std::erase_if(m_places, [](const Place& p) { return p.doc.expired(); });
+    if (!doc) {
+        return nullptr;
+    }
+    for (Place& p : m_places) {
+        if (p.doc.lock() == doc) {
+            return &p;
+        }
+    }
+    m_places.push_back(Place{doc, 0, std::nullopt, false});
+    return &m_places.back();
+}
+
+const CHistoryController::Place*
+CHistoryController::FindPlace(const std::shared_ptr<CKorvaneDoc>& doc) const {
+    for (const Place& p : m_places) {
+        if (doc && p.doc.lock() == doc) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
+
+int32_t CHistoryController::ShownIndex(const CKorvaneDoc& doc, const Place& place,
+                                       const std::vector<HistoryEntry>& entries) const {
+    // A document that follows the captures shows the newest, or is about to: its views take
+    // each one on the queued news that follows the history's copy.
+    if (place.shown == 0 && doc.FollowsLive() && doc.CaptureNumber() >= 0) {
+        return static_cast<int32_t>(entries.size()) - 1;
+    }
+    for (size_t k = entries.size(); k-- > 0;) {
+        const bool shown = place.shown != 0 ? entries[k].id == place.shown
+                                            : entries[k].number == doc.CaptureNumber();
+        if (shown) {
+            return static_cast<int32_t>(k);
+        }
+    }
+    return -1;
+}
+
+CHistoryController::State CHistoryController::StateOf(const std::shared_ptr<CKorvaneDoc>& doc) {
+    State s;
+    s.entries = m_history.Entries();
+    const Place* place = PlaceOf(doc);
+    s.shown = doc ? ShownIndex(*doc, *place, s.entries) : -1;
+    const auto count = static_cast<int32_t>(s.entries.size());
+    s.reference = place != nullptr && place->reference ? place->reference->id : 0;
+    s.previous = doc && s.shown > 0;
+    s.next = doc && s.shown >= 0 && s.shown + 1 < count;
+    s.latest = doc && count > 0 && (place->shown != 0 || s.shown + 1 < count);
+    s.pin = s.shown >= 0;
+    s.pinned = s.shown >= 0 && s.entries[static_cast<size_t>(s.shown)].pinned;
+    s.setReference = s.shown >= 0;
+    s.showDifferences = doc != nullptr && place->reference.has_value();
+    s.differencesShown = doc != nullptr && place->differences;
+    s.nextDifference = doc != nullptr && doc->HasReference();
+    return s;
+}
+
+std::string CHistoryController::PaneText(const std::shared_ptr<CKorvaneDoc>& doc) const {
+    const std::vector<HistoryEntry> entries = m_history.Entries();
+    if (entries.empty()) {
+        return {};
+    }
+    int32_t shown = -1;
+    const Place* place = FindPlace(doc);
+    if (doc) {
+        const Place live{doc, 0, std::nullopt, false};
+        shown = ShownIndex(*doc, place != nullptr ? *place : live, entries);
+    }
+    std::string text = shown >= 0 ? "Capture " + std::to_string(shown + 1) + " of " +
+                                        std::to_string(entries.size())
+                                  : "Captures: " + std::to_string(entries.size());
+    if (place != nullptr && place->reference) {
+        const int32_t k = m_history.IndexOf(place->reference->id);
+        text += k >= 0 ? " (reference " + std::to_string(k + 1) + ")"
+                       : " (reference: capture " + std::to_string(place->reference->number) +
+                             ", no longer held)";
+    }
+    return text;
+}
+
+void CHistoryController::ShowEntry(CKorvaneDoc& doc, Place& place, const HistoryEntry& entry,
+                                   bool latest) {
+    place.shown = latest ? 0 : entry.id;
+    doc.SetFollowsLive(latest);
+    // Re-extracted as a new capture is: frozen signals keep what they hold.
+    if (!doc.TakeCapture(entry.View())) {
+        m_say("Capture " + std::to_string(entry.number) +
+              " not shown: not enough memory for its values");
+    }
+    ApplyReference(doc, place);
+    doc.UpdateAllViews();
+}
+
+void CHistoryController::Show(const std::shared_ptr<CKorvaneDoc>& doc, uint64_t id) {
+    Place* place = PlaceOf(doc);
+    const std::optional<HistoryEntry> entry = m_history.Find(id);
+    if (!doc || !entry) {
+        return;
+    }
+    ShowEntry(*doc, *place, *entry, id == m_history.NewestId());
+}
+
+void CHistoryController::Previous(const std::shared_ptr<CKorvaneDoc>& doc) {
+    Step(doc, -1);
+}
+
+void CHistoryController::Next(const std::shared_ptr<CKorvaneDoc>& doc) {
+    Step(doc, +1);
+}
+
+void CHistoryController::Step(const std::shared_ptr<CKorvaneDoc>& doc, int32_t by) {
+    if (!doc) {
+        return;
+    }
+    const std::vector<HistoryEntry> entries = m_history.Entries();
+    Place& place = *PlaceOf(doc);
+    const int32_t shown = ShownIndex(*doc, place, entries);
+    const int64_t to = int64_t{shown} + by;
+    if (shown < 0 || to < 0 || to >= static_cast<int64_t>(entries.size())) {
+        return;
+    }
+    const auto k = static_cast<size_t>(to);
+    // Reaching the newest capture follows the captures again, as "Latest Capture" does.
+    ShowEntry(*doc, place, entries[k], by > 0 && k + 1 == entries.size());
+}
+
+void CHistoryController::Latest(const std::shared_ptr<CKorvaneDoc>& doc) {
+    const std::optional<HistoryEntry> newest = m_history.Find(m_history.NewestId());
+    if (doc && newest) {
+        ShowEntry(*doc, *PlaceOf(doc), *newest, true);
+    }
+}
+
+void CHistoryController::TogglePin(const std::shared_ptr<CKorvaneDoc>& doc) {
+    if (!doc) {
+        return;
+    }
+    const std::vector<HistoryEntry> entries = m_history.Entries();
+    const int32_t shown = ShownIndex(*doc, *PlaceOf(doc), entries);
+    if (shown >= 0) {
+        const HistoryEntry& e = entries[static_cast<size_t>(shown)];
+        m_history.SetPinned(e.id, !e.pinned);
+    }
+}
+
+void CHistoryController::SetReference(const std::shared_ptr<CKorvaneDoc>& doc) {
+    if (!doc) {
+        return;
+    }
+    const std::vector<HistoryEntry> entries = m_history.Entries();
+    Place& place = *PlaceOf(doc);
+    const int32_t shown = ShownIndex(*doc, place, entries);
+    if (shown < 0) {
+        return;
+    }
+    place.reference = entries[static_cast<size_t>(shown)];
+    ApplyReference(*doc, place);
+    doc->UpdateAllViews();
+}
+
+void CHistoryController::ShowDifferences(const std::shared_ptr<CKorvaneDoc>& doc, bool shown) {
+    if (!doc) {
+        return;
+    }
+    Place& place = *PlaceOf(doc);
+    place.differences = shown;
+    ApplyReference(*doc, place);
+    doc->UpdateAllViews();
+}
+
+void CHistoryController::ApplyReference(CKorvaneDoc& doc, const Place& place) {
+    const bool wanted = place.differences && place.reference.has_value();
+    if (!wanted) {
+        if (doc.HasReference()) {
+            doc.ClearReference();
+        }
+        return;
+    }
+    if (!doc.HasReference() || doc.ReferenceOwner() != place.reference->bytes) {
+        doc.SetReference(place.reference->View(), place.reference->bytes);
+    }
+}
+
+std::optional<int32_t> CHistoryController::NextDifference(const CKorvaneDoc& doc, int32_t from) {
+    if (!doc.HasReference()) {
+        return std::nullopt;
+    }
+    std::vector<const CSignal*> candidates;
+    for (const auto& s : doc.m_signals) {
+        if (s->m_selected) {
+            candidates.push_back(s.get());
+            break;
+        }
+    }
+    if (candidates.empty()) {
+        for (const auto& s : doc.m_signals) {
+            candidates.push_back(s.get());
+        }
+    }
+    int32_t best = std::numeric_limits<int32_t>::max();
+    for (const CSignal* s : candidates) {
+        const std::vector<SampleRun>* runs = doc.Differences(*s);
+        if (runs == nullptr) {
+            continue;
+        }
+        // The start of the next run of differing samples: inside a run, the one after it.
+        const SampleRun* r = RunAtOrAfter(*runs, from);
+        if (r != nullptr && r->start < from) {
+            r = RunAtOrAfter(*runs, r->end);
+        }
+        if (r != nullptr) {
+            best = std::min(best, r->start);
+        }
+    }
+    if (best == std::numeric_limits<int32_t>::max()) {
+        m_say("No further difference");
+        return std::nullopt;
+    }
+    return best;
+}
