@@ -48,9 +48,8 @@ CaptureView ViewOf(const std::vector<uint32_t>& words, int32_t number) {
 void AddRows(CKorvaneDoc& doc) {
     doc.RemoveAllSignals();
     for (int32_t k = 0; k < 32; ++k) {
-        auto s = std::make_unique<CSignal>(&doc.m_signals);
+        CSignal* s = &doc.AppendSignal();
         s->SetField(k < 8 ? 3 * k : k - 8, k < 8 ? 8 : 1);
-        doc.m_signals.push_back(std::move(s));
     }
 }
 

@@ -145,11 +145,10 @@ std::map<std::pair<bool, int64_t>, Result> g_results;
 void AddRows(CKorvaneDoc& doc) {
     doc.RemoveAllSignals();
     const auto add = [&](int32_t firstBit, int32_t numBits, const std::string& name) {
-        auto s = std::make_unique<CSignal>(&doc.m_signals);
+        CSignal* s = &doc.AppendSignal();
         s->SetField(firstBit, numBits);
         s->m_expanded = true;
         s->m_name = std::u16string(name.begin(), name.end());
-        doc.m_signals.emplace_back(std::move(s));
     };
     for (int k = 0; k < 8; ++k) {
         add(3 * k, 8, "bus" + std::to_string(k));
@@ -450,7 +449,7 @@ private:
             const Clock::time_point start = Clock::now();
             copy.TakeCapture(capture);
             ms.push_back(Ms(Clock::now() - start));
-            benchmark::DoNotOptimize(copy.m_signals.front()->Values());
+            benchmark::DoNotOptimize(copy.Signals().front()->Values());
         }
         return Median(std::move(ms));
     }

@@ -69,7 +69,7 @@ const CKorvaneDoc& Document() {
         lines.HoldUntil(uint64_t(g_samples));
         auto* d = new CKorvaneDoc;
         d->RemoveAllSignals();
-        auto& rx = d->m_signals.emplace_back(std::make_unique<CSignal>(&d->m_signals));
+        CSignal* rx = &d->AppendSignal();
         rx->m_name = u"rx";
         rx->SetField(0, 1);
         std::vector<uint32_t> values(lines.Words().size());
@@ -79,7 +79,7 @@ const CKorvaneDoc& Document() {
         SamplePeriod period;
         std::string error;
         if (!ParseSamplePeriod("1us", period, error) ||
-            !CVcdWriter::Write(d->m_signals, BenchDir() + "/rx.vcd", error, period)) {
+            !CVcdWriter::Write(d->Signals(), BenchDir() + "/rx.vcd", error, period)) {
             std::fprintf(stderr, "cannot write the dump: %s\n", error.c_str());
             std::exit(1);
         }

@@ -37,10 +37,9 @@ std::shared_ptr<CKorvaneDoc> MakeDocument(bool decoder) {
     auto doc = std::make_shared<CKorvaneDoc>();
     doc->RemoveAllSignals();
     const auto add = [&](int32_t firstBit, int32_t numBits) {
-        auto s = std::make_unique<CSignal>(&doc->m_signals);
+        CSignal* s = &doc->AppendSignal();
         s->SetField(firstBit, numBits);
         s->m_expanded = true;
-        doc->m_signals.emplace_back(s.release());
     };
     for (int k = 0; k < 4; ++k) {
         add(4 * k, 4);

@@ -38,7 +38,7 @@ void FillDocument(CKorvaneDoc& doc) {
     doc.RemoveAllSignals();
     std::mt19937 rng(4242);
     for (int32_t i = 0; i < kSignals; ++i) {
-        CSignal& s = *doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+        CSignal& s = doc.AppendSignal();
         s.m_name = u"signal" + std::u16string(1, static_cast<char16_t>(u'A' + i));
         s.SetField(0, 1 + i);
         std::vector<uint32_t> values(kValues);
@@ -104,7 +104,7 @@ void BM_OpenDocument(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             break;
         }
-        benchmark::DoNotOptimize(doc.m_signals.back()->Values());
+        benchmark::DoNotOptimize(doc.Signals().back()->Values());
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(DocumentBytes()));
 }

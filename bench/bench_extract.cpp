@@ -71,14 +71,13 @@ void BM_TakeDocument(benchmark::State& state) {
     CKorvaneDoc doc;
     doc.RemoveAllSignals();
     for (int32_t k = 0; k < 32; ++k) {
-        auto s = std::make_unique<CSignal>(&doc.m_signals);
+        CSignal* s = &doc.AppendSignal();
         s->SetField(k < 8 ? 3 * k : k - 8, k < 8 ? 8 : 1);
-        doc.m_signals.push_back(std::move(s));
     }
     doc.TakeCapture(capture); // stores grown once, then reused as between captures
     for (auto _ : state) {
         doc.TakeCapture(capture);
-        benchmark::DoNotOptimize(doc.m_signals.back()->Values());
+        benchmark::DoNotOptimize(doc.Signals().back()->Values());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * 32 * 4 * int64_t{n});

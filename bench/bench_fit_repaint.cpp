@@ -54,10 +54,9 @@ Fixture& FixtureFor(int64_t n) {
     f.doc = std::make_shared<CKorvaneDoc>();
     f.doc->RemoveAllSignals();
     const auto add = [&](int32_t firstBit, int32_t numBits) {
-        auto s = std::make_unique<CSignal>(&f.doc->m_signals);
+        CSignal* s = &f.doc->AppendSignal();
         s->SetField(firstBit, numBits);
         s->m_expanded = true;
-        f.doc->m_signals.emplace_back(s.release());
     };
     // Buses over counter and noise bits; lanes over all of them.
     for (int k = 0; k < 8; ++k) {
@@ -104,7 +103,7 @@ void DrawTraces(Fixture& f, QImage& image, bool walk) {
     const QRgb line = qRgb(0, 255, 0);
     const int32_t step = f.view->Layout().step;
     const int32_t first = f.view->FirstSample();
-    for (const auto& s : f.doc->m_signals) {
+    for (const auto& s : f.doc->Signals()) {
         const CRect r = f.view->TraceRect(*s);
         if (r.bottom <= r.top || r.top >= kHeight) {
             continue;

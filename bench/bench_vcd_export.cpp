@@ -127,7 +127,7 @@ void FillDocument(CKorvaneDoc& doc, int32_t values) {
         {u"counter", 8, 0.125}, {u"data", 8, 0.25},    {u"address", 32, 0.1}, {u"word", 32, 0.5},
     };
     for (const Lane& lane : lanes) {
-        auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+        CSignal* s = &doc.AppendSignal();
         s->m_name = lane.name;
         s->SetField(0, lane.bits);
         std::vector<uint32_t> held(static_cast<size_t>(values));
@@ -161,7 +161,7 @@ void BM_VcdExport(benchmark::State& state) {
     const std::string path = BenchDir() + "/capture.vcd";
     std::string error;
     for (auto _ : state) {
-        if (!CVcdWriter::Write(doc.m_signals, path, error)) {
+        if (!CVcdWriter::Write(doc.Signals(), path, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -174,7 +174,7 @@ void BM_TextExport(benchmark::State& state) {
     const std::string path = BenchDir() + "/capture.txt";
     std::string error;
     for (auto _ : state) {
-        if (!CTextWriter::Write(doc.m_signals, path, error)) {
+        if (!CTextWriter::Write(doc.Signals(), path, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -200,9 +200,9 @@ void PrintMemory() {
         FillDocument(doc, values);
         std::string error;
         const int64_t vcd =
-            PeakAbove([&] { CVcdWriter::Write(doc.m_signals, BenchDir() + "/memory.vcd", error); });
+            PeakAbove([&] { CVcdWriter::Write(doc.Signals(), BenchDir() + "/memory.vcd", error); });
         const int64_t text = PeakAbove(
-            [&] { CTextWriter::Write(doc.m_signals, BenchDir() + "/memory.txt", error); });
+            [&] { CTextWriter::Write(doc.Signals(), BenchDir() + "/memory.txt", error); });
         std::printf("heap above the document (%d signals x %d values, values %lld KiB): "
                     "dump %lld KiB, text %lld KiB\n",
                     kSignals, values, static_cast<long long>(values) * kSignals * 4 / 1024,

@@ -41,11 +41,10 @@ std::shared_ptr<CKorvaneDoc> MakeDocument(int64_t n) {
     auto doc = std::make_shared<CKorvaneDoc>();
     doc->RemoveAllSignals();
     const auto add = [&](int32_t firstBit, int32_t numBits, bool expanded) -> CSignal& {
-        auto s = std::make_unique<CSignal>(&doc->m_signals);
+        CSignal* s = &doc->AppendSignal();
         s->SetField(firstBit, numBits);
         s->m_expanded = expanded;
-        doc->m_signals.emplace_back(s.release());
-        return *doc->m_signals.back();
+        return *doc->Signals().back();
     };
     for (int k = 0; k < 4; ++k) {
         add(4 * k, 4, true);

@@ -55,14 +55,14 @@ int RunMeasure(const CliOptions& o, const CKorvaneDoc& doc) {
     int64_t last = INT32_MAX;
     std::string error;
     if (!o.measureRange.empty() &&
-        !ParseRange(o.measureRange, doc.m_samplePeriod, first, last, error)) {
+        !ParseRange(o.measureRange, doc.SamplePeriod(), first, last, error)) {
         std::fprintf(stderr, "korvane-cli: %s\n", error.c_str());
         return kExitUsage;
     }
-    const double scale = doc.m_samplePeriod.value_or(1.0);
+    const double scale = doc.SamplePeriod().value_or(1.0);
     for (const std::string& name : o.measures) {
         const CSignal* signal = nullptr;
-        for (const auto& s : doc.m_signals)
+        for (const auto& s : doc.Signals())
             if (CodePage::FromUtf16(s->m_name) == name) {
                 signal = s.get();
                 break;

@@ -9,6 +9,7 @@
 #include "cli/CliWatch.h"
 #include "cli/ConsoleChooser.h"
 #include "decode/DocumentWords.h"
+#include "model/DocCommands.h"
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
@@ -385,7 +386,7 @@ bool ReportHeldCapture(const CliOptions& o, const Taken& t) {
 // nothing to put there (no period, no such file beside the --doc document or the saved one)
 // writes none: its files are the ones it was asked for.
 bool SaveSidecar(const std::string& path, const CKorvaneDoc& doc, DocSidecar sidecar) {
-    sidecar.samplePeriodSeconds = doc.m_samplePeriod;
+    sidecar.samplePeriodSeconds = doc.SamplePeriod();
     struct stat there {};
     if (!sidecar.samplePeriodSeconds && sidecar.object.empty() &&
         ::stat(SidecarPath(path).c_str(), &there) != 0)
@@ -439,11 +440,11 @@ int RunCliSession(const CliOptions& o) {
         ReadSidecar(o.docIn, sidecar, message);
         if (!message.empty())
             std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
-        doc.m_samplePeriod = sidecar.samplePeriodSeconds;
+        doc.SetSamplePeriod(sidecar.samplePeriodSeconds);
     }
     // The command line's period is the one the user asked for now, over the document's own.
     if (o.samplePeriodSeconds)
-        doc.m_samplePeriod = o.samplePeriodSeconds;
+        doc.Execute(DocCommands::SetSamplePeriod(o.samplePeriodSeconds));
     // Before the first capture: a run must not take its captures only to fail to keep them.
     std::string error;
     if (!CheckOutputFiles(o, error)) {
@@ -453,7 +454,7 @@ int RunCliSession(const CliOptions& o) {
 
     CCliDecode decode;
     if (!o.decodes.empty()) {
-        const int refused = decode.Prepare(o, DocumentBits(doc), doc.m_samplePeriod);
+        const int refused = decode.Prepare(o, DocumentBits(doc), doc.SamplePeriod());
         if (refused >= 0)
             return refused;
     }
@@ -481,14 +482,14 @@ int RunCliSession(const CliOptions& o) {
     else if (!o.saveTo.empty())
         ok = false;
     if (!o.exportText.empty())
-        ok &= Report(CTextWriter::Write(doc.m_signals, o.exportText, error), o.exportText, error,
+        ok &= Report(CTextWriter::Write(doc.Signals(), o.exportText, error), o.exportText, error,
                      o.quiet, "text export", taken);
     if (!o.exportTestbench.empty())
-        ok &= Report(CTestbenchWriter::Write(doc.m_signals, o.exportTestbench, error),
+        ok &= Report(CTestbenchWriter::Write(doc.Signals(), o.exportTestbench, error),
                      o.exportTestbench, error, o.quiet, "testbench", taken);
     if (!o.exportVcd.empty())
-        ok &= Report(CVcdWriter::Write(doc.m_signals, o.exportVcd, error,
-                                       SamplePeriodFromSeconds(doc.m_samplePeriod.value_or(0))),
+        ok &= Report(CVcdWriter::Write(doc.Signals(), o.exportVcd, error,
+                                       SamplePeriodFromSeconds(doc.SamplePeriod().value_or(0))),
                      o.exportVcd, error, o.quiet, "value change dump", taken);
     if (!o.measures.empty()) {
         const int measured = RunMeasure(o, doc);

@@ -29,11 +29,11 @@ uint32_t FieldBits(const CSignal& s, int32_t& shift) {
 // The signals the words are made of, each with the bits it adds, and the number of samples.
 std::vector<Part> Parts(const CKorvaneDoc& doc, uint64_t& count) {
     std::vector<const CSignal*> latest;
-    for (const auto& s : doc.m_signals)
+    for (const auto& s : doc.Signals())
         if (s != nullptr && !s->m_freeze)
             latest.push_back(s.get());
-    if (latest.empty() && !doc.m_signals.empty() && doc.m_signals.front() != nullptr)
-        latest.push_back(doc.m_signals.front().get());
+    if (latest.empty() && !doc.Signals().empty() && doc.Signals().front() != nullptr)
+        latest.push_back(doc.Signals().front().get());
     std::vector<Part> parts;
     count = 0;
     uint32_t known = 0;

@@ -40,13 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The exports write one character per bit of a field, so only sane widths are exported.
     bool saneWidths = true;
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         saneWidths = saneWidths && s->NumBits() <= 64;
     }
     if (saneWidths) {
         std::string text, error;
-        CTextWriter::Build(doc.m_signals, text);
-        if (CTestbenchWriter::Build(doc.m_signals, text, error) == doc.m_signals.empty()) {
+        CTextWriter::Build(doc.Signals(), text);
+        if (CTestbenchWriter::Build(doc.Signals(), text, error) == doc.Signals().empty()) {
             std::abort();
         }
     }

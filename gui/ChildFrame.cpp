@@ -10,21 +10,13 @@
 
 namespace {
 
-// The Signal Properties dialog of the view's commands; an accepted edit changes what the
-// document would save, so closing it unsaved is worth a question.
-class CDocumentSignalEditor : public ISignalEditor {
+// The Signal Properties dialog of the view's commands, parented to the frame.
+class CFrameSignalEditor : public ISignalEditor {
 public:
-    CDocumentSignalEditor(std::shared_ptr<CKorvaneDoc> doc, QWidget* parent)
-        : m_doc(std::move(doc)), m_dialog(parent) {}
-    bool Edit(CSignal& signal) override {
-        const bool accepted = m_dialog.Edit(signal);
-        if (accepted)
-            m_doc->SetModifiedFlag();
-        return accepted;
-    }
+    explicit CFrameSignalEditor(QWidget* parent) : m_dialog(parent) {}
+    bool Edit(CSignal& signal) override { return m_dialog.Edit(signal); }
 
 private:
-    std::shared_ptr<CKorvaneDoc> m_doc;
     CSignalPropertiesEditor m_dialog;
 };
 
@@ -36,7 +28,7 @@ CChildFrame::CChildFrame(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource*
       m_view(std::make_unique<CKorvaneView>(doc, source)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(new CViewScroller(*m_view, this));
-    m_view->SetSignalEditor(std::make_unique<CDocumentSignalEditor>(std::move(doc), this));
+    m_view->SetSignalEditor(std::make_unique<CFrameSignalEditor>(this));
 }
 
 CChildFrame::~CChildFrame() = default;

@@ -98,7 +98,7 @@ void CDecodedDataDock::Refresh() {
     m_search.reset();
     ++m_generation;
     m_model->SetList(std::make_shared<const CAnnotationList>(tracks),
-                     view != nullptr ? view->GetDocument().m_samplePeriod : std::nullopt);
+                     view != nullptr ? view->GetDocument().SamplePeriod() : std::nullopt);
     FillClasses();
     StartFilter();
 }
@@ -256,7 +256,7 @@ bool CDecodedDataDock::ExportTo(const QString& path, AnnotationForm form, QStrin
     const CKorvaneView* view = m_activeView();
     std::string message;
     if (!WriteAnnotations(*list, m_model->Shown(), form,
-                          view != nullptr ? view->GetDocument().m_samplePeriod : std::nullopt,
+                          view != nullptr ? view->GetDocument().SamplePeriod() : std::nullopt,
                           path.toStdString(), message)) {
         error = QString::fromStdString(message);
         return false;

@@ -8,6 +8,7 @@
 #include "gui/DecoderDialog.h"
 #include "gui/DecoderTracks.h"
 #include "gui/ToolbarCommand.h"
+#include "model/DocCommands.h"
 #include "model/KorvaneDoc.h"
 
 #include <QAction>
@@ -28,13 +29,13 @@ struct Input {
 
 Input InputOf(const CKorvaneDoc& doc) {
     Input in;
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         SignalLook look = s->Look();
         look.settings = SignalSettings{};
         look.settings.m_freeze = s->m_freeze;
         in.fields.emplace_back(s.get(), look);
     }
-    in.period = doc.m_samplePeriod;
+    in.period = doc.SamplePeriod();
     in.stacks = CDecoderBar::Decoders(doc);
     return in;
 }
@@ -97,8 +98,8 @@ void CDecoderBar::Refresh() {
     std::erase_if(m_decodings, [](const auto& d) { return d->doc.expired(); });
     const std::shared_ptr<CKorvaneDoc> doc = m_activeDoc();
     m_add->setEnabled(doc != nullptr);
-    const bool selected = doc != nullptr && doc->m_selectedTrack >= 0 &&
-                          size_t(doc->m_selectedTrack) < doc->Tracks().size();
+    const bool selected = doc != nullptr && doc->SelectedTrack() >= 0 &&
+                          size_t(doc->SelectedTrack()) < doc->Tracks().size();
     m_edit->setEnabled(selected);
     m_remove->setEnabled(selected);
 }
@@ -124,6 +125,11 @@ void CDecoderBar::Updated(Decoding& d) {
     const std::shared_ptr<CKorvaneDoc> doc = d.doc.lock();
     if (!doc)
         return;
+    // A command undone or redone asks for other decoders than the rows show.
+    if (doc->Decoders() != Decoders(*doc)) {
+        Change(doc, doc->Decoders());
+        return;
+    }
     Input now = InputOf(*doc);
     if (d.seen && *d.seen == now)
         return;
@@ -141,7 +147,7 @@ void CDecoderBar::Start(Decoding& d, CKorvaneDoc& doc) {
     }
     DecodeRequest request;
     request.input = DocumentWords(doc);
-    request.samplePeriod = doc.m_samplePeriod;
+    request.samplePeriod = doc.SamplePeriod();
     AnnotationTracks next;
     d.sent.clear();
     for (size_t k = 0; k < tracks.size(); ++k) {
@@ -244,6 +250,7 @@ void CDecoderBar::SetDecoders(const std::shared_ptr<CKorvaneDoc>& doc,
                          .arg(kMaxDecoderStacks));
         return;
     }
+    doc->SetDecoderStacks(stacks);
     Change(doc, stacks);
 }
 
@@ -273,7 +280,7 @@ void CDecoderBar::OpenDialog(const std::shared_ptr<CKorvaneDoc>& doc, int32_t tr
         return;
     }
     auto* dialog = new CDecoderDialog(m_window, std::move(decoders), DocumentBits(*doc),
-                                      doc->m_samplePeriod, edit ? before[size_t(track)] : "");
+                                      doc->SamplePeriod(), edit ? before[size_t(track)] : "");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog = dialog;
     std::weak_ptr<CKorvaneDoc> owner = doc;
@@ -281,16 +288,18 @@ void CDecoderBar::OpenDialog(const std::shared_ptr<CKorvaneDoc>& doc, int32_t tr
         const std::shared_ptr<CKorvaneDoc> d = owner.lock();
         if (!d)
             return;
-        std::vector<std::string> stacks = Decoders(*d);
+        std::vector<std::string> stacks = d->Decoders();
         if (edit && size_t(track) < stacks.size()) {
             stacks[size_t(track)] = dialog->StackText();
         } else {
             stacks.push_back(dialog->StackText());
-            d->m_selectedTrack = static_cast<int32_t>(stacks.size() - 1);
+            d->SetSelectedTrack(static_cast<int32_t>(stacks.size() - 1));
         }
-        // The decoders travel in the file beside the document: saving it keeps them.
-        d->SetModifiedFlag();
-        Change(d, stacks);
+        // The decoders travel in the file beside the document: saving it keeps them. The
+        // document's news of the command brings the rows in line with them.
+        DecodingOf(d);
+        d->Execute(DocCommands::SetDecoders(edit ? "Edit Decoder" : "Add Decoder", stacks));
+        Refresh();
     });
     dialog->open();
 }
@@ -301,18 +310,21 @@ void CDecoderBar::OnAdd() {
 
 void CDecoderBar::OnEdit() {
     const std::shared_ptr<CKorvaneDoc> doc = m_activeDoc();
-    if (doc != nullptr && doc->m_selectedTrack >= 0)
-        OpenDialog(doc, doc->m_selectedTrack);
+    if (doc != nullptr && doc->SelectedTrack() >= 0)
+        OpenDialog(doc, doc->SelectedTrack());
 }
 
 void CDecoderBar::OnRemove() {
     const std::shared_ptr<CKorvaneDoc> doc = m_activeDoc();
-    if (!doc || doc->m_selectedTrack < 0 || size_t(doc->m_selectedTrack) >= doc->Tracks().size())
+    if (!doc || doc->SelectedTrack() < 0 || size_t(doc->SelectedTrack()) >= doc->Tracks().size())
         return;
+    const auto gone = static_cast<std::ptrdiff_t>(doc->SelectedTrack());
     AnnotationTracks next = doc->Tracks();
-    next.erase(next.begin() + doc->m_selectedTrack);
-    doc->m_selectedTrack = -1;
-    doc->SetModifiedFlag();
+    next.erase(next.begin() + gone);
+    std::vector<std::string> stacks = doc->Decoders();
+    if (gone < static_cast<std::ptrdiff_t>(stacks.size()))
+        stacks.erase(stacks.begin() + gone);
+    doc->SetSelectedTrack(-1);
     doc->SetAnnotationTracks(std::move(next));
     Decoding& d = DecodingOf(doc);
     if (d.number != 0) {
@@ -321,7 +333,8 @@ void CDecoderBar::OnRemove() {
     } else {
         d.seen = InputOf(*doc);
     }
-    Updated(d);
-    doc->UpdateAllViews();
+    // The other rows keep what they decoded; the command's news finds them as they should be.
+    if (!doc->Execute(DocCommands::SetDecoders("Remove Decoder", std::move(stacks))))
+        Updated(d);
     Refresh();
 }

@@ -58,7 +58,7 @@ CKorvaneDoc* CDocManager::OpenDocumentFile(const QString& path) {
     DocSidecar sidecar;
     std::string message;
     const bool read = ReadSidecar(doc->GetPathName(), sidecar, message);
-    doc->m_samplePeriod = sidecar.samplePeriodSeconds;
+    doc->SetSamplePeriod(sidecar.samplePeriodSeconds);
     std::erase_if(m_sidecars, [](const auto& entry) { return entry.first.expired(); });
     m_sidecars.emplace_back(doc, sidecar);
     m_host.CreateFrame(doc);
@@ -102,7 +102,7 @@ bool CDocManager::DoSave(CKorvaneDoc& doc, const QString& path) {
     // The file beside it follows the document; the document is saved whatever becomes of it.
     DocSidecar* kept = SidecarOf(doc);
     DocSidecar sidecar = kept != nullptr ? *kept : DocSidecar{};
-    sidecar.samplePeriodSeconds = doc.m_samplePeriod;
+    sidecar.samplePeriodSeconds = doc.SamplePeriod();
     sidecar.decoders.emplace();
     for (const auto& track : doc.Tracks())
         sidecar.decoders->push_back(track->stackText);

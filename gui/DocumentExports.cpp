@@ -7,14 +7,14 @@
 #include "model/VcdWriter.h"
 
 bool ExportTestbench(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
-    return CTestbenchWriter::Write(doc.m_signals, path, error);
+    return CTestbenchWriter::Write(doc.Signals(), path, error);
 }
 
 bool ExportText(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
-    return CTextWriter::Write(doc.m_signals, path, error);
+    return CTextWriter::Write(doc.Signals(), path, error);
 }
 
 bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
-    return CVcdWriter::Write(doc.m_signals, path, error,
-                             SamplePeriodFromSeconds(doc.m_samplePeriod.value_or(0)));
+    return CVcdWriter::Write(doc.Signals(), path, error,
+                             SamplePeriodFromSeconds(doc.SamplePeriod().value_or(0)));
 }

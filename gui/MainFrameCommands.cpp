@@ -20,15 +20,6 @@
 
 namespace {
 
-// What the signal commands can change: which signals are listed, in which order, and which
-// of them are frozen.
-std::vector<std::pair<const CSignal*, bool>> Shape(const CKorvaneDoc& doc) {
-    std::vector<std::pair<const CSignal*, bool>> shape;
-    for (const auto& s : doc.m_signals)
-        shape.emplace_back(s.get(), s->m_freeze);
-    return shape;
-}
-
 // Asks for an export target with the command's extension; empty when cancelled.
 QString AskExportPath(QWidget* parent, const char* suffix) {
     QFileDialog dialog(parent, QStringLiteral("Save As"));
@@ -66,26 +57,16 @@ void CMainFrame::OnSignalsAdd() {
     CChildFrame* child = ActiveChild();
     if (child == nullptr)
         return;
-    CKorvaneDoc& doc = child->GetDocument();
-    const size_t before = doc.m_signals.size();
     CSignalPropertiesEditor editor(this);
-    doc.OnSignalsAdd(editor);
-    if (doc.m_signals.size() != before)
-        doc.SetModifiedFlag();
-    doc.UpdateAllViews();
+    child->GetDocument().OnSignalsAdd(editor);
 }
 
 void CMainFrame::OnSignalsCommand(void (CKorvaneDoc::*command)()) {
     CChildFrame* child = ActiveChild();
     if (child == nullptr)
         return;
-    CKorvaneDoc& doc = child->GetDocument();
-    // An edited signal set is worth asking about before it is closed unsaved.
-    const auto before = Shape(doc);
-    (doc.*command)();
-    if (Shape(doc) != before)
-        doc.SetModifiedFlag();
-    doc.UpdateAllViews();
+    // The dispatcher marks the document modified and tells its views.
+    (child->GetDocument().*command)();
 }
 
 void CMainFrame::OnExportTestbench() {

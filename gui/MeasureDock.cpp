@@ -170,7 +170,7 @@ void CMeasureDock::Refresh() {
         m_histogram->SetHistogram({}, {});
         return;
     }
-    m_period = view->GetDocument().m_samplePeriod;
+    m_period = view->GetDocument().SamplePeriod();
     m_name = QString::fromStdU16String(signal->m_name);
     Start(*signal, key.lane);
 }
@@ -351,9 +351,9 @@ void CMeasureDock::ShowAtMarkers(const CKorvaneView* view) {
         s.FormatValue(text, s.Value(marker));
         return QString::fromStdU16String(text);
     };
-    m_atMarkers->setRowCount(int(doc.m_signals.size()));
+    m_atMarkers->setRowCount(int(doc.Signals().size()));
     int r = 0;
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         const QString cells[] = {QString::fromStdU16String(s->m_name), valueAt(*s, view->Marker1()),
                                  valueAt(*s, view->Marker2())};
         for (int c = 0; c < 3; ++c) {

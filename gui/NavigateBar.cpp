@@ -3,6 +3,7 @@
 
 #include "gui/FindBar.h"
 #include "gui/NavigateTarget.h"
+#include "model/DocCommands.h"
 #include "model/KorvaneDoc.h"
 #include "model/SampleTime.h"
 #include "model/SignalSearch.h"
@@ -169,7 +170,7 @@ void CNavigateBar::GoTo(int32_t sample) {
 
 void CNavigateBar::OnGoToTrigger() {
     if (const CKorvaneView* view = m_activeView()) {
-        GoTo(view->GetDocument().m_triggerIndex);
+        GoTo(view->GetDocument().TriggerIndex());
     }
 }
 
@@ -190,7 +191,7 @@ void CNavigateBar::OnGoToSample() {
     if (view == nullptr) {
         return;
     }
-    const std::optional<double> period = view->GetDocument().m_samplePeriod;
+    const std::optional<double> period = view->GetDocument().SamplePeriod();
     QString text;
     if (!AskText(m_window, QStringLiteral("Go to Sample"),
                  period ? QStringLiteral("Sample number, or time (such as 1500 or 1.5 us):")
@@ -229,8 +230,8 @@ void CNavigateBar::OnSamplePeriod() {
     }
     CKorvaneDoc& doc = view->GetDocument();
     // Enough digits that taking the text back unchanged gives the same period.
-    const QString before = doc.m_samplePeriod
-                               ? QString::fromStdString(FormatSeconds(*doc.m_samplePeriod, 15))
+    const QString before = doc.SamplePeriod()
+                               ? QString::fromStdString(FormatSeconds(*doc.SamplePeriod(), 15))
                                : QString();
     QString text = before;
     if (!AskText(m_window, QStringLiteral("Sample Period"),
@@ -250,13 +251,11 @@ void CNavigateBar::OnSamplePeriod() {
         }
         period = seconds;
     }
-    if (period == doc.m_samplePeriod) {
+    if (period == doc.SamplePeriod()) {
         return;
     }
     // Saved beside the document rather than in it, but still what the user would lose by
     // closing without saving: it counts as a change.
-    doc.m_samplePeriod = period;
-    doc.SetModifiedFlag();
-    doc.UpdateAllViews();
+    doc.Execute(DocCommands::SetSamplePeriod(period));
     Refresh();
 }

@@ -9,12 +9,12 @@
 #include <cstdlib>
 
 const CSignal* NavigatedSignal(const CKorvaneDoc& doc) {
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         if (s->m_selected) {
             return s.get();
         }
     }
-    return doc.m_signals.empty() ? nullptr : doc.m_signals.front().get();
+    return doc.Signals().empty() ? nullptr : doc.Signals().front().get();
 }
 
 void ShowMarker1At(CKorvaneView& view, int32_t sample) {
@@ -35,8 +35,8 @@ QString MarkerReadout(const CKorvaneDoc& doc, int32_t marker1, int32_t marker2) 
     // Both are indices of 0 or more: their difference cannot overflow.
     const int32_t d = std::abs(marker2 - marker1);
     text += QString::number(d);
-    if (doc.m_samplePeriod) {
-        const double seconds = d * *doc.m_samplePeriod;
+    if (doc.SamplePeriod()) {
+        const double seconds = d * *doc.SamplePeriod();
         text += QStringLiteral(" (%1").arg(QString::fromStdString(FormatSeconds(seconds)));
         if (d > 0) {
             text += QStringLiteral(", %1").arg(QString::fromStdString(FormatHertz(1.0 / seconds)));

@@ -30,10 +30,10 @@ CWcpWindow::CWcpWindow(CMainFrame& frame, CKorvaneAppCore& core)
     m_gotoDeclaration->setEnabled(false);
     connect(m_gotoDeclaration, &QAction::triggered, this, [this] {
         CKorvaneDoc* doc = Document();
-        if (doc == nullptr || doc->m_signals.empty())
+        if (doc == nullptr || doc->Signals().empty())
             return;
-        const CSignal* chosen = doc->m_signals.front().get();
-        for (const auto& s : doc->m_signals)
+        const CSignal* chosen = doc->Signals().front().get();
+        for (const auto& s : doc->Signals())
             if (s->m_selected) {
                 chosen = s.get();
                 break;
@@ -99,7 +99,7 @@ CKorvaneDoc* CWcpWindow::Document() {
 }
 
 void CWcpWindow::DocumentChanged(CKorvaneDoc& doc) {
-    doc.SetModifiedFlag();
+    // The command marked the document and told its views already.
     doc.UpdateAllViews();
     m_frame.OnUpdateFrameMenu();
 }
@@ -147,8 +147,9 @@ void CWcpWindow::FocusSignal(CSignal& signal) {
     if (view == nullptr)
         return;
     CKorvaneDoc& doc = view->GetDocument();
-    for (const auto& s : doc.m_signals)
+    for (const auto& s : doc.Signals())
         s->m_selected = s.get() == &signal;
+    doc.SelectionChanged();
     doc.UpdateAllViews();
     // Rows above the view scroll down to it, rows below up to it.
     const CRect rect = view->NameRect(signal);
@@ -189,11 +190,7 @@ bool CWcpWindow::Reload(std::string& error) {
     if (!fresh.OnOpenDocument(doc->GetPathName(), error))
         return false;
     // The signals change; the view's place, the period and the decoders stay.
-    doc->m_signals = std::move(fresh.m_signals);
-    for (const auto& s : doc->m_signals)
-        s->m_owner = &doc->m_signals;
-    doc->m_triggerIndex = fresh.m_triggerIndex;
-    doc->SetModifiedFlag(false);
+    doc->ReplaceSignals(std::move(fresh));
     doc->UpdateAllViews();
     m_frame.OnUpdateFrameMenu();
     return true;

@@ -203,14 +203,14 @@ std::optional<int32_t> CHistoryController::NextDifference(const CKorvaneDoc& doc
         return std::nullopt;
     }
     std::vector<const CSignal*> candidates;
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         if (s->m_selected) {
             candidates.push_back(s.get());
             break;
         }
     }
     if (candidates.empty()) {
-        for (const auto& s : doc.m_signals) {
+        for (const auto& s : doc.Signals()) {
             candidates.push_back(s.get());
         }
     }

@@ -3,6 +3,7 @@
 
 #include "model/AnnotationTrack.h"
 #include "model/CaptureView.h"
+#include "model/DocCommands.h"
 #include "model/SignalEditor.h"
 #include "platform/ParallelFor.h"
 
@@ -33,49 +34,67 @@ bool CKorvaneDoc::OnNewDocument() {
 
 void CKorvaneDoc::RemoveAllSignals() {
     // From the head, one at a time, as the list has always been emptied.
+    // The commands name signals that are going: none of them can be taken back any more.
+    m_history.Clear();
+    m_parked.clear();
     while (!m_signals.empty()) {
         m_signals.pop_front();
     }
+    ++m_revision;
 }
 
 void CKorvaneDoc::OnSignalsAdd(ISignalEditor& editor) {
-    // Not in the list while edited, so it re-derives from whatever signal is first.
-    auto signal = std::make_unique<CSignal>(&m_signals);
-    if (signal->EditProperties(editor)) {
-        m_signals.push_back(std::move(signal));
-    }
+    Execute(DocCommands::Add(editor));
 }
 
 void CKorvaneDoc::OnSignalsDeleteSelected() {
-    for (auto it = m_signals.begin(); it != m_signals.end();) {
-        if ((*it)->m_selected) {
-            it = m_signals.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    Execute(DocCommands::DeleteSelected());
 }
 
 void CKorvaneDoc::OnSignalsFreezeSelected() {
-    for (auto& s : m_signals) {
-        if (s->m_selected) {
-            s->m_freeze = true;
-        }
-    }
+    Execute(DocCommands::FreezeSelected());
 }
 
 void CKorvaneDoc::OnSignalsDuplicateSelected() {
-    for (auto it = m_signals.begin(); it != m_signals.end(); ++it) {
-        CSignal* source = it->get();
-        if (!source->m_selected) {
-            continue;
-        }
-        auto copy = std::make_unique<CSignal>(&m_signals);
-        copy->CopyFrom(*source);
-        // The source keeps the capture it shows; the copy goes on following new captures.
-        it = m_signals.insert(std::next(it), std::move(copy));
-        source->m_freeze = true;
-        // The loop steps past the copy, so it is not duplicated again.
+    Execute(DocCommands::DuplicateSelected());
+}
+
+void CKorvaneDoc::ReplaceSignals(CKorvaneDoc&& read) {
+    RemoveAllSignals();
+    m_signals = std::move(read.m_signals);
+    read.m_signals.clear();
+    for (const auto& s : m_signals) {
+        s->m_owner = &m_signals;
+    }
+    m_triggerIndex = read.m_triggerIndex;
+    MarkSaved();
+    ++m_revision;
+}
+
+CSignal& CKorvaneDoc::AppendSignal() {
+    ++m_revision;
+    return *m_signals.emplace_back(std::make_unique<CSignal>(&m_signals));
+}
+
+void CKorvaneDoc::SetTriggerIndex(int32_t index) {
+    m_triggerIndex = index;
+    ++m_revision;
+}
+
+void CKorvaneDoc::SetSamplePeriod(std::optional<double> period) {
+    m_samplePeriod = period;
+    ++m_revision;
+}
+
+void CKorvaneDoc::SetDecoderStacks(std::vector<std::string> stacks) {
+    m_decoders = std::move(stacks);
+    ++m_revision;
+}
+
+void CKorvaneDoc::SetSelectedTrack(int32_t track) {
+    if (track != m_selectedTrack) {
+        m_selectedTrack = track;
+        ++m_revision;
     }
 }
 
@@ -104,18 +123,21 @@ bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
     }
     m_triggerIndex = capture.triggerIndex;
     m_captureNumber = capture.number;
+    ++m_takes;
+    ++m_revision;
     return true;
 }
 
 void CKorvaneDoc::SetAnnotationTracks(AnnotationTracks tracks) {
     m_tracks = std::move(tracks);
-    ++m_tracksSerial;
+    ++m_revision;
 }
 
 void CKorvaneDoc::SetReference(const CaptureView& reference, std::shared_ptr<const void> owner) {
     m_reference = reference;
     m_referenceOwner = std::move(owner);
     ++m_referenceSerial;
+    ++m_revision;
     m_compared.clear();
 }
 
@@ -123,6 +145,7 @@ void CKorvaneDoc::ClearReference() {
     m_reference = CaptureView{};
     m_referenceOwner.reset();
     ++m_referenceSerial;
+    ++m_revision;
     m_compared.clear();
 }
 
@@ -153,27 +176,4 @@ const std::vector<SampleRun>* CKorvaneDoc::Differences(const CSignal& signal) co
         c.look = look;
     }
     return &c.runs;
-}
-
-uint64_t CKorvaneDoc::Revision() const {
-    bool same = m_seen.size() == m_signals.size() && m_seenTrigger == m_triggerIndex &&
-                m_seenPeriod == m_samplePeriod && m_seenReference == m_referenceSerial &&
-                m_seenTracks == m_tracksSerial && m_seenSelectedTrack == m_selectedTrack;
-    size_t k = 0;
-    for (auto it = m_signals.begin(); same && it != m_signals.end(); ++it, ++k) {
-        same = m_seen[k].signal == it->get() && m_seen[k].look == (*it)->Look();
-    }
-    if (!same) {
-        m_seen.clear();
-        for (const auto& s : m_signals) {
-            m_seen.push_back(Seen{s.get(), s->Look()});
-        }
-        m_seenTrigger = m_triggerIndex;
-        m_seenPeriod = m_samplePeriod;
-        m_seenReference = m_referenceSerial;
-        m_seenTracks = m_tracksSerial;
-        m_seenSelectedTrack = m_selectedTrack;
-        ++m_revision;
-    }
-    return m_revision;
 }

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One signal set with the trigger position of the last capture taken; owns its signals.
+// Every change a user makes to it is a command through Execute, the one place that marks the
+// document modified, tells the views and keeps the command for Undo and Redo.
 // Toolkit-free: the windowed document wraps it. User-interface thread only.
 
 #include "model/CaptureDiff.h"
 #include "model/CaptureView.h"
+#include "model/CommandStack.h"
 #include "model/Signal.h"
 #include "platform/Document.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,11 +33,60 @@ public:
     bool OnNewDocument() override;
     // Reads or writes the whole document; false (with the archive's error) on a bad file.
     bool Serialize(CArchive& ar) override;
+    // A complete save makes the state saved the one that is not modified.
+    bool OnSaveDocument(const std::string& path, std::string& error) override;
 
+    // The dispatcher. Applies the command; one that changed something is kept for Undo, marks
+    // the document modified (or not, when it leads back to the state last saved), bumps the
+    // revision and tells every view. False when it changed nothing.
+    bool Execute(std::unique_ptr<CDocCommand> command);
+    bool CanUndo() const { return m_history.CanUndo(); }
+    bool CanRedo() const { return m_history.CanRedo(); }
+    // What Undo and Redo would take back or do again ("Delete Selected"); empty when nothing.
+    std::string UndoText() const;
+    std::string RedoText() const;
+    bool Undo();
+    bool Redo();
+    // The document now matches its file: undoing or redoing back to here clears the modified
+    // flag again.
+    void MarkSaved();
+    // Tells whoever follows the commands (the menus' Undo and Redo) after each one, undone or
+    // redone. One follower; null for none.
+    void SetHistoryListener(std::function<void()> listener) {
+        m_historyListener = std::move(listener);
+    }
+
+    // The Signals menu's commands, through the dispatcher.
     void OnSignalsAdd(ISignalEditor& editor);
     void OnSignalsDeleteSelected();
     void OnSignalsFreezeSelected();
     void OnSignalsDuplicateSelected();
+
+    const SignalList& Signals() const { return m_signals; }
+    int32_t TriggerIndex() const { return m_triggerIndex; }
+    // Seconds from one sample to the next, when known (model/SampleTime.h reads and writes
+    // it). Never in the document file, whose bytes stay as they are: it travels in the file
+    // beside it. Without it, everything counts samples.
+    const std::optional<double>& SamplePeriod() const { return m_samplePeriod; }
+    // The decoder stacks the document asks for, in the order of their rows; they travel in the
+    // file beside the document.
+    const std::vector<std::string>& Decoders() const { return m_decoders; }
+
+    // For building a document in code before anyone edits it (a reader, the console's signal
+    // sets, a fixture): these change it without a command, never marking it modified.
+    // A new signal at the end of the list, with the defaults of a new signal.
+    CSignal& AppendSignal();
+    void SetTriggerIndex(int32_t index);
+    void SetSamplePeriod(std::optional<double> period);
+    void SetDecoderStacks(std::vector<std::string> stacks);
+
+    // The selection, the views' and never a command: a view that changes a signal's
+    // m_selected says so here, so that every view shows it.
+    void SelectionChanged() { ++m_revision; }
+    // The track whose rows are selected, -1 for none: the selection of a decoder, which a click
+    // changes as it does the signals'.
+    int32_t SelectedTrack() const { return m_selectedTrack; }
+    void SetSelectedTrack(int32_t track);
 
     // Takes every non-frozen signal's values out of a published capture and its trigger
     // index, as a view does when told of a capture. False, with the document as it was, when
@@ -65,42 +118,38 @@ public:
     void SetAnnotationTracks(AnnotationTracks tracks);
     const AnnotationTracks& Tracks() const { return m_tracks; }
 
-    // Destroys every signal and empties the list.
+    // Destroys every signal and empties the list; the commands that name them go too.
     void RemoveAllSignals();
+    // Takes the signals and trigger of a document read afresh from the same file, as opening
+    // it would: the commands go, and the document is as saved.
+    void ReplaceSignals(CKorvaneDoc&& read);
 
-    // Different after every change to what a view shows: the list, any signal's settings,
-    // field or values, the trigger. Found by comparing with what it held when last asked, so
-    // a member written directly counts as much as a command.
-    uint64_t Revision() const;
+    // Different after every change to what a view shows: a command, a capture, the
+    // selection, the decoders' rows, the reference.
+    uint64_t Revision() const { return m_revision; }
+
+private:
+    // Where the dispatcher applies a command, undoes or redoes it; then tells everyone.
+    DocEdit EditOf();
+    void Changed();
 
     SignalList m_signals;
     int32_t m_triggerIndex = 2048;
-    // Seconds from one sample to the next, when known (model/SampleTime.h reads and writes
-    // it). Never in the document file, whose bytes stay as they are: it travels in the file
-    // beside it. Without it, everything counts samples.
     std::optional<double> m_samplePeriod;
-    // The track whose rows are selected, -1 for none: the selection of a decoder, which a click
-    // changes as it does the signals'.
+    std::vector<std::string> m_decoders;
     int32_t m_selectedTrack = -1;
 
-private:
+    CCommandStack m_history;
+    // The signals commands took out of the list, kept while a command may bring them back.
+    std::vector<std::unique_ptr<CSignal>> m_parked;
+    std::function<void()> m_historyListener;
+    uint64_t m_takes = 0;
+
     int32_t m_captureNumber = -1;
     bool m_followsLive = true;
-    // What Revision saw when it was last asked.
-    struct Seen {
-        const CSignal* signal = nullptr;
-        SignalLook look;
-    };
-    mutable std::vector<Seen> m_seen;
-    mutable int32_t m_seenTrigger = 2048;
-    mutable std::optional<double> m_seenPeriod;
-    mutable uint64_t m_revision = 0;
-    mutable uint64_t m_seenReference = 0;
-    mutable uint64_t m_seenTracks = 0;
-    mutable int32_t m_seenSelectedTrack = -1;
+    uint64_t m_revision = 0;
 
     AnnotationTracks m_tracks;
-    uint64_t m_tracksSerial = 0; // rises with every SetAnnotationTracks
 
     CaptureView m_reference;
     std::shared_ptr<const void> m_referenceOwner;

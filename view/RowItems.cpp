@@ -77,7 +77,7 @@ void CTrackRowItem::Paint(const RowPaint& paint, RowLayer layer) const {
     CDCStateSaver kept(dc);
     const TextAlign align = dc.GetTextAlign();
     const bool selected = paint.medium == TraceMedium::Screen &&
-                          static_cast<int32_t>(m_row.track) == paint.doc.m_selectedTrack;
+                          static_cast<int32_t>(m_row.track) == paint.doc.SelectedTrack();
     DrawTrackRow(dc, *paint.doc.Tracks()[m_row.track], m_row.row, selected, paint.first,
                  paint.traces ? paint.lastSample : -1, paint.step, m_row.top, paint.medium);
     dc.SetTextAlign(align);

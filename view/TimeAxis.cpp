@@ -69,7 +69,7 @@ void CKorvaneView::DrawTimeAxis(CDC& dc, const ViewLayout& layout, int32_t right
 
     dc.FillSolidRect(CRect{left, kTimeBarTop, right, kTimeBarTop + kBarHeight}, kDarkBar);
     const CRect axis{left, kTimeBarTop + kAxisInBar, right, 68};
-    if (const std::optional<double>& period = m_doc->m_samplePeriod) {
+    if (const std::optional<double>& period = m_doc->SamplePeriod()) {
         CTimeRuler time;
         time.DrawHorizontal(dc, axis, m_firstSample * *period, SampleAtX(right) * *period);
     } else {
@@ -121,7 +121,7 @@ void CKorvaneView::DrawFlags(COverlay& overlay, int32_t step, int32_t bottom) {
         overlay.DrawLine(pen, x, top + kFlagHeight, x, bottom);
         overlay.DrawString(label, font, x, top, text);
     };
-    flag(m_doc->m_triggerIndex, QStringLiteral("T"), OverlayPen{Argb(70, 127, 255, 255), 3});
+    flag(m_doc->TriggerIndex(), QStringLiteral("T"), OverlayPen{Argb(70, 127, 255, 255), 3});
     const OverlayPen markerPen{Argb(80, 255, 255, 127), 3};
     if (m_marker1 >= 0) {
         flag(m_marker1, QStringLiteral("M1"), markerPen);

@@ -35,9 +35,9 @@ ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place) {
     ViewLayout layout;
     layout.step = StepFromZoom(place.zoom);
     layout.lastSample = VisibleLast(place.firstSample, place.width, place.traceLeft, layout.step);
-    layout.rows.reserve(doc.m_signals.size());
+    layout.rows.reserve(doc.Signals().size());
     int32_t top = place.headerHeight + place.scrollY;
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         const CSignal& signal = *s;
         const int32_t height = signal.RowHeight();
         RowLayout row;
@@ -81,9 +81,9 @@ ViewLayout LayoutView(const CKorvaneDoc& doc, const ViewPlace& place) {
 ViewLayout LayoutPage(const CKorvaneDoc& doc, int32_t last, int32_t step) {
     ViewLayout layout;
     layout.step = step;
-    layout.rows.reserve(doc.m_signals.size());
+    layout.rows.reserve(doc.Signals().size());
     int32_t y = 0;
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         const CSignal& signal = *s;
         if (signal.Count() > 0 && last >= signal.Count()) {
             last = signal.Count() - 1;

@@ -4,6 +4,7 @@
 
 #include "view/KorvaneView.h"
 
+#include "model/DocCommands.h"
 #include "model/KorvaneDoc.h"
 #include "model/Signal.h"
 #include "view/AnalogScale.h"
@@ -55,7 +56,7 @@ RowHit CKorvaneView::HitAt(QPoint p) const {
 }
 
 CSignal* CKorvaneView::SignalOf(const RowHit& hit) const {
-    for (auto& s : m_doc->m_signals) {
+    for (auto& s : m_doc->Signals()) {
         if (s.get() == hit.signal) {
             return s.get();
         }
@@ -80,7 +81,7 @@ void CKorvaneView::mousePressEvent(QMouseEvent* event) {
     m_downScrollY = m_scrollY;
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     const RowHit hit = HitAt(p);
-    for (auto& s : m_doc->m_signals) {
+    for (auto& s : m_doc->Signals()) {
         if (hit.part == RowHit::Part::Trace && hit.signal == s.get()) {
             s->m_selected = ctrl ? !s->m_selected : true;
         } else if (!ctrl) {
@@ -88,7 +89,8 @@ void CKorvaneView::mousePressEvent(QMouseEvent* event) {
         }
     }
     // A decoder is chosen by a click anywhere on its rows; one decoder at a time.
-    m_doc->m_selectedTrack = hit.track >= 0 ? hit.track : ctrl ? m_doc->m_selectedTrack : -1;
+    m_doc->SetSelectedTrack(hit.track >= 0 ? hit.track : ctrl ? m_doc->SelectedTrack() : -1);
+    m_doc->SelectionChanged();
     DocumentChanged();
 }
 
@@ -157,20 +159,17 @@ void CKorvaneView::mouseDoubleClickEvent(QMouseEvent* event) {
     }
     if (hit.part == RowHit::Part::Trace) {
         if (s->m_analog) {
-            const int32_t min = s->m_min;
-            const int32_t max = s->m_max;
-            s->AutoRange(m_firstSample, layout.lastSample);
-            if (s->m_min != min || s->m_max != max) {
-                m_doc->SetModifiedFlag();
-            }
+            m_doc->Execute(DocCommands::AutoRange(*s, m_firstSample, layout.lastSample));
         } else {
-            s->m_expanded = !s->m_expanded;
-            m_doc->SetModifiedFlag();
+            const bool expand = !s->m_expanded;
+            m_doc->Execute(DocCommands::Change(expand ? "Expand" : "Collapse", *s,
+                                               [expand](CSignal& c) { c.m_expanded = expand; }));
         }
     } else if (m_editor != nullptr) {
-        s->EditProperties(*m_editor);
+        m_doc->Execute(DocCommands::Edit(*s, *m_editor));
     }
-    DocumentChanged();
+    // At once, for the hit tests of the next event.
+    repaint();
 }
 
 void CKorvaneView::wheelEvent(QWheelEvent* event) {
@@ -186,11 +185,9 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
     if ((event->modifiers() & Qt::ControlModifier) != 0) {
         if (CSignal* s = AnalogTraceAt(p)) {
             const int32_t height = WheelGraphHeight(s->m_graphHeight, up);
-            if (height != s->m_graphHeight) {
-                s->m_graphHeight = height;
-                m_doc->SetModifiedFlag();
-            }
-            DocumentChanged();
+            m_doc->Execute(DocCommands::Change("Graph Height", *s,
+                                               [height](CSignal& c) { c.m_graphHeight = height; }));
+            repaint();
             return;
         }
     }
@@ -199,12 +196,11 @@ void CKorvaneView::wheelEvent(QWheelEvent* event) {
             const CRect r = TraceRect(*s);
             const ValueRange range =
                 WheelValueRange({s->m_min, s->m_max}, r.top, r.bottom, p.y(), up);
-            if (range.min != s->m_min || range.max != s->m_max) {
-                s->m_min = range.min;
-                s->m_max = range.max;
-                m_doc->SetModifiedFlag();
-            }
-            DocumentChanged();
+            m_doc->Execute(DocCommands::Change("Value Range", *s, [range](CSignal& c) {
+                c.m_min = range.min;
+                c.m_max = range.max;
+            }));
+            repaint();
             return;
         }
     }
@@ -224,7 +220,6 @@ void CKorvaneView::OnEditSignal() {
     }
     const RowHit hit = HitAt(m_contextPoint);
     if (CSignal* s = hit.part == RowHit::Part::Trace ? SignalOf(hit) : nullptr) {
-        s->EditProperties(*m_editor);
+        m_doc->Execute(DocCommands::Edit(*s, *m_editor));
     }
-    m_doc->UpdateAllViews();
 }

@@ -47,9 +47,9 @@ QString CKorvaneView::ToolTipAt(QPoint p) const {
     QString text = QStringLiteral("%1\nValue: %2\nSample: %3")
                        .arg(QString::fromStdU16String(s.m_name), QString::fromStdU16String(value))
                        .arg(sample);
-    if (m_doc->m_samplePeriod) {
+    if (m_doc->SamplePeriod()) {
         text += QStringLiteral("\nTime: %1")
-                    .arg(QString::fromStdString(FormatSeconds(sample * *m_doc->m_samplePeriod)));
+                    .arg(QString::fromStdString(FormatSeconds(sample * *m_doc->SamplePeriod())));
     }
     return text;
 }

@@ -35,7 +35,7 @@ QString Q(const std::string& text) {
 
 int32_t LongestCount(const CKorvaneDoc& doc) {
     int32_t n = 0;
-    for (const auto& s : doc.m_signals)
+    for (const auto& s : doc.Signals())
         n = std::max(n, s->Count());
     return n;
 }
@@ -50,7 +50,7 @@ std::optional<uint64_t> IdOf(const QJsonValue& v) {
 }
 
 CSignal* FindSignal(CKorvaneDoc& doc, uint64_t id) {
-    for (const auto& s : doc.m_signals)
+    for (const auto& s : doc.Signals())
         if (s->Uid() == id)
             return s.get();
     return nullptr;
@@ -118,23 +118,23 @@ CSignal* CWcpSession::NeedSignal(const std::string& command, const QJsonObject& 
 
 int64_t CWcpSession::SampleOf(const CKorvaneDoc& doc, double timestamp) const {
     double samples = timestamp;
-    if (doc.m_samplePeriod)
-        samples = timestamp / double(SamplePeriodFromSeconds(*doc.m_samplePeriod).TicksPerSample());
+    if (doc.SamplePeriod())
+        samples = timestamp / double(SamplePeriodFromSeconds(*doc.SamplePeriod()).TicksPerSample());
     if (!std::isfinite(samples) || samples < 0)
         return 0;
     return static_cast<int64_t>(std::min(std::floor(samples), double(INT32_MAX)));
 }
 
 double CWcpSession::TimestampOf(const CKorvaneDoc& doc, int64_t sample) const {
-    if (doc.m_samplePeriod)
-        return double(sample) * double(SamplePeriodFromSeconds(*doc.m_samplePeriod).TicksPerSample());
+    if (doc.SamplePeriod())
+        return double(sample) * double(SamplePeriodFromSeconds(*doc.SamplePeriod()).TicksPerSample());
     return double(sample);
 }
 
 void CWcpSession::GetItemList(const QJsonObject&) {
     QJsonArray ids;
     if (CKorvaneDoc* doc = m_front.Document())
-        for (const auto& s : doc->m_signals)
+        for (const auto& s : doc->Signals())
             ids.append(double(s->Uid()));
     Respond("get_item_list", {{QStringLiteral("ids"), ids}});
 }
@@ -495,7 +495,7 @@ void CWcpSession::Decode(const QJsonObject& m) {
         return;
     }
     request.stacks.push_back(std::move(stack));
-    request.samplePeriod = doc->m_samplePeriod;
+    request.samplePeriod = doc->SamplePeriod();
     m_waiting = Waiting::Decode;
     // A decode takes as long as the capture is big: off this thread, its answer posted back.
     std::thread([request = std::move(request), post = m_post, alive = m_alive,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "wcp/WcpEdits.h"
 
+#include "model/DocCommands.h"
 #include "model/KorvaneDoc.h"
 #include "model/SignalEditor.h"
 
@@ -37,7 +38,7 @@ bool ReadBit(const QString& text, int32_t& bit) {
 
 bool ParseItemPath(CKorvaneDoc& doc, std::u16string_view path, WcpItemPath& item,
                    std::string& error) {
-    for (const auto& s : doc.m_signals)
+    for (const auto& s : doc.Signals())
         if (s->m_name == path) {
             item = WcpItemPath{};
             item.existing = s.get();
@@ -94,27 +95,28 @@ CSignal* AddFieldSignal(CKorvaneDoc& doc, const WcpItemPath& item) {
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return doc.m_signals.empty() ? nullptr : doc.m_signals.back().get();
+    return doc.Signals().empty() ? nullptr : doc.Signals().back().get();
 }
 
 bool RemoveSignals(CKorvaneDoc& doc, const std::vector<uint64_t>& ids) {
-    const size_t before = doc.m_signals.size();
-    doc.m_signals.remove_if([&](const std::unique_ptr<CSignal>& s) {
-        return std::find(ids.begin(), ids.end(), s->Uid()) != ids.end();
-    });
-    return doc.m_signals.size() != before;
+    std::vector<size_t> rows;
+    size_t k = 0;
+    for (const auto& s : doc.Signals()) {
+        if (std::find(ids.begin(), ids.end(), s->Uid()) != ids.end())
+            rows.push_back(k);
+        ++k;
+    }
+    return doc.Execute(DocCommands::Remove(std::move(rows)));
 }
 
-bool SetSignalTheme(CKorvaneDoc&, CSignal& signal, int32_t theme) {
-    if (signal.m_colorTheme == theme)
-        return false;
-    signal.m_colorTheme = theme;
-    return true;
+bool SetSignalTheme(CKorvaneDoc& doc, CSignal& signal, int32_t theme) {
+    return doc.Execute(DocCommands::Change("Colour Theme", signal,
+                                           [theme](CSignal& s) { s.m_colorTheme = theme; }));
 }
 
 bool RemoveAllButFirst(CKorvaneDoc& doc) {
-    if (doc.m_signals.size() <= 1)
-        return false;
-    doc.m_signals.resize(1);
-    return true;
+    std::vector<size_t> rows;
+    for (size_t k = 1; k < doc.Signals().size(); ++k)
+        rows.push_back(k);
+    return doc.Execute(DocCommands::Remove(std::move(rows)));
 }

@@ -2,7 +2,8 @@
 #pragma once
 // The changes a control connection makes to a document's signal list, each one whole: a new
 // signal for a bit field, signals removed, a colour theme, every signal but the first removed.
-// The caller tells the front end afterwards. User-interface thread, as the document is.
+// Each is a command through the document's dispatcher, so Edit > Undo takes it back; the
+// caller tells the rest of the front end afterwards. User-interface thread, as the document is.
 
 #include <cstdint>
 #include <string>

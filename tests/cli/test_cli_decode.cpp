@@ -44,9 +44,9 @@ void SaveDocument(const std::string& path, const CLineWriter& lines,
     if (!wholeWord)
         doc.RemoveAllSignals();
     else
-        doc.m_signals.front()->SetValues(words.data(), static_cast<int32_t>(words.size()));
+        doc.Signals().front()->SetValues(words.data(), static_cast<int32_t>(words.size()));
     for (const auto& [name, bit] : named) {
-        auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+        CSignal* s = &doc.AppendSignal();
         s->m_name = name;
         s->SetField(bit, 1);
         std::vector<uint32_t> values;

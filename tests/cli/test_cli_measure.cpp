@@ -36,7 +36,7 @@ protected:
 
     static void Add(CKorvaneDoc& doc, const std::u16string& name, int firstBit, int bits,
                     const std::vector<uint32_t>& values) {
-        auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+        CSignal* s = &doc.AppendSignal();
         s->m_name = name;
         s->SetField(firstBit, bits);
         s->SetValues(values.data(), static_cast<int32_t>(values.size()));

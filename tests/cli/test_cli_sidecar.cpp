@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         CKorvaneDoc doc;
         const uint32_t values[] = {0, 0, 1, 1, 2, 3, 3, 3};
-        doc.m_signals.front()->SetValues(values, 8);
+        doc.Signals().front()->SetValues(values, 8);
         std::string error;
         ASSERT_TRUE(doc.OnSaveDocument((m_dir / "in.KRVN").string(), error)) << error;
     }

@@ -142,7 +142,7 @@ TEST(DecodeSpecText, DocumentWordsComeFromTheSignalsFields) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.firstBit);
         CKorvaneDoc doc;
-        CSignal& first = *doc.m_signals.front();
+        CSignal& first = *doc.Signals().front();
         first.SetAllBits(c.allBits);
         first.SetField(c.firstBit, c.numBits);
         first.SetValues(values, 4);
@@ -161,7 +161,7 @@ TEST(DecodeSpecText, DocumentWordsComeFromTheSignalsFields) {
     CKorvaneDoc doc;
     doc.RemoveAllSignals();
     auto add = [&](int32_t bit, int32_t width, const std::vector<uint32_t>& v, bool frozen) {
-        auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+        CSignal* s = &doc.AppendSignal();
         s->SetField(bit, width);
         s->SetValues(v.data(), static_cast<int32_t>(v.size()));
         s->m_freeze = frozen;

@@ -54,7 +54,7 @@ protected:
         ASSERT_NE(m_dock, nullptr);
         m_doc = m_frame->OnFileNew();
         std::vector<uint32_t> words(5000, 0);
-        m_doc->m_signals.front()->SetValues(words.data(), int32_t(words.size()));
+        m_doc->Signals().front()->SetValues(words.data(), int32_t(words.size()));
         m_doc->SetAnnotationTracks({Uart(20)});
         m_doc->UpdateAllViews();
         m_dock->Dock()->show();
@@ -90,7 +90,7 @@ TEST_F(DecodedDataTest, ListedHiddenAtFirstAndShowsEveryAnnotation) {
     EXPECT_EQ(Cell(1, CAnnotationTableModel::Row), "UART: RX data");
     EXPECT_EQ(Cell(1, CAnnotationTableModel::Text), "41");
     EXPECT_EQ(m_dock->Status()->text(), "40 annotations");
-    m_doc->m_samplePeriod = 1e-6;
+    m_doc->SetSamplePeriod(1e-6);
     m_doc->SetAnnotationTracks({Uart(20)});
     m_dock->Refresh();
     EXPECT_EQ(Cell(1, CAnnotationTableModel::Start), "1000 (1 ms)");

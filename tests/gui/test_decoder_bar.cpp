@@ -87,10 +87,10 @@ protected:
         UartText(lines, 0, "Hello", kSamplesPerBit);
         lines.Hold(40);
         const std::vector<uint32_t>& words = lines.Words();
-        doc->m_signals.front()->m_expanded = false;
-        doc->m_signals.front()->SetValues(words.data(), int32_t(words.size()));
+        doc->Signals().front()->m_expanded = false;
+        doc->Signals().front()->SetValues(words.data(), int32_t(words.size()));
         if (withPeriod)
-            doc->m_samplePeriod = kPeriod;
+            doc->SetSamplePeriod(kPeriod);
         doc->UpdateAllViews();
         return doc;
     }
@@ -202,7 +202,7 @@ TEST_F(DecoderBarTest, ANewCaptureReplacesTheDecodeOfTheOldOne) {
         lines.Hold(40);
         UartText(lines, 0, text, kSamplesPerBit);
         lines.Hold(40);
-        doc->m_signals.front()->SetValues(lines.Words().data(), int32_t(lines.Words().size()));
+        doc->Signals().front()->SetValues(lines.Words().data(), int32_t(lines.Words().size()));
         doc->UpdateAllViews();
     };
     // The second capture comes before the first one's decode can have ended: only the
@@ -255,11 +255,11 @@ TEST_F(DecoderBarTest, ANewSamplePeriodDecodesAgain) {
     AddUart(doc);
     ASSERT_EQ(Spelt(*doc->Tracks()[0]), "Hello");
     QSignalSpy decoded(m_bar, &CDecoderBar::decoded);
-    doc->m_samplePeriod = kPeriod * 2;
+    doc->SetSamplePeriod(kPeriod * 2);
     doc->UpdateAllViews();
     ASSERT_TRUE(decoded.wait(kWaitMs));
     EXPECT_NE(Spelt(*doc->Tracks()[0]), "Hello");
-    doc->m_samplePeriod = kPeriod;
+    doc->SetSamplePeriod(kPeriod);
     doc->UpdateAllViews();
     ASSERT_TRUE(decoded.wait(kWaitMs));
     EXPECT_EQ(Spelt(*doc->Tracks()[0]), "Hello");
@@ -330,17 +330,17 @@ TEST_F(DecoderBarTest, WithoutASamplePeriodTheRowSaysTheDecoderNeedsARate) {
 TEST_F(DecoderBarTest, AClickOnTheRowsSelectsTheDecoderForRemove) {
     CKorvaneDoc* doc = UartDocument(true);
     AddUart(doc);
-    doc->m_selectedTrack = -1;
+    doc->SetSelectedTrack(-1);
     doc->UpdateAllViews();
     CKorvaneView* view = m_frame->ActiveView();
-    const CRect signal = view->TraceRect(*doc->m_signals.front());
+    const CRect signal = view->TraceRect(*doc->Signals().front());
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(signal.left + 5, signal.top + 5));
     QApplication::processEvents();
     EXPECT_FALSE(Action("Remove Decoder")->isEnabled());
     const TrackRowLayout row = view->Layout().trackRows.at(0);
     QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(20, row.top + 5));
     QApplication::processEvents();
-    EXPECT_EQ(doc->m_selectedTrack, 0);
+    EXPECT_EQ(doc->SelectedTrack(), 0);
     ASSERT_TRUE(Action("Edit Decoder...")->isEnabled());
     ASSERT_TRUE(Action("Remove Decoder")->isEnabled());
 

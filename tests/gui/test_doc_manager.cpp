@@ -170,8 +170,8 @@ TEST_F(DocManagerTest, TheFileBesideFollowsEachSaveAndEachOpen) {
         CDocManager docs(m_host);
         CKorvaneDoc* doc = docs.OnFileNew();
         const uint32_t values[] = {1, 2, 3, 5, 8};
-        doc->m_signals.front()->SetValues(values, 5);
-        doc->m_samplePeriod = 1e-8;
+        doc->Signals().front()->SetValues(values, 5);
+        doc->SetSamplePeriod(1e-8);
         m_host.place = DocPlace{10, 300, 5, 4.5};
         ASSERT_TRUE(docs.DoSave(*doc, path));
         std::string error;
@@ -191,7 +191,7 @@ TEST_F(DocManagerTest, TheFileBesideFollowsEachSaveAndEachOpen) {
     CDocManager docs(host);
     CKorvaneDoc* doc = docs.OpenDocumentFile(path);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->m_samplePeriod, 1e-8);
+    EXPECT_EQ(doc->SamplePeriod(), 1e-8);
     EXPECT_FALSE(doc->IsModified());
     ASSERT_TRUE(host.shownPlace.has_value());
     EXPECT_EQ(host.shownPlace->marker1, 10);
@@ -201,7 +201,7 @@ TEST_F(DocManagerTest, TheFileBesideFollowsEachSaveAndEachOpen) {
     EXPECT_TRUE(host.messages.isEmpty());
 
     // No view to ask: the place read stays; the period is the document's now.
-    doc->m_samplePeriod.reset();
+    doc->SetSamplePeriod(std::nullopt);
     ASSERT_TRUE(docs.DoFileSave(*doc));
     const QJsonObject after = QJsonDocument::fromJson(Bytes(path + ".korvane")).object();
     EXPECT_FALSE(after.contains("samplePeriodSeconds"));
@@ -223,7 +223,7 @@ TEST_F(DocManagerTest, ABadKeyBesideCostsOnlyItselfAndASaveWritesItBack) {
     CDocManager docs(host);
     CKorvaneDoc* doc = docs.OpenDocumentFile(path);
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(doc->m_samplePeriod, 1e-8);
+    EXPECT_EQ(doc->SamplePeriod(), 1e-8);
     ASSERT_TRUE(host.shownPlace.has_value());
     EXPECT_EQ(*host.shownPlace, (DocPlace{5, 9, 3, DocPlace{}.zoom}));
     EXPECT_EQ(host.shownDecoders, std::vector<std::string>{"uart:rx=0"});
@@ -251,7 +251,7 @@ TEST_F(DocManagerTest, AFileBesideThatCannotBeUsedIsPassedOverWithAWord) {
     CKorvaneDoc* doc = docs.OpenDocumentFile(path);
     ASSERT_NE(doc, nullptr) << "the document opens all the same";
     EXPECT_EQ(host.frames.size(), 1u);
-    EXPECT_FALSE(doc->m_samplePeriod.has_value());
+    EXPECT_FALSE(doc->SamplePeriod().has_value());
     EXPECT_FALSE(host.shownPlace.has_value());
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_TRUE(host.messages[0].startsWith("Ignored odd.KRVN.korvane: it is not JSON"))
@@ -264,10 +264,10 @@ TEST_F(DocManagerTest, AFileBesideThatCannotBeUsedIsPassedOverWithAWord) {
     CDocManager again(later);
     CKorvaneDoc* doc2 = again.OpenDocumentFile(path);
     ASSERT_NE(doc2, nullptr);
-    EXPECT_FALSE(doc2->m_samplePeriod.has_value());
+    EXPECT_FALSE(doc2->SamplePeriod().has_value());
     ASSERT_EQ(later.messages.size(), 1);
     EXPECT_TRUE(later.messages[0].contains("newer Korvane (version 2)"));
-    doc2->m_samplePeriod = 2e-9;
+    doc2->SetSamplePeriod(2e-9);
     EXPECT_TRUE(again.DoFileSave(*doc2)) << "the document itself is saved";
     ASSERT_EQ(later.messages.size(), 2);
     EXPECT_TRUE(later.messages[1].startsWith("Left odd.KRVN.korvane as it is"))

@@ -18,14 +18,14 @@ TEST(DocumentExports, DumpTakesTheDocumentsPeriod) {
     const std::string path = (tmp.Path() / "doc.vcd").string();
     CKorvaneDoc doc;
     const std::vector<uint32_t> values = {1, 2, 2, 3};
-    doc.m_signals.front()->SetValues(values.data(), 4);
+    doc.Signals().front()->SetValues(values.data(), 4);
     const struct {
         std::optional<double> period;
         const char* timescale;
         uint64_t end;
     } cases[] = {{std::nullopt, "1 ns", 4}, {8e-9, "1 ns", 32}, {1.0 / 100e6, "10 ns", 4}};
     for (const auto& c : cases) {
-        doc.m_samplePeriod = c.period;
+        doc.SetSamplePeriod(c.period);
         std::string error;
         ASSERT_TRUE(ExportVcd(doc, path, error)) << error;
         std::ifstream f(path);

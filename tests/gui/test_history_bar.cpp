@@ -42,10 +42,9 @@ protected:
         m_doc = std::make_shared<CKorvaneDoc>();
         // all_bits follows the captures, collapsed so that every row fits; a second signal
         // is frozen below.
-        m_doc->m_signals.front()->m_expanded = false;
-        auto low = std::make_unique<CSignal>(&m_doc->m_signals);
+        m_doc->Signals().front()->m_expanded = false;
+        CSignal* low = &m_doc->AppendSignal();
         low->SetField(0, 4);
-        m_doc->m_signals.push_back(std::move(low));
         m_viewOwner = std::make_unique<CKorvaneView>(m_doc, &m_source);
         m_view = m_viewOwner.get();
         m_view->resize(600, 400);
@@ -65,7 +64,7 @@ protected:
     }
 
     std::vector<uint32_t> Values(size_t k) const {
-        auto it = std::next(m_doc->m_signals.begin(), static_cast<std::ptrdiff_t>(k));
+        auto it = std::next(m_doc->Signals().begin(), static_cast<std::ptrdiff_t>(k));
         std::vector<uint32_t> v(static_cast<size_t>((*it)->Count()));
         (*it)->Values().Read(0, (*it)->Count(), v.data());
         return v;
@@ -108,7 +107,7 @@ TEST_F(HistoryBarTest, StepsBackAndForthWhileCapturesKeepArriving) {
     EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x33));
     EXPECT_FALSE(Action(*m_bar, "Next Capture")->isEnabled());
 
-    std::next(m_doc->m_signals.begin())->get()->m_freeze = true;
+    std::next(m_doc->Signals().begin())->get()->m_freeze = true;
     Trigger("Previous Capture");
     EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 2 of 3"));
     EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x22)) << "re-extracted";
@@ -158,14 +157,14 @@ TEST_F(HistoryBarTest, MarksAndFindsTheDifferencesFromTheReference) {
 
     Trigger("Show Differences");
     ASSERT_TRUE(m_doc->HasReference());
-    const std::vector<SampleRun>* runs = m_doc->Differences(*m_doc->m_signals.front());
+    const std::vector<SampleRun>* runs = m_doc->Differences(*m_doc->Signals().front());
     ASSERT_NE(runs, nullptr);
     EXPECT_EQ(*runs, (std::vector<SampleRun>{{20, 22}, {40, 41}}));
     EXPECT_TRUE(ShowsDifferenceMarks());
 
     // From the first sample shown, then from Marker 1 on; the second signal (bits 0..3) is
     // selected: it differs at both places too.
-    std::next(m_doc->m_signals.begin())->get()->m_selected = true;
+    std::next(m_doc->Signals().begin())->get()->m_selected = true;
     Trigger("Next Difference");
     EXPECT_EQ(m_view->Marker1(), 20);
     Trigger("Next Difference");
@@ -189,7 +188,7 @@ TEST_F(HistoryBarTest, NextDifferenceFromInsideARunGoesToTheNextOne) {
     changes.emplace_back(40, 0x12);
     Publish(2, 0x10, changes);
     Trigger("Show Differences");
-    ASSERT_EQ(*m_doc->Differences(*m_doc->m_signals.front()),
+    ASSERT_EQ(*m_doc->Differences(*m_doc->Signals().front()),
               (std::vector<SampleRun>{{10, 30}, {40, 41}}));
     QStringList said;
     QObject::connect(m_bar, &CHistoryBar::message, [&said](const QString& t) { said << t; });

@@ -560,11 +560,10 @@ TEST_F(KorvaneWindowTest, NextEdgeMovesTheMarkerThatSaveKeepsBesideTheDocument) 
         std::vector<uint32_t> values(4096);
         for (uint32_t i = 0; i < values.size(); ++i)
             values[i] = ((i + 5) / 10) & 1;
-        auto strobe = std::make_unique<CSignal>(&doc.m_signals);
+        CSignal* strobe = &doc.AppendSignal();
         strobe->m_name = u"strobe";
         strobe->SetField(0, 1);
         strobe->SetValues(values.data(), int32_t(values.size()));
-        doc.m_signals.push_back(std::move(strobe));
         std::string error;
         ASSERT_TRUE(doc.OnSaveDocument(path.toStdString(), error)) << error;
     }

@@ -219,12 +219,12 @@ TEST_F(MainFrameTest, SecondWindowShowsTheSameDocument) {
     // A signal added in one window is the other window's too; closing one window of a
     // modified document asks nothing while another still shows it.
     AddSignal();
-    ASSERT_EQ(doc->m_signals.size(), 2u);
+    ASSERT_EQ(doc->Signals().size(), 2u);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_TRUE(second->close());
     Settle();
     ASSERT_EQ(Frames(), 1);
-    EXPECT_EQ(children[0]->GetDocument().m_signals.size(), 2u);
+    EXPECT_EQ(children[0]->GetDocument().Signals().size(), 2u);
     EXPECT_EQ(children[0]->windowTitle(), "Korvane1");
 }
 
@@ -237,17 +237,17 @@ TEST_F(MainFrameTest, AddOpensSignalPropertiesAndCancelChangesNothing) {
     });
     Item("&Signals", "&Add...")->trigger();
     EXPECT_EQ(title, "Signal Properties");
-    EXPECT_EQ(doc->m_signals.size(), 1u);
+    EXPECT_EQ(doc->Signals().size(), 1u);
     EXPECT_FALSE(doc->IsModified());
     AddSignal();
-    EXPECT_EQ(doc->m_signals.size(), 2u);
+    EXPECT_EQ(doc->Signals().size(), 2u);
     EXPECT_TRUE(doc->IsModified());
 }
 
 TEST_F(MainFrameTest, SaveAndOpenRoundTripThroughTheRecentList) {
     CKorvaneDoc* doc = m_frame->OnFileNew();
     AddSignal();
-    doc->m_signals.back()->m_name = u"strobe";
+    doc->Signals().back()->m_name = u"strobe";
     // Save As offers the document type and gives a bare name its extension.
     WhenModal([this](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -282,9 +282,9 @@ TEST_F(MainFrameTest, SaveAndOpenRoundTripThroughTheRecentList) {
     ASSERT_EQ(again.MdiArea()->subWindowList().size(), 2);
     CKorvaneDoc& reopened =
         qobject_cast<CChildFrame*>(again.MdiArea()->currentSubWindow())->GetDocument();
-    ASSERT_EQ(reopened.m_signals.size(), 2u);
-    EXPECT_EQ(reopened.m_signals.front()->m_name, u"all_bits");
-    EXPECT_EQ(reopened.m_signals.back()->m_name, u"strobe");
+    ASSERT_EQ(reopened.Signals().size(), 2u);
+    EXPECT_EQ(reopened.Signals().front()->m_name, u"all_bits");
+    EXPECT_EQ(reopened.Signals().back()->m_name, u"strobe");
 
     // A file already open is found by its canonical path, however it is named.
     EXPECT_EQ(again.OpenDocumentFile(m_dir.path() + "/./saved.KRVN"), &reopened);
@@ -298,7 +298,7 @@ TEST_F(MainFrameTest, TheViewsPlaceTravelsBesideTheDocument) {
     std::vector<uint32_t> values(5000);
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = uint32_t(i);
-    doc->m_signals.front()->SetValues(values.data(), int32_t(values.size()));
+    doc->Signals().front()->SetValues(values.data(), int32_t(values.size()));
     CKorvaneView* view = m_frame->ActiveView();
     view->SetZoom(5);
     view->ScrollToSample(40);
@@ -375,7 +375,7 @@ TEST_F(MainFrameTest, FailedSaveSaysWhyAndKeepsTheDocumentAndTheOldFile) {
     EXPECT_TRUE(shown.contains(nowhere)) << shown.toStdString();
     EXPECT_EQ(QString::fromStdString(doc->GetPathName()), target);
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_EQ(doc->m_signals.size(), 2u);
+    EXPECT_EQ(doc->Signals().size(), 2u);
     QFile after(target);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
@@ -434,10 +434,10 @@ TEST_F(MainFrameTest, ExportsThatFailSaySo) {
     };
     for (const Case& c : cases) {
         if (c.emptyList) {
-            for (auto& s : doc->m_signals)
+            for (auto& s : doc->Signals())
                 s->m_selected = true;
             Item("&Signals", "&Delete Selected")->trigger();
-            ASSERT_TRUE(doc->m_signals.empty());
+            ASSERT_TRUE(doc->Signals().empty());
         }
         const QString target = c.emptyList ? Path("empty.vhd") : Path("missing/out");
         QString shown;
@@ -494,7 +494,7 @@ TEST_F(MainFrameTest, DoubleClickOnANameOpensItsPropertiesAndAnAcceptedEditCount
     auto* child = qobject_cast<CChildFrame*>(m_frame->MdiArea()->subWindowList().constFirst());
     CKorvaneView* view = child->GetActiveView();
     view->resize(800, 400);
-    const CRect name = view->NameRect(*doc->m_signals.front());
+    const CRect name = view->NameRect(*doc->Signals().front());
     ASSERT_GT(name.Height(), 0);
     const QPoint inside(name.left + name.Width() / 2, name.top + name.Height() / 2);
 

@@ -46,11 +46,10 @@ protected:
         const std::vector<uint32_t> bus = {5, 5, 9, 9, 9, 5, 1, 1};
         for (const auto& [name, bits, values] :
              {std::tuple{u"pwm", 1, pwm}, std::tuple{u"bus", 4, bus}}) {
-            auto s = std::make_unique<CSignal>(&doc->m_signals);
+            CSignal* s = &doc->AppendSignal();
             s->m_name = name;
             s->SetField(0, bits);
             s->SetValues(values.data(), int32_t(values.size()));
-            doc->m_signals.push_back(std::move(s));
         }
         doc->UpdateAllViews();
         m_frame->OnUpdateFrameMenu();
@@ -122,7 +121,7 @@ TEST_F(MeasureDockTest, DutyBetweenTheMarkersAndAClickOnItsMaximum) {
     EXPECT_GT(view->FirstSample() + int(view->width() / 20), 700);
 
     // A sample period shows times and the frequency.
-    doc.m_samplePeriod = 1e-6;
+    doc.SetSamplePeriod(1e-6);
     doc.UpdateAllViews();
     m_frame->OnUpdateFrameMenu();
     Finish();
@@ -166,7 +165,7 @@ TEST_F(MeasureDockTest, ValuesAtTheMarkersAndABus) {
 
     // The bus measured: its values by how many runs each has.
     CKorvaneDoc& doc = view->GetDocument();
-    doc.m_signals.back()->m_selected = true;
+    doc.Signals().back()->m_selected = true;
     view->ClearMarkers();
     m_frame->OnUpdateFrameMenu();
     Finish();
@@ -195,7 +194,13 @@ TEST_F(MeasureDockTest, ALongWalkGoesInSlicesAndANewCaptureReplacesIt) {
     std::vector<uint32_t> slow(fast.size());
     for (size_t i = 0; i < slow.size(); ++i)
         slow[i] = (i / 8) & 1;
-    doc.m_signals.front()->SetValues(slow.data(), int32_t(slow.size()));
+    // A new capture: the signals take their values from its words.
+    CaptureView capture;
+    capture.data = reinterpret_cast<const uint8_t*>(slow.data());
+    capture.bytes = 4 * slow.size();
+    capture.samples = int32_t(slow.size());
+    capture.bitsPerSample = 32;
+    ASSERT_TRUE(doc.TakeCapture(capture));
     doc.UpdateAllViews();
     Finish();
     EXPECT_EQ(Stat("Period", 2), "16");

@@ -60,15 +60,14 @@ protected:
             count[i] = i / 4;
         }
         const auto add = [doc](const char16_t* name, int32_t bits, const std::vector<uint32_t>& v) {
-            auto s = std::make_unique<CSignal>(&doc->m_signals);
+            CSignal* s = &doc->AppendSignal();
             s->m_name = name;
             s->SetField(0, bits);
             s->SetValues(v.data(), int32_t(v.size()));
-            doc->m_signals.push_back(std::move(s));
         };
         add(u"strobe", 1, strobe);
         add(u"count", 8, count);
-        doc->m_triggerIndex = 100;
+        doc->SetTriggerIndex(100);
         doc->SetModifiedFlag(false);
         doc->UpdateAllViews();
         m_frame->OnUpdateFrameMenu();
@@ -191,7 +190,7 @@ TEST_F(NavigateBarTest, EdgesMoveMarker1AndThePaneFollows) {
     EXPECT_EQ(View().Marker1(), 15);
 
     // The selected signal is searched; an edge out of sight is scrolled to the middle.
-    std::next(View().GetDocument().m_signals.begin())->get()->m_selected = true;
+    std::next(View().GetDocument().Signals().begin())->get()->m_selected = true;
     View().SetMarker1(190);
     Trigger("Next Edge");
     EXPECT_EQ(View().Marker1(), 192);
@@ -219,7 +218,7 @@ TEST_F(NavigateBarTest, PaneShowsMarkersDistanceTimeAndEdges) {
     View().SetMarker2(45);
     EXPECT_EQ(Pane(), "M1: 15  M2: 45  D: 30  edges: 3");
     // The selection picks the signal whose edges are counted: count changes every 4 samples.
-    doc.m_signals.back()->m_selected = true;
+    doc.Signals().back()->m_selected = true;
     m_frame->OnUpdateFrameMenu();
     EXPECT_EQ(Pane(), "M1: 15  M2: 45  D: 30  edges: 8");
     View().SetMarker2(-1);
@@ -227,7 +226,7 @@ TEST_F(NavigateBarTest, PaneShowsMarkersDistanceTimeAndEdges) {
     View().SetMarker2(15);
     EXPECT_EQ(Pane(), "M1: 15  M2: 15  D: 0  edges: 0");
 
-    doc.m_signals.back()->m_selected = false;
+    doc.Signals().back()->m_selected = false;
     EXPECT_EQ(Answer("Sample Period...", "10 ns"), "");
     View().SetMarker2(45);
     EXPECT_EQ(Pane(), "M1: 15  M2: 45  D: 30 (300 ns, 3.333 MHz)  edges: 3");
@@ -246,7 +245,7 @@ TEST_F(NavigateBarTest, PaneShowsMarkersDistanceTimeAndEdges) {
 
 TEST_F(NavigateBarTest, FindStripFindsRunsOfAValueBothWays) {
     CKorvaneDoc& doc = OpenDocument();
-    doc.m_signals.back()->m_selected = true; // count, in hexadecimal
+    doc.Signals().back()->m_selected = true; // count, in hexadecimal
     Trigger("Find Value...");
     CFindBar* find = Find();
     ASSERT_NE(find, nullptr);
@@ -294,7 +293,7 @@ TEST_F(NavigateBarTest, FindStripFindsRunsOfAValueBothWays) {
     EXPECT_TRUE(Message().contains("x1FF")) << Message().toStdString();
 
     // The binary signal takes its own digits; x is any bit there.
-    doc.m_signals.back()->m_selected = false;
+    doc.Signals().back()->m_selected = false;
     View().ClearMarkers();
     View().ScrollToSample(0);
     find->Edit()->setText("1");
@@ -369,14 +368,14 @@ TEST_F(NavigateBarTest, SamplePeriodTakesAPeriodOrARateAndCountsAsAChange) {
     };
     for (const Case& c : cases) {
         doc.SetModifiedFlag(false);
-        const std::optional<double> before = doc.m_samplePeriod;
+        const std::optional<double> before = doc.SamplePeriod();
         const QString said = Answer("Sample Period...", QString::fromLatin1(c.text));
         EXPECT_EQ(!said.isEmpty(), c.refused) << c.text << ": " << said.toStdString();
-        ASSERT_EQ(doc.m_samplePeriod.has_value(), c.period.has_value()) << c.text;
+        ASSERT_EQ(doc.SamplePeriod().has_value(), c.period.has_value()) << c.text;
         if (c.period) {
-            EXPECT_NEAR(*doc.m_samplePeriod, *c.period, *c.period * 1e-12) << c.text;
+            EXPECT_NEAR(*doc.SamplePeriod(), *c.period, *c.period * 1e-12) << c.text;
         }
-        EXPECT_EQ(doc.IsModified(), doc.m_samplePeriod != before) << c.text;
+        EXPECT_EQ(doc.IsModified(), doc.SamplePeriod() != before) << c.text;
     }
     // The dialog offers the period it holds; taking it back unchanged changes nothing.
     doc.SetModifiedFlag(false);
@@ -396,7 +395,7 @@ TEST_F(NavigateBarTest, SamplePeriodTakesAPeriodOrARateAndCountsAsAChange) {
         dialog->reject();
     });
     Trigger("Sample Period...");
-    EXPECT_EQ(doc.m_samplePeriod, 8e-9);
+    EXPECT_EQ(doc.SamplePeriod(), 8e-9);
 }
 
 TEST_F(NavigateBarTest, MarkersAndPeriodComeBackWithTheSavedDocument) {
@@ -425,7 +424,7 @@ TEST_F(NavigateBarTest, MarkersAndPeriodComeBackWithTheSavedDocument) {
     CKorvaneDoc* reopened = m_frame->OpenDocumentFile(saved);
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(Pane(), "M1: 15  M2: -  D: -");
-    EXPECT_EQ(reopened->m_samplePeriod, 1e-8);
+    EXPECT_EQ(reopened->SamplePeriod(), 1e-8);
     EXPECT_TRUE(Action("Go to Marker 1")->isEnabled());
     EXPECT_FALSE(Action("Go to Marker 2")->isEnabled());
 }

@@ -54,11 +54,10 @@ protected:
         for (uint32_t i = 0; i < values.size(); ++i)
             values[i] = (i / 7) & 1;
         for (int r = 0; r < 60; ++r) {
-            auto s = std::make_unique<CSignal>(&doc->m_signals);
+            CSignal* s = &doc->AppendSignal();
             s->m_name = u"bit";
             s->SetField(0, 1);
             s->SetValues(values.data(), int32_t(values.size()));
-            doc->m_signals.push_back(std::move(s));
         }
         doc->UpdateAllViews();
         m_frame->resize(1200, 800);

@@ -188,13 +188,8 @@ TEST(ChangeIndexTest, EveryWriteOfASignalsValuesRebuildsItsSummary) {
     const TestCapture capture(words);
     CKorvaneDoc doc;
     doc.RemoveAllSignals();
-    SignalList& list = doc.m_signals;
-    const auto add = [&] {
-        auto s = std::make_unique<CSignal>(&list);
-        CSignal* raw = s.get();
-        list.emplace_back(s.release());
-        return raw;
-    };
+    SignalList scratch;
+    const auto add = [&] { return &doc.AppendSignal(); };
     CSignal* first = add();
     first->SetField(0, 32);
     CSignal* second = add();
@@ -214,14 +209,14 @@ TEST(ChangeIndexTest, EveryWriteOfASignalsValuesRebuildsItsSummary) {
     second->Extract(TestCapture(std::vector<uint32_t>(10, 5)).buffer());
     EXPECT_EQ(second->Changes().Generation(), before);
 
-    CSignal copy(&list);
+    CSignal copy(&scratch);
     before = copy.Changes().Generation();
     copy.CopyFrom(*second);
     ExpectSummaryOf(copy, before, "copied");
 
     CArchive out;
     second->Serialize(out);
-    CSignal read(&list);
+    CSignal read(&scratch);
     CArchive in{std::span<const uint8_t>(out.Buffer())};
     before = read.Changes().Generation();
     ASSERT_TRUE(read.Serialize(in));

@@ -33,7 +33,7 @@ private:
 
 std::vector<std::string> Names(const CKorvaneDoc& doc) {
     std::vector<std::string> names;
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         names.push_back(Narrow(s->m_name));
     }
     return names;
@@ -41,7 +41,7 @@ std::vector<std::string> Names(const CKorvaneDoc& doc) {
 
 std::vector<CSignal*> Pointers(const CKorvaneDoc& doc) {
     std::vector<CSignal*> out;
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         out.push_back(s.get());
     }
     return out;
@@ -54,14 +54,14 @@ CSignal* AddSignal(CKorvaneDoc& doc, const char16_t* name, int32_t numBits, int3
         s.SetField(firstBit, numBits);
     });
     doc.OnSignalsAdd(editor);
-    return doc.m_signals.back().get();
+    return doc.Signals().back().get();
 }
 
 TEST(DocumentTest, NewDocumentHoldsOnlyAllBits) {
     CKorvaneDoc doc;
     EXPECT_TRUE(doc.OnNewDocument());
-    ASSERT_EQ(doc.m_signals.size(), 1u);
-    const CSignal& all = *doc.m_signals.front();
+    ASSERT_EQ(doc.Signals().size(), 1u);
+    const CSignal& all = *doc.Signals().front();
     EXPECT_EQ(all.m_name, u"all_bits");
     // The whole word: the source every other signal re-derives from.
     EXPECT_EQ(all.NumBits(), 32);
@@ -69,7 +69,7 @@ TEST(DocumentTest, NewDocumentHoldsOnlyAllBits) {
     EXPECT_EQ(all.Mask(), 0xFFFFFFFFu);
     EXPECT_EQ(all.m_colorTheme, 2);
     EXPECT_TRUE(all.m_expanded);
-    EXPECT_EQ(all.m_owner, &doc.m_signals);
+    EXPECT_EQ(all.m_owner, &doc.Signals());
 }
 
 TEST(DocumentTest, AddAppendsAcceptedSignalWithItsFieldAlreadyDerived) {
@@ -77,7 +77,7 @@ TEST(DocumentTest, AddAppendsAcceptedSignalWithItsFieldAlreadyDerived) {
     doc.TakeCapture(TestCapture({0x12345678, 0xABCDEF01}).buffer());
     CSignal* s = AddSignal(doc, u"nibble", 8, 4);
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "nibble"}));
-    EXPECT_EQ(s->m_owner, &doc.m_signals);
+    EXPECT_EQ(s->m_owner, &doc.Signals());
     EXPECT_EQ(s->Mask(), 0xFFu);
     EXPECT_EQ(ValuesOf(*s), (std::vector<uint32_t>{0x67, 0xF0}));
 }
@@ -109,11 +109,11 @@ TEST(DocumentTest, DeletingEverythingThenAddStillWorks) {
     CKorvaneDoc doc;
     doc.TakeCapture(TestCapture({1, 2, 3}).buffer());
     AddSignal(doc, u"a", 4, 0);
-    for (auto& s : doc.m_signals) {
+    for (auto& s : doc.Signals()) {
         s->m_selected = true;
     }
     doc.OnSignalsDeleteSelected();
-    EXPECT_TRUE(doc.m_signals.empty());
+    EXPECT_TRUE(doc.Signals().empty());
 
     // No first signal to derive from: the new one waits for the next capture.
     CSignal* s = AddSignal(doc, u"late", 4, 0);
@@ -142,8 +142,8 @@ TEST(DocumentTest, FreezeSelectedThenCapture) {
     doc.TakeCapture(TestCapture({0x33, 0x44, 0x55, 0x66}).buffer());
     EXPECT_EQ(ValuesOf(*kept), (std::vector<uint32_t>{0x11, 0x22}));
     EXPECT_EQ(ValuesOf(*live), (std::vector<uint32_t>{0x33, 0x44, 0x55, 0x66}));
-    EXPECT_EQ(ValuesOf(*doc.m_signals.front()), (std::vector<uint32_t>{0x33, 0x44, 0x55, 0x66}));
-    EXPECT_EQ(doc.m_triggerIndex, 2);
+    EXPECT_EQ(ValuesOf(*doc.Signals().front()), (std::vector<uint32_t>{0x33, 0x44, 0x55, 0x66}));
+    EXPECT_EQ(doc.TriggerIndex(), 2);
 }
 
 TEST(DocumentTest, DuplicateSelectedPutsEachCopyAfterItsSource) {
@@ -157,9 +157,9 @@ TEST(DocumentTest, DuplicateSelectedPutsEachCopyAfterItsSource) {
 
     doc.OnSignalsDuplicateSelected();
     ASSERT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "A", "A", "B", "B"}));
-    auto it = std::next(doc.m_signals.begin());
+    auto it = std::next(doc.Signals().begin());
     CSignal* a2 = std::next(it)->get();
-    CSignal* b2 = doc.m_signals.back().get(); // the copy of the tail is the new tail
+    CSignal* b2 = doc.Signals().back().get(); // the copy of the tail is the new tail
     EXPECT_EQ(it->get(), a);
     EXPECT_EQ(std::next(it, 2)->get(), b);
     for (CSignal* source : {a, b}) {
@@ -170,7 +170,7 @@ TEST(DocumentTest, DuplicateSelectedPutsEachCopyAfterItsSource) {
         EXPECT_NE(copy, b);
         EXPECT_TRUE(copy->m_selected);
         EXPECT_FALSE(copy->m_freeze);
-        EXPECT_EQ(copy->m_owner, &doc.m_signals);
+        EXPECT_EQ(copy->m_owner, &doc.Signals());
     }
     EXPECT_EQ(ValuesOf(*a2), (std::vector<uint32_t>{0xF, 0x0}));
     EXPECT_EQ(b2->FirstBit(), 0);
@@ -187,14 +187,14 @@ TEST(DocumentTest, DuplicateWithNothingSelectedChangesNothing) {
     AddSignal(doc, u"a", 1, 0);
     doc.OnSignalsDuplicateSelected();
     EXPECT_EQ(Names(doc), (std::vector<std::string>{"all_bits", "a"}));
-    EXPECT_FALSE(doc.m_signals.back()->m_freeze);
+    EXPECT_FALSE(doc.Signals().back()->m_freeze);
 }
 
 TEST(DocumentTest, RemoveAllSignalsEmptiesTheList) {
     CKorvaneDoc doc;
     AddSignal(doc, u"a", 1, 0);
     doc.RemoveAllSignals();
-    EXPECT_TRUE(doc.m_signals.empty());
+    EXPECT_TRUE(doc.Signals().empty());
 }
 
 } // namespace
@@ -234,13 +234,13 @@ TEST(DocumentTest, ACaptureWithoutMemoryIsSkippedWholeAndTheNextOneIsTaken) {
     const CSignal* high = AddSignal(doc, u"high", 4, 4);
     const auto values = [&doc] {
         std::vector<std::vector<uint32_t>> all;
-        for (const auto& s : doc.m_signals) {
+        for (const auto& s : doc.Signals()) {
             all.push_back(ValuesOf(*s));
         }
         return all;
     };
     const auto before = values();
-    const int32_t trigger = doc.m_triggerIndex;
+    const int32_t trigger = doc.TriggerIndex();
 
     UnaffordableCapture big;
     ASSERT_NE(big.view().data, nullptr);
@@ -249,8 +249,8 @@ TEST(DocumentTest, ACaptureWithoutMemoryIsSkippedWholeAndTheNextOneIsTaken) {
     EXPECT_GT(RefusedAllocations(), refused);
     // No signal holds part of it, and none lost what it showed.
     EXPECT_EQ(values(), before);
-    EXPECT_EQ(doc.m_triggerIndex, trigger);
-    for (const auto& s : doc.m_signals) {
+    EXPECT_EQ(doc.TriggerIndex(), trigger);
+    for (const auto& s : doc.Signals()) {
         EXPECT_EQ(s->Changes().Count(), s->Count());
     }
 

@@ -66,14 +66,14 @@ bool Load(CKorvaneDoc& doc, const Bytes& bytes) {
 
 std::vector<const CSignal*> Signals(const CKorvaneDoc& doc) {
     std::vector<const CSignal*> out;
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         out.push_back(s.get());
     }
     return out;
 }
 
 CSignal& AddSignal(CKorvaneDoc& doc, std::u16string name, std::vector<uint32_t> values) {
-    CSignal& s = *doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+    CSignal& s = doc.AppendSignal();
     s.m_name = std::move(name);
     s.SetValues(values.data(), static_cast<int32_t>(values.size()));
     return s;
@@ -82,7 +82,7 @@ CSignal& AddSignal(CKorvaneDoc& doc, std::u16string name, std::vector<uint32_t> 
 // A document of three signals whose every stored field differs from the defaults.
 void FillDocument(CKorvaneDoc& doc) {
     const uint32_t words[] = {0x12345678, 0xFFFFFFFF, 0};
-    doc.m_signals.front()->SetValues(words, 3);
+    doc.Signals().front()->SetValues(words, 3);
     CSignal& nib = AddSignal(doc, u"nib \u00e9\u4e2d", {2, 15, 0});
     nib.SetField(8, 4);
     nib.SetAllBits(true);
@@ -131,10 +131,10 @@ TEST(DocumentFile, ReadingReplacesTheListAndRestoresTheNewDocument) {
     EXPECT_EQ(s.m_colorTheme, 2);
     EXPECT_TRUE(s.m_expanded);
     EXPECT_EQ(s.Count(), 0);
-    EXPECT_EQ(s.m_owner, &doc.m_signals);
+    EXPECT_EQ(s.m_owner, &doc.Signals());
 
     ASSERT_TRUE(Load(doc, EmptyDocument));
-    EXPECT_TRUE(doc.m_signals.empty());
+    EXPECT_TRUE(doc.Signals().empty());
 }
 
 TEST(DocumentFile, EveryStoredFieldSurvivesARoundTrip) {
@@ -182,12 +182,12 @@ TEST(DocumentFile, RecordsHoldThirtyTwoBitsAValueAtEveryWidthOfTheStore) {
     }
     const TestCapture capture(words);
     CKorvaneDoc doc;
-    doc.m_signals.front()->SetField(0, 32);
+    doc.Signals().front()->SetField(0, 32);
     const std::pair<int32_t, int32_t> fields[] = {{0, 32}, {5, 1}, {8, 8}, {3, 13}, {1, 20}};
     for (size_t k = 1; k < std::size(fields); ++k) {
         AddSignal(doc, u"f", {}).SetField(fields[k].first, fields[k].second);
     }
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         s->Extract(capture.buffer());
     }
     const Bytes bytes = Store(doc);
@@ -210,27 +210,27 @@ TEST(DocumentFile, RecordsHoldThirtyTwoBitsAValueAtEveryWidthOfTheStore) {
 
 TEST(DocumentFile, ALongNameUsesTheSixteenBitLength) {
     CKorvaneDoc doc;
-    doc.m_signals.front()->m_name = std::u16string(300, u'n');
+    doc.Signals().front()->m_name = std::u16string(300, u'n');
     const Bytes bytes = Store(doc);
     EXPECT_EQ(Bytes(bytes.begin() + 16, bytes.begin() + 22),
               (Bytes{0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01}));
     EXPECT_EQ(bytes.size(), NewDocument.size() - 16 + 2 + 600);
     CKorvaneDoc back;
     ASSERT_TRUE(Load(back, bytes));
-    EXPECT_EQ(back.m_signals.front()->m_name, std::u16string(300, u'n'));
+    EXPECT_EQ(back.Signals().front()->m_name, std::u16string(300, u'n'));
 }
 
 TEST(DocumentFile, AnUntaggedEightBitNameIsReadFromTheCodePage) {
     const Bytes bytes = Splice(NewDocument, 16, {0x05, 'c', 'a', 'f', 0xE9, 0x80}, 36);
     CKorvaneDoc doc;
     ASSERT_TRUE(Load(doc, bytes));
-    EXPECT_EQ(doc.m_signals.front()->m_name, u"caf\u00e9\u20ac");
+    EXPECT_EQ(doc.Signals().front()->m_name, u"caf\u00e9\u20ac");
 }
 
 TEST(DocumentFile, NoSignalsForAZeroOrNegativeCount) {
     CKorvaneDoc doc;
     EXPECT_TRUE(Load(doc, Bytes{0x01, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
-    EXPECT_TRUE(doc.m_signals.empty());
+    EXPECT_TRUE(doc.Signals().empty());
 }
 
 TEST(DocumentFile, AnotherDocumentOrRecordVersionIsRefusedAndTheFileKept) {
@@ -274,7 +274,7 @@ TEST(DocumentFile, AFlagByteOfTwoReadsTrueAndIsWrittenBackAsOne) {
     bytes[freezeAt] = 0x02;
     CKorvaneDoc doc;
     ASSERT_TRUE(Load(doc, bytes));
-    EXPECT_TRUE(doc.m_signals.front()->m_freeze);
+    EXPECT_TRUE(doc.Signals().front()->m_freeze);
     const Bytes again = Store(doc);
     EXPECT_EQ(again[freezeAt], 0x01);
 }
@@ -344,7 +344,7 @@ TEST(DocumentFile, OpenAndSaveGoThroughFilesAndReportInWords) {
     back.SetModifiedFlag();
     ASSERT_TRUE(back.OnOpenDocument(path, error)) << error;
     EXPECT_FALSE(back.IsModified());
-    EXPECT_EQ(back.m_signals.size(), 3u);
+    EXPECT_EQ(back.Signals().size(), 3u);
     EXPECT_EQ(ReadFile(path), Store(doc));
 
     const std::string cut = dir / "cut.KRVN";

@@ -34,7 +34,7 @@ std::string Lines(const std::vector<std::string>& lines) {
 
 CSignal& AddSignal(CKorvaneDoc& doc, std::u16string name, int32_t numBits, int32_t firstBit,
                    int32_t radix) {
-    CSignal& s = *doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+    CSignal& s = doc.AppendSignal();
     s.m_name = std::move(name);
     s.SetField(firstBit, numBits);
     s.m_radix = radix;
@@ -47,20 +47,20 @@ void SetValues(CSignal& s, const std::vector<uint32_t>& values) {
 
 // all_bits (32 bits, Hex) over the words 0x1234 and 0xFF00, and nib (bits 8..11).
 void ExampleDocument(CKorvaneDoc& doc, int32_t nibRadix) {
-    SetValues(*doc.m_signals.front(), {0x1234, 0xFF00});
+    SetValues(*doc.Signals().front(), {0x1234, 0xFF00});
     CSignal& nib = AddSignal(doc, u"nib", 4, 8, nibRadix);
     nib.Rederive();
 }
 
 std::string Testbench(const CKorvaneDoc& doc) {
     std::string text, error;
-    EXPECT_TRUE(CTestbenchWriter::Build(doc.m_signals, text, error)) << error;
+    EXPECT_TRUE(CTestbenchWriter::Build(doc.Signals(), text, error)) << error;
     return text;
 }
 
 std::string TextOf(const CKorvaneDoc& doc) {
     std::string text;
-    CTextWriter::Build(doc.m_signals, text);
+    CTextWriter::Build(doc.Signals(), text);
     return text;
 }
 
@@ -162,7 +162,7 @@ TEST(TestbenchExport, ValueLiteralsFitTheFirstSignalsDeclaration) {
     };
     for (const Case& c : cases) {
         CKorvaneDoc doc;
-        CSignal& first = *doc.m_signals.front();
+        CSignal& first = *doc.Signals().front();
         first.SetField(0, c.numBits);
         first.m_radix = c.radix;
         SetValues(first, {c.value});
@@ -175,7 +175,7 @@ TEST(TestbenchExport, ValueLiteralsFitTheFirstSignalsDeclaration) {
 
 TEST(TestbenchExport, NamesGoThroughTheCodePage) {
     CKorvaneDoc doc;
-    doc.m_signals.front()->m_name = u"b\u00e9\u4e2d";
+    doc.Signals().front()->m_name = u"b\u00e9\u4e2d";
     const std::string text = Testbench(doc);
     // The replacement character makes it no identifier: it is written as an extended one.
     EXPECT_NE(text.find("    signal \\b\xe9?\\ : std_logic_vector(31 downto 0);\r\n"),
@@ -188,11 +188,11 @@ TEST(TestbenchExport, AnEmptyListIsAnImproperArgumentAndWritesNoFile) {
     CKorvaneDoc doc;
     doc.RemoveAllSignals();
     std::string text = "stale", error;
-    EXPECT_FALSE(CTestbenchWriter::Build(doc.m_signals, text, error));
+    EXPECT_FALSE(CTestbenchWriter::Build(doc.Signals(), text, error));
     EXPECT_EQ(error, "Encountered an improper argument.");
     const std::string path = dir / "tb.vhd";
     error.clear();
-    EXPECT_FALSE(CTestbenchWriter::Write(doc.m_signals, path, error));
+    EXPECT_FALSE(CTestbenchWriter::Write(doc.Signals(), path, error));
     EXPECT_EQ(error, "Encountered an improper argument.");
     EXPECT_FALSE(std::filesystem::exists(path));
 }
@@ -203,25 +203,25 @@ TEST(Exports, WriteTheFileOrSayWhyNot) {
     ExampleDocument(doc, RadixUnsigned);
     std::string error;
     const std::string tb = dir / "tb.vhd";
-    ASSERT_TRUE(CTestbenchWriter::Write(doc.m_signals, tb, error)) << error;
+    ASSERT_TRUE(CTestbenchWriter::Write(doc.Signals(), tb, error)) << error;
     EXPECT_EQ(ReadFile(tb), Testbench(doc));
     const std::string txt = dir / "values.txt";
-    ASSERT_TRUE(CTextWriter::Write(doc.m_signals, txt, error)) << error;
+    ASSERT_TRUE(CTextWriter::Write(doc.Signals(), txt, error)) << error;
     EXPECT_EQ(ReadFile(txt), TextOf(doc));
 
     const std::string missing = dir / "no-such-folder/out";
     error.clear();
-    EXPECT_FALSE(CTestbenchWriter::Write(doc.m_signals, missing, error));
+    EXPECT_FALSE(CTestbenchWriter::Write(doc.Signals(), missing, error));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
     EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
     error.clear();
-    EXPECT_FALSE(CTextWriter::Write(doc.m_signals, missing, error));
+    EXPECT_FALSE(CTextWriter::Write(doc.Signals(), missing, error));
     EXPECT_NE(error.find(missing), std::string::npos) << error;
 
     // A write that fails after the file was created: the device is full.
     if (std::filesystem::exists("/dev/full")) {
         error.clear();
-        EXPECT_FALSE(CTextWriter::Write(doc.m_signals, "/dev/full", error));
+        EXPECT_FALSE(CTextWriter::Write(doc.Signals(), "/dev/full", error));
         EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
     }
 }
@@ -255,7 +255,7 @@ TEST(TextExport, EdgeCases) {
 
 TEST(TextExport, ASignalWithFewerValuesThanTheLastGivesEmptyFields) {
     CKorvaneDoc doc;
-    SetValues(*doc.m_signals.front(), {0xA});
+    SetValues(*doc.Signals().front(), {0xA});
     CSignal& frozen = AddSignal(doc, u"frozen", 4, 0, RadixHex);
     CSignal& none = AddSignal(doc, u"none", 4, 0, RadixHex);
     (void)none;
@@ -278,7 +278,7 @@ TEST(Exports, AFailedWriteLeavesTheOldFileAndNoTemporaryAndSaysWhy) {
     for (size_t i = 0; i < values.size(); ++i) {
         values[i] = static_cast<uint32_t>(i * 2654435761u);
     }
-    SetValues(*doc.m_signals.front(), values);
+    SetValues(*doc.Signals().front(), values);
     for (const Writer& w : Writers) {
         SCOPED_TRACE(w.what);
         TempDir dir;
@@ -293,7 +293,7 @@ TEST(Exports, AFailedWriteLeavesTheOldFileAndNoTemporaryAndSaysWhy) {
             const rlimit limit{64 * 1024, 64 * 1024};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             std::string error;
-            const bool written = w.write(doc.m_signals, path, error);
+            const bool written = w.write(doc.Signals(), path, error);
             ::_exit(written ? 1
                     : error.find(path) != std::string::npos &&
                             error.find("File too large") != std::string::npos
@@ -329,13 +329,13 @@ TEST(Exports, MemoryDoesNotGrowWithTheWidthOfAField) {
     CKorvaneDoc doc;
     CArchive ar{std::span<const uint8_t>(bytes)};
     ASSERT_TRUE(doc.Serialize(ar) && !ar.Failed());
-    ASSERT_EQ(doc.m_signals.front()->NumBits(), 2147483647);
-    ASSERT_EQ(doc.m_signals.front()->m_radix, RadixBinary);
+    ASSERT_EQ(doc.Signals().front()->NumBits(), 2147483647);
+    ASSERT_EQ(doc.Signals().front()->m_radix, RadixBinary);
     const size_t refusedBefore = RefusedAllocations();
     for (const Writer& w : Writers) {
         std::string error;
         bool written = false;
-        EXPECT_NO_THROW(written = w.write(doc.m_signals, "/dev/null", error)) << w.what;
+        EXPECT_NO_THROW(written = w.write(doc.Signals(), "/dev/null", error)) << w.what;
         EXPECT_TRUE(written) << w.what << ": " << error;
     }
     EXPECT_EQ(RefusedAllocations(), refusedBefore);

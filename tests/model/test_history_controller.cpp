@@ -36,7 +36,7 @@ protected:
             m_doc->TakeCapture(c);
         }
     }
-    uint32_t Shown() const { return m_doc->m_signals.front()->Value(0); }
+    uint32_t Shown() const { return m_doc->Signals().front()->Value(0); }
     std::string Pane() const { return m_history.PaneText(m_doc); }
 
     std::vector<std::string> m_said;

@@ -65,14 +65,13 @@ TEST(ParallelTakeTest, EachSignalHoldsWhatItWouldAlone) {
 
     CKorvaneDoc doc;
     for (int32_t k = 0; k < 40; ++k) {
-        auto s = std::make_unique<CSignal>(&doc.m_signals);
+        CSignal* s = &doc.AppendSignal();
         s->SetField(k % 29, 1 + k % 4);
-        doc.m_signals.push_back(std::move(s));
     }
-    doc.m_signals.back()->m_freeze = true; // a frozen one keeps nothing new
+    doc.Signals().back()->m_freeze = true; // a frozen one keeps nothing new
     ASSERT_TRUE(doc.TakeCapture(capture.buffer()));
 
-    for (const auto& s : doc.m_signals) {
+    for (const auto& s : doc.Signals()) {
         SignalList list;
         CSignal alone(&list);
         alone.SetField(s->FirstBit(), s->NumBits());

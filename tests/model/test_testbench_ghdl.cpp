@@ -113,13 +113,13 @@ TEST_P(TestbenchGhdl, AnalysesElaboratesRunsAndReplaysTheValues) {
                                  "installs it)";
     const Case& c = GetParam();
     CKorvaneDoc doc;
-    CSignal& first = *doc.m_signals.front();
+    CSignal& first = *doc.Signals().front();
     first.m_name = c.firstName;
     first.SetField(0, c.numBits);
     first.m_radix = c.radix;
     first.SetValues(c.values.data(), static_cast<int32_t>(c.values.size()));
     for (const Slice& s : c.slices) {
-        CSignal& slice = *doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+        CSignal& slice = doc.AppendSignal();
         slice.m_name = s.name;
         slice.SetField(s.firstBit, s.numBits);
     }
@@ -127,7 +127,7 @@ TEST_P(TestbenchGhdl, AnalysesElaboratesRunsAndReplaysTheValues) {
     TempDir dir;
     const std::string tb = dir / "tb.vhd";
     std::string error;
-    ASSERT_TRUE(CTestbenchWriter::Write(doc.m_signals, tb, error)) << error;
+    ASSERT_TRUE(CTestbenchWriter::Write(doc.Signals(), tb, error)) << error;
 
     const std::string cd = "cd '" + dir.Path().string() + "' && ";
     const std::string log = " >>ghdl.log 2>&1";

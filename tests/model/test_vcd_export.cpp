@@ -38,7 +38,7 @@ struct Spec {
 void Fill(CKorvaneDoc& doc, const std::vector<Spec>& specs) {
     doc.RemoveAllSignals();
     for (const Spec& spec : specs) {
-        auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+        CSignal* s = &doc.AppendSignal();
         s->m_name = spec.name;
         s->SetField(0, spec.numBits);
         s->SetAllBits(spec.allBits);
@@ -67,7 +67,7 @@ protected:
     VcdDump Export(const CKorvaneDoc& doc, const SamplePeriod& period = {}) {
         const fs::path path = m_dir / "out.vcd";
         std::string error;
-        EXPECT_TRUE(CVcdWriter::Write(doc.m_signals, path.string(), error, period)) << error;
+        EXPECT_TRUE(CVcdWriter::Write(doc.Signals(), path.string(), error, period)) << error;
         VcdDump dump;
         EXPECT_TRUE(ReadVcd(ReadText(path), dump, error)) << error;
         return dump;
@@ -301,7 +301,7 @@ TEST_F(VcdExport, BadPathsFailWithAMessageAndLeaveNoFile) {
     fs::create_directories(m_dir / "dir");
     for (const fs::path& path : {m_dir / "no" / "such" / "out.vcd", m_dir / "dir"}) {
         std::string error;
-        EXPECT_FALSE(CVcdWriter::Write(doc.m_signals, path.string(), error)) << path;
+        EXPECT_FALSE(CVcdWriter::Write(doc.Signals(), path.string(), error)) << path;
         EXPECT_NE(error.find(path.string()), std::string::npos) << error;
     }
     EXPECT_TRUE(fs::is_directory(m_dir / "dir"));
@@ -312,7 +312,7 @@ TEST_F(VcdExport, AFullDeviceFailsWithAMessage) {
     CKorvaneDoc doc;
     Fill(doc, {{u"a", 1, {0, 1}}});
     std::string error;
-    EXPECT_FALSE(CVcdWriter::Write(doc.m_signals, "/dev/full", error));
+    EXPECT_FALSE(CVcdWriter::Write(doc.Signals(), "/dev/full", error));
     EXPECT_EQ(error, "Cannot write \"/dev/full\": " + std::string(std::strerror(ENOSPC)) + ".");
     struct stat st {};
     ASSERT_EQ(::stat("/dev/full", &st), 0);
@@ -341,7 +341,7 @@ TEST_F(VcdExport, AFileThatCannotGrowFailsAndLeavesTheOldFileAsItWas) {
         const rlimit limit{16 * 1024, 16 * 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string error;
-        const bool ok = CVcdWriter::Write(doc.m_signals, path.string(), error);
+        const bool ok = CVcdWriter::Write(doc.Signals(), path.string(), error);
         (void)!::write(pipeFds[1], error.data(), error.size());
         ::_exit(ok ? 0 : 1);
     }

@@ -39,7 +39,7 @@ int Shell(const std::string& command) {
 }
 
 void Add(CKorvaneDoc& doc, std::u16string name, int32_t numBits, std::vector<uint32_t> values) {
-    auto& s = doc.m_signals.emplace_back(std::make_unique<CSignal>(&doc.m_signals));
+    CSignal* s = &doc.AppendSignal();
     s->m_name = std::move(name);
     s->SetField(0, numBits);
     s->SetValues(values.data(), static_cast<int32_t>(values.size()));
@@ -94,7 +94,7 @@ TEST_F(VcdGtkwave, ConverterTakesTheDumpAndGivesBackTheSameChanges) {
         ASSERT_TRUE(ParseSamplePeriod(period, p, error)) << error;
         const fs::path vcd = m_dir / "capture.vcd", fst = m_dir / "capture.fst",
                        back = m_dir / "back.vcd", err = m_dir / "stderr";
-        ASSERT_TRUE(CVcdWriter::Write(doc.m_signals, vcd.string(), error, p)) << error;
+        ASSERT_TRUE(CVcdWriter::Write(doc.Signals(), vcd.string(), error, p)) << error;
 
         ASSERT_EQ(
             Shell("vcd2fst " + vcd.string() + " " + fst.string() + " >/dev/null 2>" + err.string()),

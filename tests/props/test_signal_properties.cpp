@@ -107,9 +107,9 @@ TEST_F(SignalPropertiesTest, NewSignalOpensWithItsEntriesAndInitialValues) {
         EXPECT_EQ(QColor(image.pixel(cell.left() + 5, (cell.top() + cell.bottom() + 1) / 2)),
                   QColor(0, 255, 0));
     });
-    const size_t before = m_doc.m_signals.size();
+    const size_t before = m_doc.Signals().size();
     m_doc.OnSignalsAdd(m_editor);
-    EXPECT_EQ(m_doc.m_signals.size(), before);
+    EXPECT_EQ(m_doc.Signals().size(), before);
 }
 
 TEST_F(SignalPropertiesTest, AcceptingEightBitsFromBitFourShowsThemAtOnce) {
@@ -120,8 +120,8 @@ TEST_F(SignalPropertiesTest, AcceptingEightBitsFromBitFourShowsThemAtOnce) {
         QTest::mouseClick(Button(d, QStringLiteral("OK")), Qt::LeftButton);
     });
     m_doc.OnSignalsAdd(m_editor);
-    ASSERT_EQ(m_doc.m_signals.size(), 2u);
-    const CSignal& added = *m_doc.m_signals.back();
+    ASSERT_EQ(m_doc.Signals().size(), 2u);
+    const CSignal& added = *m_doc.Signals().back();
     EXPECT_EQ(added.m_name, u"mid byte");
     EXPECT_EQ(added.NumBits(), 8);
     EXPECT_EQ(added.FirstBit(), 4);
@@ -130,7 +130,7 @@ TEST_F(SignalPropertiesTest, AcceptingEightBitsFromBitFourShowsThemAtOnce) {
 }
 
 TEST_F(SignalPropertiesTest, CtrlReturnAcceptsWithTheValueStillInItsEditor) {
-    CSignal& s = *m_doc.m_signals.front();
+    CSignal& s = *m_doc.Signals().front();
     WhileModal([](CPropertiesDialog& d) {
         QPushButton* ok = Button(d, QStringLiteral("OK"));
         ASSERT_NE(ok, nullptr);
@@ -164,8 +164,8 @@ TEST_F(SignalPropertiesTest, OkWithoutChangesStillRecomputesTheMask) {
         QTest::mouseClick(Button(d, QStringLiteral("OK")), Qt::LeftButton);
     });
     m_doc.OnSignalsAdd(m_editor);
-    ASSERT_EQ(m_doc.m_signals.size(), 2u);
-    const CSignal& added = *m_doc.m_signals.back();
+    ASSERT_EQ(m_doc.Signals().size(), 2u);
+    const CSignal& added = *m_doc.Signals().back();
     EXPECT_EQ(added.Mask(), 0x1u);
     EXPECT_EQ(ValuesOf(added), (std::vector<uint32_t>{0, 1, 0}));
     EXPECT_EQ(added.m_radix, RadixHex);
@@ -173,7 +173,7 @@ TEST_F(SignalPropertiesTest, OkWithoutChangesStillRecomputesTheMask) {
 }
 
 TEST_F(SignalPropertiesTest, EditedEntriesAreWrittenBack) {
-    CSignal& s = *m_doc.m_signals.front();
+    CSignal& s = *m_doc.Signals().front();
     WhileModal([](CPropertiesDialog& d) {
         CFEPropertyGridCtrl& grid = d.Grid();
         for (const char* name : {"Freeze", "Analog"}) {
@@ -213,7 +213,7 @@ class OutsideListsTest : public SignalPropertiesTest,
                          public ::testing::WithParamInterface<OutsideCase> {};
 
 TEST_P(OutsideListsTest, RadixAndThemeOutsideTheListsAreKeptWhenLeftAlone) {
-    CSignal& s = *m_doc.m_signals.front();
+    CSignal& s = *m_doc.Signals().front();
     s.m_radix = GetParam().radix;
     s.m_colorTheme = GetParam().theme;
     WhileModal([](CPropertiesDialog& d) {
@@ -238,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(FromFiles, OutsideListsTest,
                          ::testing::Values(OutsideCase{7, 5}, OutsideCase{-1, -1}));
 
 TEST_F(SignalPropertiesTest, CancelLeavesTheSignalAndTheDocumentUntouched) {
-    CSignal& s = *m_doc.m_signals.front();
+    CSignal& s = *m_doc.Signals().front();
     const std::vector<uint32_t> values = ValuesOf(s);
     const uint32_t mask = s.Mask();
     WhileModal([](CPropertiesDialog& d) {
@@ -253,7 +253,7 @@ TEST_F(SignalPropertiesTest, CancelLeavesTheSignalAndTheDocumentUntouched) {
     EXPECT_EQ(s.Mask(), mask);
     EXPECT_FALSE(s.m_freeze);
     EXPECT_EQ(ValuesOf(s), values);
-    EXPECT_EQ(m_doc.m_signals.size(), 1u);
+    EXPECT_EQ(m_doc.Signals().size(), 1u);
     EXPECT_FALSE(m_doc.IsModified());
 }
 

@@ -80,12 +80,11 @@ public:
 // Appends a signal of the given width holding exactly these values.
 inline CSignal& AddSignal(CKorvaneDoc& doc, int32_t numBits, const std::vector<uint32_t>& values,
                           bool expanded = true) {
-    auto s = std::make_unique<CSignal>(&doc.m_signals);
+    CSignal* s = &doc.AppendSignal();
     s->SetField(0, numBits);
     s->m_expanded = expanded;
     s->SetValues(values.data(), static_cast<int32_t>(values.size()));
     CSignal& ref = *s;
-    doc.m_signals.emplace_back(std::move(s));
     return ref;
 }
 

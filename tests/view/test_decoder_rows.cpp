@@ -81,7 +81,7 @@ TEST_F(DecoderRows, BoxesLieBelowTheSignalsAtTheirSamplesWithTheLongestTextThatF
                                      {20, 24, 2, {"Start bit of the frame", "S"}}},
                                     {{30, 40, 3, {"Second row"}}}})});
     const QImage image = Render();
-    const CRect signal = view.TraceRect(*doc.m_signals.front());
+    const CRect signal = view.TraceRect(*doc.Signals().front());
     const int32_t top = RowTop(0);
     EXPECT_EQ(top, signal.bottom + kScreenRowGap);
     EXPECT_EQ(RowTop(1), top + kScreenTrackRowHeight);
@@ -174,16 +174,16 @@ TEST_F(DecoderRows, AClickOnARowSelectsItsDecoderAndAClickElsewhereLetsGo) {
     Render();
     const int32_t second = RowTop(2);
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(50, second + 5));
-    EXPECT_EQ(doc.m_selectedTrack, 1);
+    EXPECT_EQ(doc.SelectedTrack(), 1);
     const QImage image = Render();
     EXPECT_EQ(Pixel(image, 500, second + 5), qRgb(40, 40, 80) & 0xFFFFFF) << "the band";
     EXPECT_EQ(Pixel(image, 500, RowTop(0) + 1), 0u) << "the other decoder's rows";
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(500, RowTop(1) + 5));
-    EXPECT_EQ(doc.m_selectedTrack, 0);
-    const CRect signal = view.TraceRect(*doc.m_signals.front());
+    EXPECT_EQ(doc.SelectedTrack(), 0);
+    const CRect signal = view.TraceRect(*doc.Signals().front());
     QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(500, signal.top + 2));
-    EXPECT_EQ(doc.m_selectedTrack, -1);
-    EXPECT_TRUE(doc.m_signals.front()->m_selected);
+    EXPECT_EQ(doc.SelectedTrack(), -1);
+    EXPECT_TRUE(doc.Signals().front()->m_selected);
 }
 
 TEST_F(DecoderRows, ScrollingReachesTheLastRow) {
@@ -209,7 +209,7 @@ TEST_F(DecoderRows, ThePrintedPageHoldsTheRowsBelowTheSignals) {
         view.PrintPage(painter);
     }
     // The signal's row, then the decoder's 50 units further down.
-    const int32_t top = doc.m_signals.front()->RowHeight() + 50;
+    const int32_t top = doc.Signals().front()->RowHeight() + 50;
     // 46 samples over the 1700 units right of the names: 36 units per sample.
     EXPECT_EQ(Pixel(page, 300 + 4 * 36, top + 10), AnnotationClassColor(0) & 0xFFFFFF);
     EXPECT_EQ(Pixel(page, 300 + 20 * 36, top + 10), qRgb(150, 150, 150) & 0xFFFFFF);

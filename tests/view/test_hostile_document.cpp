@@ -152,8 +152,8 @@ void OpenHostile(CKorvaneDoc& doc, const Hostile& h) {
     CArchive in{std::span<const uint8_t>(bytes)};
     ASSERT_TRUE(doc.Serialize(in));
     ASSERT_FALSE(in.Failed());
-    ASSERT_EQ(doc.m_signals.size(), 2u);
-    ASSERT_EQ(doc.m_signals.front()->m_graphHeight, h.graphHeight);
+    ASSERT_EQ(doc.Signals().size(), 2u);
+    ASSERT_EQ(doc.Signals().front()->m_graphHeight, h.graphHeight);
 }
 
 class HostileDocument : public ::testing::TestWithParam<Hostile> {
@@ -171,7 +171,7 @@ protected:
 
 TEST_P(HostileDocument, TracesCostTheSurfaceNotTheStoredSize) {
     OpenHostile(doc, GetParam());
-    const CSignal& s = *doc.m_signals.front();
+    const CSignal& s = *doc.Signals().front();
     // Zoomed in, one sample per unit, and zoomed out over the summary.
     for (const int32_t step : {20, 1, -4}) {
         for (const int32_t y0 : {55, -1000000, kMax / 2}) {

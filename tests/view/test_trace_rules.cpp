@@ -170,8 +170,8 @@ TEST_F(TraceRules, VisibleRangeFollowsZoomWidthAndSampleCount) {
     Render();
     EXPECT_EQ(view.Layout().lastSample, 499);
     // Its trace: samples 480..499 at 20 pixels each.
-    EXPECT_EQ(view.TraceRect(*doc.m_signals.front()), (CRect{100, kTop, 500, kTop + 16}));
-    EXPECT_EQ(view.NameRect(*doc.m_signals.front()), (CRect{0, kTop, 100, kTop + 16}));
+    EXPECT_EQ(view.TraceRect(*doc.Signals().front()), (CRect{100, kTop, 500, kTop + 16}));
+    EXPECT_EQ(view.NameRect(*doc.Signals().front()), (CRect{0, kTop, 100, kTop + 16}));
 }
 
 TEST_F(TraceRules, ASelectedSignalIsDrawnBrightWithAWidePen) {

@@ -48,7 +48,7 @@ TEST_F(ViewDocument, ACaptureIsTakenOnlyWhenThePublishedNumberChanges) {
     Deliver();
     EXPECT_EQ(source.reads, 0);
     EXPECT_EQ(low.Count(), 0);
-    EXPECT_EQ(doc.m_triggerIndex, 2048);
+    EXPECT_EQ(doc.TriggerIndex(), 2048);
 
     source.Publish(9);
     Deliver();
@@ -57,7 +57,7 @@ TEST_F(ViewDocument, ACaptureIsTakenOnlyWhenThePublishedNumberChanges) {
     EXPECT_EQ(view.LastCapture(), 9);
     EXPECT_EQ(Values(low), (std::vector<uint32_t>{0x02, 0x04, 0x06, 0x08}));
     EXPECT_EQ(Values(frozen), (std::vector<uint32_t>{7, 7}));
-    EXPECT_EQ(doc.m_triggerIndex, 2);
+    EXPECT_EQ(doc.TriggerIndex(), 2);
 
     // The capture's bytes change under the same number: the signals keep what they took and
     // the source is not read again.
@@ -74,7 +74,7 @@ TEST_F(ViewDocument, ACaptureIsTakenOnlyWhenThePublishedNumberChanges) {
     EXPECT_EQ(taken.count(), 2);
     EXPECT_EQ(source.reads, 2);
     EXPECT_EQ(Values(low), (std::vector<uint32_t>{0xAA, 0xBB}));
-    EXPECT_EQ(doc.m_triggerIndex, 1);
+    EXPECT_EQ(doc.TriggerIndex(), 1);
 }
 
 TEST_F(ViewDocument, AViewTakesOnlyCapturesPublishedAfterItOpened) {
@@ -148,7 +148,7 @@ TEST_F(ViewDocument, TwoViewsOfOneDocumentKeepTheirOwnRectangles) {
     EXPECT_NE(a.copy(100, 55, 900, 60), b.copy(100, 55, 900, 60));
 
     // A command removes a signal; both views repaint without it.
-    doc.m_signals.front()->m_selected = true;
+    doc.Signals().front()->m_selected = true;
     doc.OnSignalsDeleteSelected();
     doc.UpdateAllViews();
     near.grab();

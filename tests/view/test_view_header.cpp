@@ -106,7 +106,7 @@ protected:
         // A frozen row far wider than its two samples: the box is seen against its colour.
         CSignal& s = AddSignal(doc, 8, {1, 2});
         s.m_freeze = true;
-        doc.m_triggerIndex = -100; // the trigger flag out of the way
+        doc.SetTriggerIndex(-100); // the trigger flag out of the way
     }
 };
 
@@ -182,7 +182,7 @@ TEST_F(MarkerBox, TextTakesTheColourTheTracesLeft) {
 }
 
 TEST_F(ViewHeader, TriggerFlagStandsAtItsSampleOverTheTraces) {
-    doc.m_triggerIndex = 500;
+    doc.SetTriggerIndex(500);
     view.ScrollToSample(480);
     view.ScrollRows(-30); // the flags do not follow the rows
     const QImage image = Render();
@@ -210,7 +210,7 @@ TEST_F(ViewHeader, TriggerFlagStandsAtItsSampleOverTheTraces) {
 }
 
 TEST_F(ViewHeader, MarkerFlagsAreDrawnLikeTheTriggerWithTheirOwnPen) {
-    doc.m_triggerIndex = -100;
+    doc.SetTriggerIndex(-100);
     view.SetMarker1(12);
     view.SetMarker2(30);
     const QImage image = Render();

@@ -4,6 +4,7 @@
 // state, and every kind of change to the document each bring exactly one paint, in every view
 // of the document.
 
+#include "model/DocCommands.h"
 #include "model/SignalEditor.h"
 #include "tests/view/ViewTestSupport.h"
 #include "view/KorvaneView.h"
@@ -99,10 +100,11 @@ TEST_F(IdleView, ACapturePublishedWhileIdleIsTakenOnceAndPaintedOnce) {
     ExpectNoPaint("the same capture again");
 }
 
-// Every setting of a signal, changed as the properties dialog changes it: each brings one
-// paint in both views. A setting added to SignalSettings without a row here fails below.
+// Every setting of a signal, changed by a command as the properties dialog changes it, and
+// the selection as a click changes it: each brings one paint in both views. A setting added to
+// SignalSettings without a row here fails below.
 TEST_F(IdleView, EverySignalSettingBringsOnePaintInEveryView) {
-    CSignal& bus = *doc.m_signals.front();
+    CSignal& bus = *doc.Signals().front();
     const std::pair<const char*, std::function<void(SignalSettings&)>> settings[] = {
         {"name", [](SignalSettings& s) { s.m_name = u"renamed"; }},
         {"freeze", [](SignalSettings& s) { s.m_freeze = true; }},
@@ -123,7 +125,12 @@ TEST_F(IdleView, EverySignalSettingBringsOnePaintInEveryView) {
                   "a new signal setting needs its row in this table");
     for (const auto& [what, change] : settings) {
         SignalSettings before = bus;
-        change(bus);
+        if (std::string(what) == "selected") {
+            change(bus);
+            doc.SelectionChanged();
+        } else {
+            ASSERT_TRUE(doc.Execute(DocCommands::Change(what, bus, change))) << what;
+        }
         ASSERT_FALSE(before == static_cast<SignalSettings&>(bus)) << what;
         doc.UpdateAllViews();
         ExpectOnePaintEach(what);
@@ -131,7 +138,7 @@ TEST_F(IdleView, EverySignalSettingBringsOnePaintInEveryView) {
 }
 
 TEST_F(IdleView, EveryOtherChangeBringsOnePaintInTheViewsThatShowIt) {
-    CSignal& bus = *doc.m_signals.front();
+    CSignal& bus = *doc.Signals().front();
     CKorvaneView& first = *views[0];
     struct Change {
         const char* what;
@@ -141,12 +148,12 @@ TEST_F(IdleView, EveryOtherChangeBringsOnePaintInTheViewsThatShowIt) {
     const Change changes[] = {
         {"field, values re-derived",
          [&] {
-             bus.SetField(2, 4);
-             bus.Rederive();
+             doc.Execute(DocCommands::Change("Edit", bus, [](CSignal& s) { s.SetField(2, 4); }));
          },
          true},
-        {"values rewritten alike", [&] { bus.Rederive(); }, true},
-        {"trigger position", [&] { doc.m_triggerIndex = 3; }, true},
+        {"the edit undone", [&] { doc.Undo(); }, true},
+        {"the edit redone", [&] { doc.Redo(); }, true},
+        {"trigger position", [&] { doc.SetTriggerIndex(3); }, true},
         {"a signal duplicated",
          [&] {
              bus.m_selected = true;
@@ -180,9 +187,9 @@ TEST_F(IdleView, EveryOtherChangeBringsOnePaintInTheViewsThatShowIt) {
 
 // A click in one window changes the selection; the other window shows it too.
 TEST_F(IdleView, AChangeMadeThroughOneViewIsPaintedInTheOther) {
-    const CRect row = views[0]->TraceRect(*doc.m_signals.back());
+    const CRect row = views[0]->TraceRect(*doc.Signals().back());
     QTest::mouseClick(views[0].get(), Qt::LeftButton, {}, QPoint(row.left + 5, row.top + 2));
-    ASSERT_TRUE(doc.m_signals.back()->m_selected);
+    ASSERT_TRUE(doc.Signals().back()->m_selected);
     ExpectOnePaintEach("selection by a click");
 }
 

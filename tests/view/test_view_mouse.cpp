@@ -338,7 +338,7 @@ TEST_F(ViewMouse, ContextMenuHoldsTheCommandsInOrder) {
 
 TEST_F(ViewMouse, SetMarkerTakesTheSampleUnderTheRightClick) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    doc.m_triggerIndex = -100;
+    doc.SetTriggerIndex(-100);
     Choose(RightClick(QPoint(330, 200)), "Set Marker 1");
     EXPECT_EQ(view.Marker1(), 12);
     // Its flag stands at x = 340.

@@ -88,7 +88,7 @@ TEST_F(ViewPlaceApi, RowsScrollAsADragKeepsThem) {
 
 TEST_F(ViewPlaceApi, MarkersAreSetWhereAskedAndDrawnAsTheMenuSetsThem) {
     AddSignal(doc, 1, std::vector<uint32_t>(1000, 0));
-    doc.m_triggerIndex = -100;
+    doc.SetTriggerIndex(-100);
     view.SetMarker1(12);
     view.SetMarker2(3000); // beyond this capture: a marker outlives the capture it was set on
     EXPECT_EQ(view.Marker1(), 12);

@@ -67,7 +67,7 @@ TEST_F(ViewPrint, EachNameIsPrintedBesideItsTrace) {
     const QImage page = PrintToImage();
     EXPECT_EQ(Pixel(page, 1999, 2799), kPaper);
     int top = 0;
-    for (auto& s : doc.m_signals) {
+    for (auto& s : doc.Signals()) {
         const int h = s->RowHeight();
         const QString name = QString::fromStdU16String(s->m_name);
         // The name's ink starts just below the row's top, in the name column.
@@ -122,11 +122,11 @@ TEST_F(ViewPrint, WithoutASpanThePageHoldsTheNamesAndAnEmptyTraceArea) {
     EXPECT_EQ(view.Layout().lastSample, 999);
     view.ScrollToSample(0);
     const uint32_t zero = 0;
-    for (auto& s : doc.m_signals) {
+    for (auto& s : doc.Signals()) {
         s->SetValues(&zero, 1);
     }
     check("a one-sample capture");
-    for (auto& s : doc.m_signals) {
+    for (auto& s : doc.Signals()) {
         s->SetValues(nullptr, 0);
     }
     check("no capture");

@@ -89,7 +89,7 @@ TEST_F(ViewTime, LowerRulerLabelsRoundTimesWithAPeriodAndSamplesWithout) {
         {1.0, {200, 300, 400, 500, 600, 700, 800, 900}, 12},
     };
     for (const Case& c : cases) {
-        doc.m_samplePeriod = c.period;
+        doc.SetSamplePeriod(c.period);
         const std::vector<Label> labels = LowerRulerLabels(Render());
         // Past them, a label cut by the client's edge, as without a period.
         ASSERT_GE(labels.size(), c.centres.size()) << c.period;
@@ -101,19 +101,19 @@ TEST_F(ViewTime, LowerRulerLabelsRoundTimesWithAPeriodAndSamplesWithout) {
     }
 
     // Without a period again, every pixel is as it was; the upper ruler never changes.
-    doc.m_samplePeriod = 10e-9;
+    doc.SetSamplePeriod(10e-9);
     const QImage timed = Render();
     for (int y = 0; y < 26; ++y) {
         for (int x = 0; x < 1000; ++x) {
             ASSERT_EQ(Pixel(timed, x, y), Pixel(samples, x, y)) << x << "," << y;
         }
     }
-    doc.m_samplePeriod.reset();
+    doc.SetSamplePeriod(std::nullopt);
     EXPECT_EQ(Render(), samples);
 }
 
 TEST_F(ViewTime, TooltipNamesTheSignalItsValueTheSampleAndTheTime) {
-    const CRect trace = view.TraceRect(*doc.m_signals.back());
+    const CRect trace = view.TraceRect(*doc.Signals().back());
     ASSERT_GT(trace.Height(), 0);
     const int y = (trace.top + trace.bottom) / 2;
     struct Case {
@@ -130,9 +130,9 @@ TEST_F(ViewTime, TooltipNamesTheSignalItsValueTheSampleAndTheTime) {
         {350, "10 ns", "count\nValue: x03\nSample: 12\nTime: 120 ns"},
     };
     for (const Case& c : cases) {
-        doc.m_samplePeriod.reset();
+        doc.SetSamplePeriod(std::nullopt);
         if (*c.period != '\0') {
-            doc.m_samplePeriod = 10e-9;
+            doc.SetSamplePeriod(10e-9);
         }
         QHelpEvent help(QEvent::ToolTip, QPoint(c.x, y), view.mapToGlobal(QPoint(c.x, y)));
         QApplication::sendEvent(&view, &help);
@@ -142,7 +142,7 @@ TEST_F(ViewTime, TooltipNamesTheSignalItsValueTheSampleAndTheTime) {
         }
     }
     // Beyond the values, and between rows, nothing.
-    doc.m_signals.back()->SetValues(std::vector<uint32_t>(10, 1).data(), 10);
+    doc.Signals().back()->SetValues(std::vector<uint32_t>(10, 1).data(), 10);
     QHelpEvent beyond(QEvent::ToolTip, QPoint(350, y), view.mapToGlobal(QPoint(350, y)));
     QApplication::sendEvent(&view, &beyond);
     EXPECT_FALSE(beyond.isAccepted());

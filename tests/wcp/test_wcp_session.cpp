@@ -66,11 +66,11 @@ void FillCounter(CKorvaneDoc& doc) {
     std::vector<uint32_t> words(16);
     for (uint32_t i = 0; i < 16; ++i)
         words[i] = i;
-    doc.m_signals.front()->SetValues(words.data(), int32_t(words.size()));
+    doc.Signals().front()->SetValues(words.data(), int32_t(words.size()));
 }
 
 uint64_t FirstId(CKorvaneDoc& doc) {
-    return doc.m_signals.front()->Uid();
+    return doc.Signals().front()->Uid();
 }
 
 TEST(WcpFrames, CutsMessagesWhereverTheBytesSplit) {
@@ -154,14 +154,14 @@ TEST(WcpSession, ItemsAreTheSignalsAndPathsAddFields) {
     const QJsonArray ids = added.value("ids").toArray();
     ASSERT_EQ(ids.size(), 3);
     EXPECT_EQ(uint64_t(ids[0].toDouble()), word); // a name finds the signal, adds nothing
-    EXPECT_EQ(c.front.doc->m_signals.size(), 3u);
+    EXPECT_EQ(c.front.doc->Signals().size(), 3u);
     EXPECT_EQ(c.front.changes, 1);
-    const CSignal& low = **std::next(c.front.doc->m_signals.begin());
+    const CSignal& low = **std::next(c.front.doc->Signals().begin());
     EXPECT_EQ(low.m_name, u"low");
     EXPECT_EQ(low.NumBits(), 2);
     ASSERT_EQ(low.Count(), 16);
     EXPECT_EQ(low.Value(7), 3u); // taken from the first signal at once
-    const CSignal& bit3 = *c.front.doc->m_signals.back();
+    const CSignal& bit3 = *c.front.doc->Signals().back();
     EXPECT_EQ(bit3.m_name, u"word[3]");
     EXPECT_EQ(bit3.FirstBit(), 3);
     EXPECT_EQ(bit3.Value(8), 1u);
@@ -169,7 +169,7 @@ TEST(WcpSession, ItemsAreTheSignalsAndPathsAddFields) {
     // One bad path adds nothing at all.
     const std::string reply = c.One(Command(R"("command":"add_variables","variables":["word[1:0]","wire[40]"])"));
     EXPECT_NE(reply.find(R"("error":"add_variables")"), std::string::npos);
-    EXPECT_EQ(c.front.doc->m_signals.size(), 3u);
+    EXPECT_EQ(c.front.doc->Signals().size(), 3u);
 
     const QJsonObject info = c.Json(Command(R"("command":"get_item_info","ids":[)" +
                                             std::to_string(uint64_t(ids[1].toDouble())) + "]"));
@@ -180,9 +180,9 @@ TEST(WcpSession, ItemsAreTheSignalsAndPathsAddFields) {
     EXPECT_EQ(c.One(Command(R"("command":"remove_items","ids":[)" +
                             std::to_string(uint64_t(ids[2].toDouble())) + ",424242]")),
               kAck);
-    EXPECT_EQ(c.front.doc->m_signals.size(), 2u);
+    EXPECT_EQ(c.front.doc->Signals().size(), 2u);
     EXPECT_EQ(c.One(Command(R"("command":"clear")")), kAck);
-    EXPECT_EQ(c.front.doc->m_signals.size(), 1u);
+    EXPECT_EQ(c.front.doc->Signals().size(), 1u);
 }
 
 TEST(WcpSession, TimestampsAreTicksOfTheDumpsTimescale) {
@@ -192,7 +192,7 @@ TEST(WcpSession, TimestampsAreTicksOfTheDumpsTimescale) {
     EXPECT_EQ(c.One(Command(R"("command":"set_cursor","timestamp":5)")), kAck);
     EXPECT_EQ(c.front.marker1, 5);
     // 8 ns a sample: the dump counts in 1 ns ticks, eight to a sample.
-    c.front.doc->m_samplePeriod = 8e-9;
+    c.front.doc->SetSamplePeriod(8e-9);
     EXPECT_EQ(c.One(Command(R"("command":"set_cursor","timestamp":80)")), kAck);
     EXPECT_EQ(c.front.marker1, 10);
     EXPECT_EQ(c.One(Command(R"("command":"set_viewport_range","start":96,"end":16)")), kAck);
@@ -233,7 +233,7 @@ TEST(WcpSession, ColourPicksTheNearestTheme) {
         EXPECT_EQ(c.One(Command(R"("command":"set_item_color","id":)" + id + R"(,"color":")" +
                                 colour + "\"")),
                   kAck);
-        EXPECT_EQ(c.front.doc->m_signals.front()->m_colorTheme, theme) << colour;
+        EXPECT_EQ(c.front.doc->Signals().front()->m_colorTheme, theme) << colour;
     }
     EXPECT_NE(c.One(Command(R"("command":"set_item_color","id":)" + id + R"(,"color":"#12"})"))
                   .find("error"),
@@ -319,7 +319,7 @@ TEST(WcpSession, EventsGoOnlyToClientsThatAskedForThem) {
 
     Client d;
     d.One(R"({"type":"greeting","version":"0","commands":["cursor_set"]})");
-    d.front.doc->m_samplePeriod = 10e-9;
+    d.front.doc->SetSamplePeriod(10e-9);
     d.sent.clear();
     d.session.CursorMoved(4);
     EXPECT_EQ(d.sent, std::vector<std::string>{R"({"event":"cursor_set","timestamp":4,"type":"event"})"});
