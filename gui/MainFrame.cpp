@@ -157,6 +157,9 @@ CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
         return m_docs.CanCloseFrame(frame.GetDocument());
     });
     m_mdi->addSubWindow(child);
+    // Every command done, undone or redone in the document renames Undo and Redo, and the bars
+    // show what it changed (the period, the decoders).
+    doc->SetHistoryListener([this] { OnUpdateFrameMenu(); });
     connect(child->GetActiveView(), &CKorvaneView::captureSkipped, this, [this](int number) {
         statusBar()->showMessage(
             tr("Capture %1 skipped: not enough memory for its values").arg(number));
@@ -203,6 +206,7 @@ void CMainFrame::OnUpdateFrameMenu() {
           a.windowNew, a.nextPane, a.prevPane})
         action->setEnabled(hasDoc);
     a.trigRun->setChecked(m_app.IsRunChecked());
+    UpdateUndoActions();
     UpdateCaptions();
     if (m_history != nullptr)
         m_history->Refresh();

@@ -102,6 +102,10 @@ private:
     void UpdateRecentFileMenu();
     void UpdateWindowMenu();
     void UpdateCaptions();
+    // Edit > Undo and Redo name what they would take back or do again in the active document.
+    void UpdateUndoActions();
+    void OnEditUndo();
+    void OnEditRedo();
     std::vector<CChildFrame*> Children() const;
 
     // Document commands on the active frame's document.

@@ -23,6 +23,7 @@ struct CMainFrame::Actions {
     std::array<QAction*, CRecentFileList::kSize> recent;
     QAction* appExit;
     QAction* editUndo;
+    QAction* editRedo;
     QAction* editCut;
     QAction* editCopy;
     QAction* editPaste;

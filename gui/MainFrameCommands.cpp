@@ -53,6 +53,33 @@ QString AskDataExportPath(QWidget* parent, bool& vcd) {
 
 } // namespace
 
+void CMainFrame::UpdateUndoActions() {
+    Actions& a = *m_a;
+    CChildFrame* child = ActiveChild();
+    const CKorvaneDoc* doc = child != nullptr ? &child->GetDocument() : nullptr;
+    const auto show = [](QAction* action, const char* verb, bool can, const std::string& what) {
+        action->setEnabled(can);
+        QString text = QString::fromUtf8(verb);
+        if (can && !what.empty())
+            text += QLatin1Char(' ') + QString::fromStdString(what);
+        action->setText(text);
+    };
+    show(a.editUndo, "&Undo", doc != nullptr && doc->CanUndo(),
+         doc != nullptr ? doc->UndoText() : std::string());
+    show(a.editRedo, "&Redo", doc != nullptr && doc->CanRedo(),
+         doc != nullptr ? doc->RedoText() : std::string());
+}
+
+void CMainFrame::OnEditUndo() {
+    if (CChildFrame* child = ActiveChild())
+        child->GetDocument().Undo();
+}
+
+void CMainFrame::OnEditRedo() {
+    if (CChildFrame* child = ActiveChild())
+        child->GetDocument().Redo();
+}
+
 void CMainFrame::OnSignalsAdd() {
     CChildFrame* child = ActiveChild();
     if (child == nullptr)

@@ -130,6 +130,8 @@ void CMainFrame::ConnectCommands() {
     connect(a.filePrintSetup, &QAction::triggered, this, &CMainFrame::OnFilePrintSetup);
     connect(a.trigRun, &QAction::triggered, this, &CMainFrame::OnTrigRun);
     connect(a.trigNow, &QAction::triggered, this, &CMainFrame::OnTrigNow);
+    connect(a.editUndo, &QAction::triggered, this, &CMainFrame::OnEditUndo);
+    connect(a.editRedo, &QAction::triggered, this, &CMainFrame::OnEditRedo);
     connect(a.signalsAdd, &QAction::triggered, this, &CMainFrame::OnSignalsAdd);
     connect(a.signalsDelete, &QAction::triggered, this,
             [this] { OnSignalsCommand(&CKorvaneDoc::OnSignalsDeleteSelected); });

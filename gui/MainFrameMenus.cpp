@@ -46,6 +46,9 @@ void CMainFrame::CreateActions() {
     a.editUndo = NewAction("&Undo", ID_EDIT_UNDO);
     a.editUndo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    // Redo has the platform's keys: Ctrl+Shift+Z, and Ctrl+Y where that is the custom.
+    a.editRedo = NewAction("&Redo", ID_EDIT_REDO);
+    a.editRedo->setShortcuts(QKeySequence::keyBindings(QKeySequence::Redo));
     a.editCut = NewAction("Cu&t", ID_EDIT_CUT);
     a.editCut->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
@@ -56,7 +59,7 @@ void CMainFrame::CreateActions() {
     a.editPaste->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
     // Nothing handles these commands, so they stay disabled wherever they appear.
-    for (QAction* edit : {a.editUndo, a.editCut, a.editCopy, a.editPaste})
+    for (QAction* edit : {a.editCut, a.editCopy, a.editPaste})
         edit->setEnabled(false);
 
     a.viewStatusBar = NewAction("&Status Bar", ID_VIEW_STATUS_BAR);
@@ -126,7 +129,7 @@ void CMainFrame::CreateMenus() {
     file130->addAction(a.appExit);
 
     auto* edit = new QMenu(QStringLiteral("&Edit"), this);
-    edit->addAction(a.editUndo);
+    edit->addActions({a.editUndo, a.editRedo});
     edit->addSeparator();
     edit->addActions({a.editCut, a.editCopy, a.editPaste});
 

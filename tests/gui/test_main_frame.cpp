@@ -118,8 +118,8 @@ TEST_F(MainFrameTest, WithDocumentTheDocumentMenuIsShownAndGoesWithIt) {
         (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S", "Save &As...",
                      "-", "&Export...", "-", "Recent File (off)", "-", "E&xit"}));
     EXPECT_EQ(Describe(Menu("&Edit")),
-              (QStringList{"&Undo\tCtrl+Z (off)", "-", "Cu&t\tCtrl+X (off)", "&Copy\tCtrl+C (off)",
-                           "&Paste\tCtrl+V (off)"}));
+              (QStringList{"&Undo\tCtrl+Z (off)", "&Redo\tCtrl+Y (off)", "-", "Cu&t\tCtrl+X (off)",
+                           "&Copy\tCtrl+C (off)", "&Paste\tCtrl+V (off)"}));
     EXPECT_EQ(Describe(Menu("&View")), (QStringList{kView, "&Status Bar"}));
     EXPECT_EQ(Describe(Menu("&Trig")), (QStringList{"&Run\tF5", "Trig &Now\tF7"}));
     EXPECT_EQ(Describe(Menu("&Signals")),
