@@ -27,14 +27,22 @@ void RunStats::Add(double value, int32_t at) {
         max = value;
         maxAt = at;
     }
-    const double delta = value - m_mean;
-    m_mean += delta / static_cast<double>(count);
-    m_squares += delta * (value - m_mean);
+    if (count == 1) {
+        m_shift = value;
+    }
+    const double d = value - m_shift;
+    m_sum += d;
+    m_squares += d * d;
 }
 
 void RunStats::Finish() {
-    mean = count > 0 ? m_mean : 0;
-    stddev = count > 0 ? std::sqrt(std::max(0.0, m_squares / static_cast<double>(count))) : 0;
+    if (count == 0) {
+        mean = stddev = 0;
+        return;
+    }
+    const auto n = static_cast<double>(count);
+    mean = m_shift + m_sum / n;
+    stddev = std::sqrt(std::max(0.0, (m_squares - m_sum * m_sum / n) / n));
 }
 
 bool MeasuredAsBit(const CSignal& signal, int32_t lane) {
@@ -85,6 +93,9 @@ bool CRunWalker::Step(int64_t edges) {
         return true;
     }
     const SignalValues values = m_signal.Values();
+    if (const uint64_t* words = values.BitWords(); words != nullptr && m_mask == 1) {
+        return StepBits(words, edges);
+    }
     const CChangeIndex& changes = m_signal.Changes();
     for (int64_t taken = 0; taken < edges; ++taken) {
         // The first edge at or after m_at (sample 0 is never one).
@@ -94,10 +105,41 @@ bool CRunWalker::Step(int64_t edges) {
             Finish();
             return true;
         }
-        Edge(j);
+        Edge(j, RowValue(j));
         m_at = j + 1;
     }
     return false;
+}
+
+bool CRunWalker::StepBits(const uint64_t* words, int64_t edges) {
+    // Sixty-four samples a word: the edges of a word are its bits that differ from the bit
+    // below (the word before's top bit below bit 0), found without reading a sample.
+    int64_t taken = 0;
+    int32_t j = std::max(m_at, 1);
+    while (j <= m_last) {
+        const auto k = static_cast<size_t>(j >> 6);
+        const uint64_t w = words[k];
+        const uint64_t below = k > 0 ? words[k - 1] >> 63 : (w & 1);
+        uint64_t e = (w ^ ((w << 1) | below)) & (~uint64_t{0} << (j & 63));
+        const int64_t wordLast = int64_t(k) * 64 + 63;
+        if (m_last < wordLast) {
+            e &= (uint64_t{2} << (m_last & 63)) - 1;
+        }
+        while (e != 0) {
+            const auto at = static_cast<int32_t>(int64_t(k) * 64 + __builtin_ctzll(e));
+            if (taken == edges) {
+                m_at = at;
+                return false;
+            }
+            Edge(at, static_cast<uint32_t>((w >> (at & 63)) & 1));
+            ++taken;
+            e &= e - 1;
+        }
+        j = static_cast<int32_t>(std::min<int64_t>(wordLast + 1, int64_t{m_last} + 1));
+    }
+    m_at = m_last + 1;
+    Finish();
+    return true;
 }
 
 void CRunWalker::Take(Quantity quantity, double value, int32_t at) {
@@ -129,8 +171,7 @@ void CRunWalker::Take(Quantity quantity, double value, int32_t at) {
     }
 }
 
-void CRunWalker::Edge(int32_t j) {
-    const uint32_t now = RowValue(j);
+void CRunWalker::Edge(int32_t j, uint32_t now) {
     if (m_isBit) {
         ++m_bits.edges;
         if (m_lastEdge >= 0) {

@@ -37,9 +37,10 @@ struct RunStats {
     void Finish();
 
 private:
-    // Welford's running mean and sum of squared deviations: exact enough for millions of
-    // runs of millions of samples, where a sum of squares would lose the deviation.
-    double m_mean = 0;
+    // Sums of the values less the first, which keeps the deviation exact enough for millions
+    // of runs of millions of samples at the cost of two multiply-adds an instance.
+    double m_shift = 0;
+    double m_sum = 0;
     double m_squares = 0;
 };
 
@@ -92,8 +93,10 @@ public:
 
 private:
     void Finish();
-    // Called for every edge j inside the span, in order.
-    void Edge(int32_t j);
+    // Called for every edge j inside the span, in order, with the row's value there.
+    void Edge(int32_t j, uint32_t now);
+    // Step over a store of one bit a sample, a word at a time.
+    bool StepBits(const uint64_t* words, int64_t edges);
     // One instance of a quantity that starts at sample at.
     void Take(Quantity quantity, double value, int32_t at);
     uint32_t RowValue(int32_t i) const;

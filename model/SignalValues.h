@@ -61,6 +61,13 @@ public:
         return scratch;
     }
 
+    // The store's 64-bit words where it keeps one bit a sample (sample i at bit i % 64 of word
+    // i / 64), for loops that take 64 samples at once; null for any other packing.
+    const uint64_t* BitWords() const {
+        return m_packing == value_store::Packing::Bits ? static_cast<const uint64_t*>(m_data)
+                                                       : nullptr;
+    }
+
     // Hands take(v, at, n) the values first..end - 1 in order, n at a time from at, side by
     // side at v: all at once where the store keeps 32-bit words, else kBlockValues at a time
     // through a buffer on the stack.

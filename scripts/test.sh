@@ -61,6 +61,7 @@ declare -A bench_args=(
   [bench_fit_repaint]='--sizes=small'
   [bench_capture_latency]='--sizes=small --captures=20'
   [bench_decode]='--size=small'
+  [bench_annotation_filter]='--size=small'
 )
 export KORVANE_IDLE_SECONDS=0.2
 found_bench=0
