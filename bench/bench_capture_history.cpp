@@ -4,7 +4,8 @@
 // slower); and the differences of two captures' values for one signal at 2^24 samples, against
 // memcpy of those values (goal: at least half its speed). The differences are measured where
 // they cost most, values changing every few samples, and where the summaries answer, changes
-// a few thousand samples apart.
+// a few thousand samples apart. And adding a published capture to the history at 2^20 and 2^24
+// samples, against memcpy of its words (goal: at most 0.01 of its time: it copies nothing).
 
 #include "model/CaptureDiff.h"
 #include "model/CaptureHistory.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int32_t kStepSamples = int32_t{1} << 20;
 constexpr int32_t kDiffSamples = int32_t{1} << 24;
+constexpr int32_t kAddSmall = int32_t{1} << 20;
 
 std::vector<uint32_t> RandomWords(size_t n, uint32_t seed) {
     std::vector<uint32_t> w(n);
@@ -112,14 +114,27 @@ void BM_Differences(benchmark::State& state) {
 }
 
 void BM_MemcpyValues(benchmark::State& state) {
-    const std::vector<uint32_t> words = RandomWords(kDiffSamples, 5);
+    const std::vector<uint32_t> words = RandomWords(size_t(state.range(0)), 5);
     CopyWords(state, words.data());
+}
+
+// As the window's history takes each capture the engine publishes: a reference. The budget
+// holds one capture, so every add also drops the one before, as a full history does.
+void BM_HistoryAdd(benchmark::State& state) {
+    const std::vector<uint32_t> words = RandomWords(size_t(state.range(0)), 6);
+    const CapturePtr capture = CCapture::CopyOf(ViewOf(words, 1), 1);
+    CCaptureHistory history(capture->Bytes());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(history.Add(capture));
+    }
 }
 
 BENCHMARK(BM_TakeNew)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StepBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Differences)->Arg(4)->Arg(4096)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemcpyValues)->Arg(kDiffSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyValues)->Arg(kAddSmall)->Arg(kDiffSamples)->Unit(benchmark::kMillisecond);
+// In the unit of the reference: the ratio compares the two figures as reported.
+BENCHMARK(BM_HistoryAdd)->Arg(kAddSmall)->Arg(kDiffSamples)->Unit(benchmark::kMillisecond);
 
 void PrintRatios(const RatioReporter& reporter) {
     const double step = reporter.ThroughputRatio("BM_StepBack", "BM_TakeNew");
@@ -127,6 +142,15 @@ void PrintRatios(const RatioReporter& reporter) {
         std::printf("stepping back to a capture of 2^20 samples, 32 signals: %.2f of the speed "
                     "of taking a new one (goal: at least 1, within noise)\n",
                     step);
+    }
+    for (int32_t samples : {kAddSmall, kDiffSamples}) {
+        const std::string n = std::to_string(samples);
+        const double r = reporter.ThroughputRatio("BM_MemcpyValues/" + n, "BM_HistoryAdd/" + n);
+        if (r >= 0) {
+            std::printf("adding a capture of 2^%d samples to the history: %.1e of the time of "
+                        "memcpy of its words (goal: at most 0.01)\n",
+                        samples == kAddSmall ? 20 : 24, r);
+        }
     }
     const std::string copy = "BM_MemcpyValues/" + std::to_string(kDiffSamples);
     for (const char* run : {"4", "4096"}) {

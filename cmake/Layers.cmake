@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The layers point one way. For each folder, what its files may include besides their own
 # folder: other folders, single headers (the contracts between layers that otherwise never
-# meet: the capture view between the link and the model, the wire protocol between the link
-# and the simulated analyzer), "Qt" for the windowing toolkit and "QtCore" or "QtNetwork" for those of its libraries alone (no Gui or Widgets header).
+# meet: the capture view and the shared capture between the link and the model, the wire
+# protocol between the link and the simulated analyzer), "Qt" for the windowing toolkit and "QtCore" or "QtNetwork" for those of its libraries alone (no Gui or Widgets header).
 set(KORVANE_LAYER_platform "")
 set(KORVANE_LAYER_model platform)
-set(KORVANE_LAYER_link platform model/CaptureView.h)
+set(KORVANE_LAYER_link platform model/CaptureView.h model/Capture.h)
 set(KORVANE_LAYER_sim platform link/Protocol.h)
 set(KORVANE_LAYER_decode model platform)
 set(KORVANE_LAYER_view model platform Qt)

@@ -20,6 +20,8 @@ struct CaptureWords {
     uint64_t count = 0;
     // The bits of the word the capture holds; a channel on any other bit is refused.
     uint32_t knownBits = 0xFFFFFFFF;
+    // The words could not be had for lack of memory: there is nothing to decode.
+    bool outOfMemory = false;
 };
 
 // One decoder of a stack with its channels and options resolved (CDecoderLibrary::Resolve).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -53,9 +54,17 @@ std::vector<Part> Parts(const CKorvaneDoc& doc, uint64_t& count) {
     return parts;
 }
 
+// The shared capture the document shows, when its samples are the 32-bit words decoders read.
+const CCapture* WordCapture(const CKorvaneDoc& doc) {
+    const CCapture* c = doc.Capture().get();
+    return c != nullptr && c->BitsPerSample() == 32 && c->Data() != nullptr ? c : nullptr;
+}
+
 } // namespace
 
 uint32_t DocumentBits(const CKorvaneDoc& doc) {
+    if (WordCapture(doc) != nullptr)
+        return 0xFFFFFFFFu;
     uint64_t count = 0;
     uint32_t known = 0;
     for (const Part& p : Parts(doc, count))
@@ -65,10 +74,25 @@ uint32_t DocumentBits(const CKorvaneDoc& doc) {
 
 CaptureWords DocumentWords(const CKorvaneDoc& doc) {
     CaptureWords out;
+    if (const CCapture* c = WordCapture(doc)) {
+        // The words as the analyzer sent them, shared with the document: nothing is copied, and
+        // the capture lives as long as the decode reads it.
+        out.words = std::shared_ptr<const uint32_t[]>(doc.Capture(),
+                                                      reinterpret_cast<const uint32_t*>(c->Data()));
+        out.count = std::min<uint64_t>(uint64_t(std::max(c->Samples(), 0)), c->Bytes() / 4);
+        out.knownBits = 0xFFFFFFFFu;
+        return out;
+    }
     out.knownBits = 0;
     uint64_t count = 0;
     const std::vector<Part> parts = Parts(doc, count);
-    auto words = std::shared_ptr<uint32_t[]>(new uint32_t[std::max<uint64_t>(count, 1)]);
+    std::shared_ptr<uint32_t[]> words;
+    try {
+        words = std::shared_ptr<uint32_t[]>(new uint32_t[std::max<uint64_t>(count, 1)]);
+    } catch (const std::bad_alloc&) {
+        out.outOfMemory = true; // no words: nothing is decoded, and that is said
+        return out;
+    }
     uint32_t* to = words.get();
     for (size_t k = 0; k < parts.size(); ++k) {
         const Part& p = parts[k];

@@ -18,9 +18,11 @@
 
 namespace {
 
-// What a decode reads: the signals the words are made of (their fields and values, not their
-// names or colours), the sample period, the stacks.
+// What a decode reads: the capture the document shows, the signals the words are made of
+// without one (their fields and values, not their names or colours), the sample period, the
+// stacks.
 struct Input {
+    uint64_t capture = 0;
     std::vector<std::pair<const CSignal*, SignalLook>> fields;
     std::optional<double> period;
     std::vector<std::string> stacks;
@@ -29,6 +31,7 @@ struct Input {
 
 Input InputOf(const CKorvaneDoc& doc) {
     Input in;
+    in.capture = doc.CaptureSerial();
     for (const auto& s : doc.Signals()) {
         SignalLook look = s->Look();
         look.settings = SignalSettings{};
@@ -147,6 +150,8 @@ void CDecoderBar::Start(Decoding& d, CKorvaneDoc& doc) {
     }
     DecodeRequest request;
     request.input = DocumentWords(doc);
+    if (request.input.outOfMemory)
+        emit message(QStringLiteral("Not decoded: not enough memory for the capture's words"));
     request.samplePeriod = doc.SamplePeriod();
     AnnotationTracks next;
     d.sent.clear();

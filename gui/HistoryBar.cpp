@@ -87,8 +87,9 @@ CHistoryBar::CHistoryBar(QWidget* window, const ICaptureSource& source,
         }
     });
 
-    // The copy is made on the engine's thread as soon as a capture is published; the window
-    // hears of it through one queued call however many arrive meanwhile.
+    // The reference is taken on the engine's thread as soon as a capture is published (a
+    // pointer, no copy); the window hears of it through one queued call however many arrive
+    // meanwhile.
     m_listener = std::make_unique<CBurstListener>(
         m_source,
         [this](std::function<void()> call) {
@@ -96,11 +97,10 @@ CHistoryBar::CHistoryBar(QWidget* window, const ICaptureSource& source,
         },
         [this] { Refresh(); },
         [this] {
-            m_source.WithPublished([this](const CaptureView& c) {
-                if (c.bitsPerSample == 32) {
-                    m_controller.History().Add(c);
-                }
-            });
+            CapturePtr capture = m_source.Published();
+            if (capture && capture->BitsPerSample() == 32) {
+                m_controller.History().Add(std::move(capture));
+            }
         });
     Refresh();
 }

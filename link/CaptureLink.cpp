@@ -295,6 +295,7 @@ LinkCounters CCaptureLink::Counters() const {
     c.tooLarge = m_count.tooLarge;
     c.damaged = m_count.damaged;
     c.timeouts = m_count.timeouts;
+    c.skipped = m_count.skipped;
     c.passes = m_count.passes;
     c.idleWaits = m_count.idleWaits;
     c.ignoredSender = LinkSender::Unpacked(m_count.ignoredSender);
@@ -303,28 +304,37 @@ LinkCounters CCaptureLink::Counters() const {
 }
 
 void CCaptureLink::WithPublished(const std::function<void(const CaptureView&)>& reader) const {
+    // The capture never changes: the lock is needed only to take the reference.
+    const CapturePtr capture = Published();
+    reader(capture ? capture->View() : CaptureView{});
+}
+
+CapturePtr CCaptureLink::Published() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    CaptureView view;
-    view.data = m_published.data.get();
-    view.samples = m_published.samples;
-    view.bitsPerSample = m_published.bitsPerSample;
-    view.triggerIndex = m_published.triggerIndex;
-    view.number = m_published.number;
-    // Readers never trust the header fields for the extent: only what was allocated.
-    const size_t need =
-        (size_t(std::max(view.samples, 0)) * size_t(std::max(view.bitsPerSample, 0)) + 7) / 8;
-    view.bytes = view.data != nullptr ? std::min(need, size_t(std::max(m_published.size, 0))) : 0;
-    reader(view);
+    return m_published;
 }
 
 void CCaptureLink::Publish() {
-    // One exchange of owners and integers: nothing is allocated or copied while readers wait.
+    CapturePtr capture = m_pool.Publish(m_back, m_nextSerial, std::chrono::system_clock::now());
+    if (!capture) {
+        // No memory for the capture's bookkeeping: it is skipped, and the buffer is filled
+        // again by the next one.
+        ++m_count.skipped;
+        m_assembler.Reset();
+        m_trigAwaited = false;
+        return;
+    }
+    ++m_nextSerial;
+    // One exchange of references: nothing is allocated, copied or freed while readers wait.
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        std::swap(m_published, m_back);
-        m_publishedNumber.store(m_published.number);
+        m_published.swap(capture);
+        m_publishedNumber.store(m_published->Number());
+        m_publishedSerial.store(m_published->Serial());
     }
-    m_assembler.Reset(); // m_back now holds the previously published buffer
+    capture.reset(); // the previous capture: its bytes go back to the pool unless still read
+    m_back = m_pool.Take();
+    m_assembler.Reset();
     m_trigAwaited = false;
     ++m_count.captures;
     m_listeners.Notify();

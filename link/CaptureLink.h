@@ -14,6 +14,7 @@
 
 #include "link/CaptureAssembler.h"
 #include "link/CaptureBuffer.h"
+#include "link/CapturePool.h"
 #include "link/LinkCounters.h"
 #include "link/LinkTimings.h"
 #include "link/Protocol.h"
@@ -91,9 +92,13 @@ public:
 
     const LinkTimings& Timings() const { return m_timings; }
 
-    // The published capture number, without the lock.
+    // The published capture's number and serial, without the lock.
     int32_t PublishedNumber() const override { return m_publishedNumber.load(); }
-    // Hands the published capture to reader while holding the lock for the whole call.
+    uint64_t PublishedSerial() const override { return m_publishedSerial.load(); }
+    // A reference to the published capture; the lock is held only while it is taken.
+    CapturePtr Published() const override;
+    // Hands the published capture to reader (an empty one before the first), which may read
+    // it for the whole call.
     void WithPublished(const std::function<void(const CaptureView&)>& reader) const override;
     uint64_t Listen(std::function<void()> listener) const override {
         return m_listeners.Add(std::move(listener));
@@ -123,9 +128,10 @@ private:
     const LinkTimings m_timings;
 
     mutable std::mutex m_lock;
-    CaptureBuffer m_published;                 // guarded by m_lock
-    std::atomic<int32_t> m_publishedNumber{0}; // m_published.number, for polling without it
-    mutable CaptureListeners m_listeners;      // told after each publication, outside m_lock
+    CapturePtr m_published;                     // guarded by m_lock
+    std::atomic<int32_t> m_publishedNumber{0};  // of m_published, for polling without it
+    std::atomic<uint64_t> m_publishedSerial{0}; // of m_published; 0 before the first
+    mutable CaptureListeners m_listeners;       // told after each publication, outside m_lock
 
     // Written before the start only; read by the worker at its start.
     std::string m_strAddress;
@@ -148,12 +154,15 @@ private:
     // Written by the worker alone; read by anyone.
     struct Count {
         std::atomic<uint64_t> datagrams{0}, captures{0}, otherHost{0}, otherPort{0},
-            foreignNumber{0}, tooLarge{0}, damaged{0}, timeouts{0}, passes{0}, idleWaits{0};
+            foreignNumber{0}, tooLarge{0}, damaged{0}, timeouts{0}, skipped{0}, passes{0},
+            idleWaits{0};
         std::atomic<uint64_t> ignoredSender{0}, adopted{0}; // LinkSender::Packed
     } m_count;
 
     // Worker thread only: the capture being filled and its reassembly, the state of the
     // loop, the socket, the analyzer's address and the command destination.
+    CCapturePool m_pool;
+    uint64_t m_nextSerial = 1;
     CaptureBuffer m_back;
     CCaptureAssembler m_assembler{m_back};
     int32_t m_nState = 0;       // 0 = command, 1 = receive

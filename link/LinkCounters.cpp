@@ -22,6 +22,7 @@ LinkCounters LinkCounters::Since(const LinkCounters& earlier) const {
     d.tooLarge -= earlier.tooLarge;
     d.damaged -= earlier.damaged;
     d.timeouts -= earlier.timeouts;
+    d.skipped -= earlier.skipped;
     d.passes -= earlier.passes;
     d.idleWaits -= earlier.idleWaits;
     return d;

@@ -33,6 +33,7 @@ struct LinkCounters {
     uint64_t tooLarge = 0;      // first datagrams of captures larger than this receiver takes
     uint64_t damaged = 0;       // short, oversized, duplicate, stray, unknown kind, no chunk
     uint64_t timeouts = 0;      // receives that gave up without a datagram
+    uint64_t skipped = 0;       // complete captures skipped: no memory to hand them over
     // The worker's loop: passes made, and how often it went to sleep with nothing asked.
     uint64_t passes = 0;
     uint64_t idleWaits = 0;

@@ -5,42 +5,38 @@
 #include <new>
 
 CaptureView HistoryEntry::View() const {
-    CaptureView v;
-    if (bytes) {
-        v.data = bytes->data();
-        v.bytes = bytes->size();
-    }
-    v.samples = samples;
-    v.bitsPerSample = bitsPerSample;
-    v.triggerIndex = triggerIndex;
-    v.number = number;
-    return v;
+    return capture ? capture->View() : CaptureView{};
 }
 
 uint64_t CCaptureHistory::Add(const CaptureView& capture,
                               std::chrono::system_clock::time_point arrived) {
+    // Copied before the lock is taken: the history's readers never wait for a copy.
+    return Add(CCapture::CopyOf(capture, 0, arrived));
+}
+
+uint64_t CCaptureHistory::Add(CapturePtr capture) {
+    if (!capture)
+        return 0;
+    const size_t size = capture->Bytes();
     std::lock_guard<std::mutex> hold(m_lock);
-    const size_t size = capture.data != nullptr ? capture.bytes : 0;
-    // Room first, so the copy never holds the budget twice over. The one about to be added
-    // becomes the newest: the one that is newest now may go.
+    // Room first. The one about to be added becomes the newest: the one that is newest now
+    // may go.
     DropFor(size, false);
     HistoryEntry entry;
+    entry.serial = capture->Serial();
+    entry.number = capture->Number();
+    entry.samples = capture->Samples();
+    entry.bitsPerSample = capture->BitsPerSample();
+    entry.triggerIndex = capture->TriggerIndex();
+    entry.arrived = capture->Arrived();
+    entry.capture = std::move(capture);
     try {
-        const uint8_t* data = capture.data;
-        auto bytes = size > 0 ? std::make_shared<std::vector<uint8_t>>(data, data + size)
-                              : std::make_shared<std::vector<uint8_t>>();
-        entry.bytes = std::move(bytes);
-        m_entries.push_back(entry); // may throw too, before anything else changed
+        m_entries.push_back(std::move(entry)); // before anything else changed
     } catch (const std::bad_alloc&) {
         return 0;
     }
     HistoryEntry& added = m_entries.back();
     added.id = ++m_lastId;
-    added.number = capture.number;
-    added.samples = capture.samples;
-    added.bitsPerSample = capture.bitsPerSample;
-    added.triggerIndex = capture.triggerIndex;
-    added.arrived = arrived;
     m_held += size;
     return added.id;
 }
@@ -52,7 +48,7 @@ void CCaptureHistory::DropFor(size_t room, bool keepNewest) {
             ++it;
             continue;
         }
-        m_held -= it->bytes ? it->bytes->size() : 0;
+        m_held -= it->capture ? it->capture->Bytes() : 0;
         it = m_entries.erase(it);
     }
 }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The captures an analyzer published, oldest first, kept within a memory budget so that a
-// glitch seen a moment ago can be looked at again. A capture is copied in once; when the
-// captures held would pass the budget, the oldest ones that are not pinned go first. The newest
-// capture is always kept, even alone above the budget, and pinned ones are never dropped.
-// Entries share their bytes: a snapshot taken from here stays readable after the history has
-// dropped it. Any thread; one lock guards everything, held while a capture is copied in.
+// glitch seen a moment ago can be looked at again. The history holds references to the shared
+// captures, never copies of them; when the captures held would pass the budget, the oldest
+// ones that are not pinned go first. The newest capture is always kept, even alone above the
+// budget, and pinned ones are never dropped. A capture dropped here lives on for as long as
+// someone else (a document that shows it) holds it. Any thread; one lock guards everything,
+// and it is never held across a copy of a capture's words.
 
+#include "model/Capture.h"
 #include "model/CaptureView.h"
 
 #include <chrono>
@@ -19,14 +21,15 @@
 #include <vector>
 
 struct HistoryEntry {
-    uint64_t id = 0;      // rises with every capture added, never reused
-    int32_t number = 0;   // the analyzer's capture number
+    uint64_t id = 0;     // rises with every capture added, never reused
+    uint64_t serial = 0; // the capture's own serial (see CCapture)
+    int32_t number = 0;  // the analyzer's capture number
     int32_t samples = 0;
     int32_t bitsPerSample = 0;
     int32_t triggerIndex = 0;
     std::chrono::system_clock::time_point arrived;
     bool pinned = false;
-    std::shared_ptr<const std::vector<uint8_t>> bytes;
+    CapturePtr capture; // never null in an entry of the history
 
     // The capture as a document takes it; valid while this entry (or a copy) lives.
     CaptureView View() const;
@@ -38,9 +41,12 @@ public:
 
     explicit CCaptureHistory(size_t budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
 
-    // Copies the capture in, after making room by the budget's rule. Its id, or 0 when its
-    // bytes could not be had for memory (the history then holds what it held, less whatever
-    // was dropped to make room).
+    // Keeps a reference to the capture, after making room by the budget's rule: no copy. Its
+    // id, or 0 for a null capture or when the entry could not be had for memory (the history
+    // then holds what it held, less whatever was dropped to make room).
+    uint64_t Add(CapturePtr capture);
+    // Copies a capture that has no shared object (a test's, one read from elsewhere) into one,
+    // and adds that.
     uint64_t Add(const CaptureView& capture,
                  std::chrono::system_clock::time_point arrived = std::chrono::system_clock::now());
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -20,15 +21,23 @@ struct CaptureView {
     int32_t number = 0;            // the analyzer's capture number (0 to 65535)
 };
 
+class CCapture;
+
 // Whatever publishes captures: the acquisition engine, or a test's stand-in. A reader is told
-// through Listen that a capture was published, reads PublishedNumber without any lock and, when
-// it changed, reads the capture through WithPublished, which holds the publisher's lock for the
-// whole call.
+// through Listen that a capture was published, reads PublishedSerial without any lock and, when
+// it changed, takes a reference to the capture through Published (or reads it through
+// WithPublished, valid for the call).
 class ICaptureSource {
 public:
     virtual ~ICaptureSource() = default;
     virtual int32_t PublishedNumber() const = 0;
     virtual void WithPublished(const std::function<void(const CaptureView&)>& reader) const = 0;
+    // Identifies the published capture, without any lock: rises with every publication, 0
+    // before the first. A source without serials of its own counts by its capture number.
+    virtual uint64_t PublishedSerial() const;
+    // The published capture, shared; null before the first or, for a source that holds no
+    // capture object and must copy one, when the memory cannot be had.
+    virtual std::shared_ptr<const CCapture> Published() const;
     // listener is called on the publisher's thread right after each capture is published, with
     // no lock of the publisher held; it should only pass the news on. Returns a key for
     // Unlisten, after which the listener is never called again (a call in progress ends first).

@@ -40,12 +40,12 @@ int32_t CHistoryController::ShownIndex(const CKorvaneDoc& doc, const Place& plac
                                        const std::vector<HistoryEntry>& entries) const {
     // A document that follows the captures shows the newest, or is about to: its views take
     // each one on the queued news that follows the history's copy.
-    if (place.shown == 0 && doc.FollowsLive() && doc.CaptureNumber() >= 0) {
+    if (place.shown == 0 && doc.FollowsLive() && doc.CaptureSerial() != 0) {
         return static_cast<int32_t>(entries.size()) - 1;
     }
     for (size_t k = entries.size(); k-- > 0;) {
         const bool shown = place.shown != 0 ? entries[k].id == place.shown
-                                            : entries[k].number == doc.CaptureNumber();
+                                            : entries[k].serial == doc.CaptureSerial();
         if (shown) {
             return static_cast<int32_t>(k);
         }
@@ -100,7 +100,7 @@ void CHistoryController::ShowEntry(CKorvaneDoc& doc, Place& place, const History
     place.shown = latest ? 0 : entry.id;
     doc.SetFollowsLive(latest);
     // Re-extracted as a new capture is: frozen signals keep what they hold.
-    if (!doc.TakeCapture(entry.View())) {
+    if (!doc.TakeCapture(entry.capture)) {
         m_say("Capture " + std::to_string(entry.number) +
               " not shown: not enough memory for its values");
     }
@@ -193,8 +193,8 @@ void CHistoryController::ApplyReference(CKorvaneDoc& doc, const Place& place) {
         }
         return;
     }
-    if (!doc.HasReference() || doc.ReferenceOwner() != place.reference->bytes) {
-        doc.SetReference(place.reference->View(), place.reference->bytes);
+    if (!doc.HasReference() || doc.ReferenceOwner() != place.reference->capture) {
+        doc.SetReference(place.reference->View(), place.reference->capture);
     }
 }
 

@@ -123,8 +123,16 @@ bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
     }
     m_triggerIndex = capture.triggerIndex;
     m_captureNumber = capture.number;
+    m_capture.reset();
     ++m_takes;
     ++m_revision;
+    return true;
+}
+
+bool CKorvaneDoc::TakeCapture(const CapturePtr& capture) {
+    if (!capture || !TakeCapture(capture->View()))
+        return false;
+    m_capture = capture;
     return true;
 }
 

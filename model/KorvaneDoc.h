@@ -5,6 +5,7 @@
 // document modified, tells the views and keeps the command for Undo and Redo.
 // Toolkit-free: the windowed document wraps it. User-interface thread only.
 
+#include "model/Capture.h"
 #include "model/CaptureDiff.h"
 #include "model/CaptureView.h"
 #include "model/CommandStack.h"
@@ -93,8 +94,15 @@ public:
     // memory for the values cannot be had: the capture is skipped, never taken by half the
     // signals.
     bool TakeCapture(const CaptureView& capture);
+    // The same for a shared capture, which the document then holds for as long as it shows
+    // it (its decoders read the words from it).
+    bool TakeCapture(const CapturePtr& capture);
     // The number of the last capture taken; -1 before the first.
     int32_t CaptureNumber() const { return m_captureNumber; }
+    // The shared capture the values come from and its serial; null and 0 when they come from
+    // a file or a capture that was not shared.
+    const CapturePtr& Capture() const { return m_capture; }
+    uint64_t CaptureSerial() const { return m_capture ? m_capture->Serial() : 0; }
 
     // Whether the views take each capture published: false while the user looks back at an
     // older capture, which then stays in place until the user returns to the latest.
@@ -146,6 +154,7 @@ private:
     uint64_t m_takes = 0;
 
     int32_t m_captureNumber = -1;
+    CapturePtr m_capture;
     bool m_followsLive = true;
     uint64_t m_revision = 0;
 

@@ -39,6 +39,7 @@ CKorvaneView::CKorvaneView(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSourc
         // What the source holds now was published before the view opened: a document read
         // from a file keeps its own values until the next capture.
         m_lastCapture = m_source->PublishedNumber();
+        m_lastSerial = m_source->PublishedSerial();
         // The news comes on the publisher's thread; the capture is taken on this one. A
         // queued call to a view that has gone is dropped by Qt, and none is made once the
         // listener has gone with the view.
@@ -81,20 +82,24 @@ void CKorvaneView::TakePublished() {
     if (m_source == nullptr || !m_doc->FollowsLive()) {
         return;
     }
-    const int32_t number = m_source->PublishedNumber();
-    if (number == m_lastCapture) {
+    // Captures are told apart by their serial: the analyzer's number may repeat or wrap, and
+    // its first capture may well be numbered 0.
+    const uint64_t serial = m_source->PublishedSerial();
+    if (serial == m_lastSerial) {
         return;
     }
-    m_lastCapture = number;
+    m_lastSerial = serial;
     // Another view of the document may have taken it already.
-    if (m_doc->CaptureNumber() != number) {
-        bool taken = false;
-        m_source->WithPublished([&](const CaptureView& c) { taken = m_doc->TakeCapture(c); });
-        if (!taken) {
-            emit captureSkipped(number);
+    if (m_doc->CaptureSerial() != serial) {
+        const CapturePtr capture = m_source->Published();
+        m_lastCapture = capture ? capture->Number() : m_source->PublishedNumber();
+        if (!capture || !m_doc->TakeCapture(capture)) {
+            emit captureSkipped(m_lastCapture);
             return;
         }
         emit captureTaken();
+    } else {
+        m_lastCapture = m_doc->CaptureNumber();
     }
     m_doc->UpdateAllViews();
 }

@@ -215,6 +215,7 @@ private:
     const ICaptureSource* m_source;
     std::unique_ptr<CBurstListener> m_listener; // while there is a source
     int32_t m_lastCapture = 0;
+    uint64_t m_lastSerial = 0; // of the capture last seen published
     const int32_t m_headerHeight = 55;
     const int32_t m_traceLeft = 100;
     double m_zoom = 20.0;

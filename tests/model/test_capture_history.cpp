@@ -181,3 +181,43 @@ TEST(CaptureDiffTest, FindsTheRunAtOrAfterASample) {
 }
 
 } // namespace
+
+namespace {
+
+// A shared capture of 256 words whose bytes, when its last reference goes, are counted.
+CapturePtr Shared(uint64_t serial, int& freed) {
+    CCapture::Header h;
+    h.serial = serial;
+    h.number = static_cast<int32_t>(serial);
+    h.samples = 256;
+    h.bitsPerSample = 32;
+    h.triggerIndex = 128;
+    auto data = std::make_unique<uint8_t[]>(1024);
+    data[0] = static_cast<uint8_t>(serial);
+    return std::make_shared<const CCapture>(
+        h, std::move(data), 1024, [&freed](std::unique_ptr<uint8_t[]>, size_t) { ++freed; });
+}
+
+TEST(CaptureHistoryShared, HoldsTheCapturesThemselvesAndEvictionFreesOnlyWhatNobodyShows) {
+    int freed = 0;
+    CCaptureHistory h(2 * 1024);
+    CapturePtr shown = Shared(1, freed); // a document shows the first
+    ASSERT_NE(h.Add(shown), 0u);
+    ASSERT_NE(h.Add(Shared(2, freed)), 0u);
+    EXPECT_EQ(h.Entries().front().capture.get(), shown.get()); // no copy
+    EXPECT_EQ(h.Entries().front().serial, 1u);
+    EXPECT_EQ(h.Held(), 2048u);
+
+    // Over the budget: the oldest entries go, the second one freed at once ...
+    ASSERT_NE(h.Add(Shared(3, freed)), 0u);
+    ASSERT_NE(h.Add(Shared(4, freed)), 0u);
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{3, 4}));
+    EXPECT_EQ(freed, 1);
+    // ... the shown one lives on with its bytes until the document lets it go.
+    EXPECT_EQ(shown->Data()[0], 1);
+    shown.reset();
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(h.Add(CapturePtr{}), 0u); // nothing to hold
+}
+
+} // namespace
