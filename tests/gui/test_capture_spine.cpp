@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(e.link.SetAnalyzer("127.0.0.1", analyzer.Port()));
         // A new signal reads the whole word.
-        doc->m_signals.emplace_back(std::make_unique<CSignal>(&doc->m_signals));
+        doc->AppendSignal();
         view = std::make_unique<CKorvaneView>(doc, &e.link);
         bar = new CHistoryBar(
             &window, e.link, [this] { return doc; }, [this] { return view.get(); });
@@ -63,8 +63,8 @@ protected:
         ++taken;
         ASSERT_TRUE(EventsUntil(
             [&] { return doc->CaptureSerial() == serial && bar->History().Count() == taken; }));
-        EXPECT_EQ(doc->m_signals.front()->Count(), 1024);
-        EXPECT_EQ(doc->m_signals.front()->Values()[5], Word5(ds)) << "capture " << number;
+        EXPECT_EQ(doc->Signals().front()->Count(), 1024);
+        EXPECT_EQ(doc->Signals().front()->Values().Value(5), Word5(ds)) << "capture " << number;
     }
 
     UdpPeer analyzer{"127.0.0.1"};
@@ -108,7 +108,7 @@ TEST_F(CaptureSpine, HistoryDocumentAndDecoderShareOneCaptureAndStepBackTogether
     EXPECT_EQ(doc->Capture().get(), entries.front().capture.get());
     EXPECT_EQ(static_cast<const void*>(DocumentWords(*doc).words.get()),
               static_cast<const void*>(entries.front().capture->Data()));
-    EXPECT_EQ(doc->m_signals.front()->Values()[5], Word5(WholeCapture(7, 2, 10)));
+    EXPECT_EQ(doc->Signals().front()->Values().Value(5), Word5(WholeCapture(7, 2, 10)));
 }
 
 } // namespace
