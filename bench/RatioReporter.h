@@ -25,9 +25,11 @@ public:
             const std::string name = run.run_name.str();
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
                 m_seconds[name] = run.GetAdjustedCPUTime();
+                m_wallSeconds[name] = run.GetAdjustedRealTime();
                 m_fromMedian[name] = true;
             } else if (run.run_type == Run::RT_Iteration && !m_fromMedian[name]) {
                 m_seconds[name] = run.GetAdjustedCPUTime();
+                m_wallSeconds[name] = run.GetAdjustedRealTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -43,8 +45,19 @@ public:
         return r->second / s->second;
     }
 
+    // Wall time of subject over that of reference: for work spread over threads other than
+    // the calling one, whose processor time misses it. Negative when either did not run.
+    double WallTimeRatio(const std::string& subject, const std::string& reference) const {
+        const auto s = m_wallSeconds.find(subject);
+        const auto r = m_wallSeconds.find(reference);
+        if (s == m_wallSeconds.end() || r == m_wallSeconds.end() || r->second <= 0)
+            return -1;
+        return s->second / r->second;
+    }
+
 private:
     std::map<std::string, double> m_seconds;
+    std::map<std::string, double> m_wallSeconds;
     std::map<std::string, bool> m_fromMedian;
 };
 

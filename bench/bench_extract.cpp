@@ -4,7 +4,8 @@
 // that counts is the ratio printed at the end: extraction throughput / memcpy throughput.
 // Beside it, a whole document of 32 signals takes the capture, its signals spread over the
 // cores: its throughput counts every signal's values, against the same memcpy and against one
-// signal extracted alone.
+// signal extracted alone. And a document of the whole word and its 32 lanes takes the capture,
+// in wall time against memcpy of the capture's words, with the memory the document holds.
 
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
@@ -83,6 +84,55 @@ void BM_TakeDocument(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 32 * 4 * int64_t{n});
 }
 
+// The resident memory of this process now, in bytes.
+size_t ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long pages = 0;
+    unsigned long resident = 0;
+    if (f != nullptr) {
+        if (std::fscanf(f, "%lu %lu", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+// What one document of the word and its 32 lanes costs in memory, per size: its signals' stores
+// and change summaries, measured as the growth of the resident memory.
+std::map<int64_t, size_t>& DocumentBytes() {
+    static std::map<int64_t, size_t> bytes;
+    return bytes;
+}
+
+// The whole word and its 32 bits as lanes, as a document that shows every bit keeps it; in wall
+// time, since its signals are taken on the pool's threads.
+void BM_TakeWordAndLanes(benchmark::State& state) {
+    const auto n = static_cast<int32_t>(state.range(0));
+    CaptureView capture;
+    capture.data = Words().data();
+    capture.bytes = 4 * size_t(n);
+    capture.samples = n;
+    capture.bitsPerSample = 32;
+    const size_t before = ResidentBytes();
+    {
+        CKorvaneDoc doc;
+        doc.RemoveAllSignals();
+        for (int32_t k = -1; k < 32; ++k) {
+            auto s = std::make_unique<CSignal>(&doc.m_signals);
+            s->SetField(k < 0 ? 0 : k, k < 0 ? 32 : 1);
+            doc.m_signals.push_back(std::move(s));
+        }
+        doc.TakeCapture(capture);
+        DocumentBytes()[n] = ResidentBytes() - before;
+        for (auto _ : state) {
+            doc.TakeCapture(capture);
+            benchmark::DoNotOptimize(doc.m_signals.back()->Values());
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * 4 * int64_t{n});
+}
+
 void BM_Memcpy(benchmark::State& state) {
     CopyWords(state, Words().data());
 }
@@ -94,6 +144,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_Extract)->Apply(Sizes);
 BENCHMARK(BM_TakeDocument)->Apply(Sizes);
+BENCHMARK(BM_TakeWordAndLanes)->Apply(Sizes)->UseRealTime();
 BENCHMARK(BM_Memcpy)->Apply(Sizes);
 
 void PrintRatios(const RatioReporter& reporter) {
@@ -115,6 +166,23 @@ void PrintRatios(const RatioReporter& reporter) {
             std::printf("document of 32 signals at %lld samples: %.2f of memcpy, %.2f of one "
                         "signal alone\n",
                         static_cast<long long>(n), toCopy, toOne);
+    }
+    for (int64_t n : kSizes) {
+        const std::string size = std::to_string(n);
+        const double wall = reporter.WallTimeRatio("BM_TakeWordAndLanes/" + size + "/real_time",
+                                                   "BM_Memcpy/" + size);
+        const auto bytes = DocumentBytes().find(n);
+        if (wall >= 0)
+            std::printf("the word and 32 lanes taking %lld samples: %.2f times memcpy of the words "
+                        "in wall time (goal at 2^24: at most 1.5)\n",
+                        static_cast<long long>(n), wall);
+        // Smaller documents live in memory the allocator kept from before; the largest runs
+        // last and maps its own.
+        if (n == kSizes[2] && bytes != DocumentBytes().end())
+            std::printf("the document of the word and 32 lanes at %lld samples holds %.1f MiB, "
+                        "%.2f times the words\n",
+                        static_cast<long long>(n), double(bytes->second) / (1 << 20),
+                        double(bytes->second) / double(4 * n));
     }
 }
 
