@@ -32,6 +32,20 @@ public:
             CombineLevels();
         }
     }
+    // BuildWhileWriting in pieces, for writers that write stretches of the values on several
+    // threads: StartWriting(count) gives the nodes of the lowest level to write (null when
+    // count <= 0), each node written once by whichever writer covers its block, then
+    // FinishWriting builds the levels above.
+    uint32_t* StartWriting(int32_t count, uint32_t*& lo, uint32_t*& hi) {
+        if (!Begin(count)) {
+            return nullptr;
+        }
+        Level& base = m_levels[0];
+        lo = base.lo.data();
+        hi = base.hi.data();
+        return base.changes.data();
+    }
+    void FinishWriting() { CombineLevels(); }
     // Grows the storage for a Build of count values. May throw std::bad_alloc, and leaves the
     // summary as it was when it does.
     void Reserve(int32_t count);

@@ -9,6 +9,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 // Built at -O3 (see model/CMakeLists.txt): g++ does not vectorise these loops at -O2. The
 // AVX2 clone handles eight words per step where the processor has it.
 
@@ -80,6 +84,67 @@ void ExtractStaged(const uint8_t* words, uint32_t* out, int32_t first, int32_t c
     std::memcpy(out, values, 4 * size_t(count));
 }
 
+// A one-bit field straight from the words into its packed store: bit k of word b from sample
+// 64 b + k, for `blocks` whole blocks from block `first` (>= 1, so the word before exists), and
+// the blocks' nodes from the packed bits themselves.
+void LaneNodes(uint64_t bits, uint32_t prev, uint32_t& changes, uint32_t& lo, uint32_t& hi) {
+    changes = (bits ^ ((bits << 1) | prev)) != 0 ? 1u : 0u;
+    lo = bits == ~uint64_t{0} ? 1u : 0u;
+    hi = bits != 0 ? 1u : 0u;
+}
+
+void ExtractLanePortable(const uint8_t* words, uint64_t* store, int32_t first, int32_t blocks,
+                         int32_t shift, uint32_t* changes, uint32_t* lo, uint32_t* hi) {
+    for (int32_t b = first; b < first + blocks; ++b) {
+        const uint8_t* p = words + int64_t{4 * B} * b;
+        uint64_t bits = 0;
+        for (int k = 0; k < B; ++k) {
+            bits |= uint64_t{(LoadWord(p + 4 * k) >> shift) & 1u} << k;
+        }
+        store[b] = bits;
+        LaneNodes(bits, (LoadWord(p - 4) >> shift) & 1u, changes[b], lo[b], hi[b]);
+    }
+}
+
+#if defined(__x86_64__)
+// Eight words to a vector: the field's bit shifted into each word's sign bit, and the eight
+// sign bits taken at once.
+__attribute__((target("avx2"))) void ExtractLaneAvx2(const uint8_t* words, uint64_t* store,
+                                                     int32_t first, int32_t blocks, int32_t shift,
+                                                     uint32_t* changes, uint32_t* lo,
+                                                     uint32_t* hi) {
+    const __m128i up = _mm_cvtsi32_si128(31 - shift);
+    for (int32_t b = first; b < first + blocks; ++b) {
+        const uint8_t* p = words + int64_t{4 * B} * b;
+        uint64_t bits = 0;
+        for (int j = 0; j < 8; ++j) {
+            const __m256i x = _mm256_sll_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * j)), up);
+            const auto byte = static_cast<uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(x)));
+            bits |= uint64_t{byte} << (8 * j);
+        }
+        store[b] = bits;
+        LaneNodes(bits, (LoadWord(p - 4) >> shift) & 1u, changes[b], lo[b], hi[b]);
+    }
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
+void ExtractLane(const uint8_t* words, uint64_t* store, int32_t first, int32_t blocks,
+                 int32_t shift, uint32_t* changes, uint32_t* lo, uint32_t* hi) {
+#if defined(__x86_64__)
+    if (HasAvx2()) {
+        ExtractLaneAvx2(words, store, first, blocks, shift, changes, lo, hi);
+        return;
+    }
+#endif
+    ExtractLanePortable(words, store, first, blocks, shift, changes, lo, hi);
+}
+
 } // namespace
 
 void ExtractFieldSummarised(const uint8_t* words, uint32_t* out, int32_t n, int32_t shift,
@@ -107,28 +172,54 @@ void ExtractFieldPacked(const uint8_t* words, uint64_t* store, value_store::Pack
                                lo, hi);
         return;
     }
-    if (n <= 0) {
+    ExtractFieldPackedRange(words, store, packing, n, 0, n, shift, mask, changes, lo, hi);
+}
+
+void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store::Packing packing,
+                             int32_t n, int32_t first, int32_t end, int32_t shift, uint32_t mask,
+                             uint32_t* changes, uint32_t* lo, uint32_t* hi) {
+    end = std::min(end, n);
+    if (first >= end) {
         return;
     }
     // A stretch of blocks at a time into a buffer that stays in the cache, then narrowed into
-    // the store: the words are read once and the store written once at its own width.
+    // the store: the words are read once and the store written once at its own width. Words
+    // go straight to the store.
     constexpr int32_t kStretch = 64;
     uint32_t buffer[kStretch * B];
+    const bool direct = packing == value_store::Packing::Words;
+    uint32_t* const values = reinterpret_cast<uint32_t*>(store);
+    const auto out = [&](int32_t at) { return direct ? values + at : buffer; };
+    const auto pack = [&](int32_t at, int32_t count) {
+        if (!direct) {
+            PackValues(buffer, count, store, packing, at);
+        }
+    };
     const int32_t whole = n / B;
-    const int32_t head = std::min(n, B);
-    ExtractStaged(words, buffer, 0, head, 0, shift, mask, changes[0], lo[0], hi[0]);
-    PackValues(buffer, head, store, packing, 0);
-    for (int32_t b = 1; b < whole; b += kStretch) {
-        const int32_t blocks = std::min(kStretch, whole - b);
-        ExtractBlocks(words + int64_t{4 * B} * b, buffer, blocks, shift, mask, changes + b, lo + b,
-                      hi + b);
-        PackValues(buffer, blocks * B, store, packing, b * B);
+    int32_t b = first / B;
+    if (b == 0) {
+        // Block 0 has no word before it.
+        const int32_t head = std::min(n, B);
+        ExtractStaged(words, out(0), 0, head, 0, shift, mask, changes[0], lo[0], hi[0]);
+        pack(0, head);
+        b = 1;
     }
-    if (whole >= 1 && whole * B < n) {
+    const int32_t stop = std::min(whole, (end + B - 1) / B);
+    if (packing == value_store::Packing::Bits && mask == 1u && b < stop) {
+        ExtractLane(words, store, b, stop - b, shift, changes, lo, hi);
+        b = stop;
+    }
+    for (; b < stop; b += kStretch) {
+        const int32_t blocks = std::min(kStretch, stop - b);
+        ExtractBlocks(words + int64_t{4 * B} * b, out(b * B), blocks, shift, mask, changes + b,
+                      lo + b, hi + b);
+        pack(b * B, blocks * B);
+    }
+    if (end == n && whole >= 1 && whole * B < n && first <= whole * B) {
         const int32_t a = whole * B;
-        ExtractStaged(words, buffer, a, n - a, a - 1, shift, mask, changes[whole], lo[whole],
+        ExtractStaged(words, out(a), a, n - a, a - 1, shift, mask, changes[whole], lo[whole],
                       hi[whole]);
-        PackValues(buffer, n - a, store, packing, a);
+        pack(a, n - a);
     }
 }
 

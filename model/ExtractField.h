@@ -25,6 +25,13 @@ void ExtractFieldPacked(const uint8_t* words, uint64_t* store, value_store::Pack
                         int32_t n, int32_t shift, uint32_t mask, uint32_t* changes, uint32_t* lo,
                         uint32_t* hi);
 
+// ExtractFieldPacked for the samples first..end - 1 of n alone (first a multiple of
+// CChangeIndex::kBlock, end a multiple of it or n), their nodes included: stretches of one
+// capture may be taken on several threads at once.
+void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store::Packing packing,
+                             int32_t n, int32_t first, int32_t end, int32_t shift, uint32_t mask,
+                             uint32_t* changes, uint32_t* lo, uint32_t* hi);
+
 // out[i] = (in[i] >> shift) & mask for values already in host order; in may equal out.
 void ShiftMaskValues(const uint32_t* in, uint32_t* out, int32_t n, int32_t shift, uint32_t mask);
 

@@ -110,16 +110,30 @@ bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // Each signal writes only its own values, so they are extracted side by side once there is
-    // enough work to pay for waking the other cores.
-    constexpr size_t kParallelWords = size_t{1} << 16;
+    // The capture is taken a stretch at a time, every signal's field from a stretch while its
+    // words are in the cache, so the words are read from memory once however many signals
+    // the document has; stretches are taken side by side once there is enough work to pay for
+    // waking the other cores. Each stretch writes only its own part of each signal.
+    std::erase_if(signals, [&](CSignal* s) { return !s->BeginExtract(capture); });
     const size_t words = std::min<size_t>(size_t(std::max(capture.samples, 0)), capture.bytes / 4);
-    if (words * signals.size() >= kParallelWords) {
-        ParallelFor(signals.size(), [&](size_t i) { signals[i]->Extract(capture); });
-    } else {
+    const size_t stretches = (words + CSignal::kStretch - 1) / CSignal::kStretch;
+    const auto take = [&](size_t k) {
+        const auto first = static_cast<int32_t>(k * CSignal::kStretch);
+        const auto end = static_cast<int32_t>(std::min(words, (k + 1) * CSignal::kStretch));
         for (CSignal* s : signals) {
-            s->Extract(capture);
+            s->ExtractStretch(capture, first, end);
         }
+    };
+    constexpr size_t kParallelWords = size_t{1} << 16;
+    if (words * signals.size() >= kParallelWords && stretches > 1) {
+        ParallelFor(stretches, take);
+    } else {
+        for (size_t k = 0; k < stretches; ++k) {
+            take(k);
+        }
+    }
+    for (CSignal* s : signals) {
+        s->EndExtract();
     }
     m_triggerIndex = capture.triggerIndex;
     m_captureNumber = capture.number;

@@ -126,6 +126,28 @@ void CSignal::Extract(const CaptureView& capture) {
     });
 }
 
+bool CSignal::BeginExtract(const CaptureView& capture) {
+    const int32_t n = m_freeze ? 0 : SamplesToTake(capture);
+    if (n <= 0) {
+        return false;
+    }
+    Stretches& s = m_stretches;
+    PrepareField(s.shift, s.mask);
+    Resize(n, value_store::PackingFor(s.mask));
+    s.changes = m_changes.StartWriting(n, s.lo, s.hi);
+    return true;
+}
+
+void CSignal::ExtractStretch(const CaptureView& capture, int32_t first, int32_t end) {
+    const Stretches& s = m_stretches;
+    ExtractFieldPackedRange(capture.data, m_values.get(), m_packing, m_count, first, end, s.shift,
+                            s.mask, s.changes, s.lo, s.hi);
+}
+
+void CSignal::EndExtract() {
+    m_changes.FinishWriting();
+}
+
 void CSignal::PrepareField(int32_t& shift, uint32_t& mask) {
     if (m_allBits) {
         // The whole word, and the mask with it: a width of 32 under a narrower mask would

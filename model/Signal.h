@@ -72,6 +72,15 @@ public:
     // Copies this signal's field out of a published capture; frozen signals keep their values.
     // Extraction allocates nothing after ReserveFor of the same capture.
     void Extract(const CaptureView& capture);
+    // Extract in stretches, so that one capture's stretch is read from memory once for every
+    // signal of a document: BeginExtract makes the store ready (false when this signal takes
+    // nothing from the capture), ExtractStretch takes the samples first..end - 1 (first a
+    // multiple of kStretch; stretches may run on several threads at once), EndExtract completes
+    // the summary once every stretch is taken. Allocates nothing after ReserveFor.
+    static constexpr int32_t kStretch = 1 << 14;
+    bool BeginExtract(const CaptureView& capture);
+    void ExtractStretch(const CaptureView& capture, int32_t first, int32_t end);
+    void EndExtract();
     // Grows the storage Extract of this capture needs, keeping the values. May throw
     // std::bad_alloc; the signal shows what it showed before when it does.
     void ReserveFor(const CaptureView& capture);
@@ -156,4 +165,12 @@ private:
     int32_t m_firstBit = 0;
     bool m_allBits = false;
     uint32_t m_mask = 0xFFFFFFFF;
+    // The extraction in stretches under way: its field and the summary's lowest nodes.
+    struct Stretches {
+        int32_t shift = 0;
+        uint32_t mask = 0;
+        uint32_t* changes = nullptr;
+        uint32_t* lo = nullptr;
+        uint32_t* hi = nullptr;
+    } m_stretches;
 };
