@@ -118,15 +118,13 @@ void BM_TakeWordAndLanes(benchmark::State& state) {
         CKorvaneDoc doc;
         doc.RemoveAllSignals();
         for (int32_t k = -1; k < 32; ++k) {
-            auto s = std::make_unique<CSignal>(&doc.m_signals);
-            s->SetField(k < 0 ? 0 : k, k < 0 ? 32 : 1);
-            doc.m_signals.push_back(std::move(s));
+            doc.AppendSignal().SetField(k < 0 ? 0 : k, k < 0 ? 32 : 1);
         }
         doc.TakeCapture(capture);
         DocumentBytes()[n] = ResidentBytes() - before;
         for (auto _ : state) {
             doc.TakeCapture(capture);
-            benchmark::DoNotOptimize(doc.m_signals.back()->Values());
+            benchmark::DoNotOptimize(doc.Signals().back()->Values());
             benchmark::ClobberMemory();
         }
     }
