@@ -62,6 +62,7 @@ declare -A bench_args=(
   [bench_capture_latency]='--sizes=small --captures=20'
   [bench_decode]='--size=small'
   [bench_annotation_filter]='--size=small'
+  [bench_first_paint]='--launches=1'
 )
 export KORVANE_IDLE_SECONDS=0.2
 found_bench=0
