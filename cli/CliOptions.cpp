@@ -127,6 +127,10 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     app.add_option("--export-vcd", o.exportVcd,
                    "Write the values as a Value Change Dump for waveform viewers")
         ->type_name("FILE");
+    app.add_flag("--vcd-bits", o.vcdBits,
+                 "Write every bit of a bus in the --export-vcd dump as its own one-bit wire "
+                 "(data_0, data_1, ...), for readers that take no buses, such as sigrok-cli "
+                 "and PulseView");
     CLI::Option* period =
         app.add_option_function<std::string>(
                "--sample-period",
@@ -228,6 +232,8 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     if (!o.decodes.empty() && o.exportAnnotations.empty() && !o.findsAnnotation)
         return UsageError("--decode writes what it finds with --export-annotations FILE or "
                           "prints it with --find-annotation TEXT");
+    if (o.vcdBits && o.exportVcd.empty())
+        return UsageError("--vcd-bits shapes the dump of --export-vcd FILE, which is missing");
     if (period->count() > 0 && o.exportVcd.empty() && o.saveTo.empty() && o.decodes.empty() &&
         o.measures.empty())
         return UsageError("--sample-period needs something to apply it to: --export-vcd, "

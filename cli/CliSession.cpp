@@ -489,7 +489,8 @@ int RunCliSession(const CliOptions& o) {
                      o.exportTestbench, error, o.quiet, "testbench", taken);
     if (!o.exportVcd.empty())
         ok &= Report(CVcdWriter::Write(doc.Signals(), o.exportVcd, error,
-                                       SamplePeriodFromSeconds(doc.SamplePeriod().value_or(0))),
+                                       SamplePeriodFromSeconds(doc.SamplePeriod().value_or(0)),
+                                       o.vcdBits ? VcdWires::OnePerBit : VcdWires::PerSignal),
                      o.exportVcd, error, o.quiet, "value change dump", taken);
     if (!o.measures.empty()) {
         const int measured = RunMeasure(o, doc);

@@ -14,7 +14,9 @@ bool ExportText(const CKorvaneDoc& doc, const std::string& path, std::string& er
     return CTextWriter::Write(doc.Signals(), path, error);
 }
 
-bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
+bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error,
+               bool wirePerBit) {
     return CVcdWriter::Write(doc.Signals(), path, error,
-                             SamplePeriodFromSeconds(doc.SamplePeriod().value_or(0)));
+                             SamplePeriodFromSeconds(doc.SamplePeriod().value_or(0)),
+                             wirePerBit ? VcdWires::OnePerBit : VcdWires::PerSignal);
 }

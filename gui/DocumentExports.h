@@ -9,5 +9,7 @@ class CKorvaneDoc;
 
 bool ExportTestbench(const CKorvaneDoc& doc, const std::string& path, std::string& error);
 bool ExportText(const CKorvaneDoc& doc, const std::string& path, std::string& error);
-// The document's sample period is the dump's; without one, a sample lasts 1 ns.
-bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error);
+// The document's sample period is the dump's; without one, a sample lasts 1 ns. With
+// wirePerBit, every bit of a bus is its own one-bit wire.
+bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error,
+               bool wirePerBit = false);

@@ -5,6 +5,7 @@
 #include "gui/AboutDlg.h"
 #include "gui/ChildFrame.h"
 #include "gui/DocumentExports.h"
+#include "gui/ExportDialog.h"
 #include "gui/LinkStatus.h"
 #include "gui/MainFrameActions.h"
 #include "props/SignalPropertiesEditor.h"
@@ -28,26 +29,6 @@ QString AskExportPath(QWidget* parent, const char* suffix) {
     dialog.setDefaultSuffix(QString::fromLatin1(suffix));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
-}
-
-const QString kTextFilter = QStringLiteral("*.txt");
-const QString kVcdFilter = QStringLiteral("Value Change Dump (*.vcd)");
-
-// The data export offers the text format (the default) and the value change dump; the
-// extension added follows the format chosen. Empty when cancelled.
-QString AskDataExportPath(QWidget* parent, bool& vcd) {
-    QFileDialog dialog(parent, QStringLiteral("Save As"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({kTextFilter, kVcdFilter});
-    dialog.selectNameFilter(kTextFilter);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& f) {
-        dialog.setDefaultSuffix(f == kVcdFilter ? QStringLiteral("vcd") : QStringLiteral("txt"));
-    });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    vcd = dialog.selectedNameFilter() == kVcdFilter;
     return dialog.selectedFiles().constFirst();
 }
 
@@ -112,13 +93,21 @@ void CMainFrame::OnExportText() {
     CChildFrame* child = ActiveChild();
     if (child == nullptr)
         return;
-    bool vcd = false;
-    const QString path = AskDataExportPath(this, vcd);
-    if (path.isEmpty())
+    CExportDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
+    const std::string path = dialog.selectedFiles().constFirst().toStdString();
+    const CKorvaneDoc& doc = child->GetDocument();
     std::string error;
-    const bool written = vcd ? ExportVcd(child->GetDocument(), path.toStdString(), error)
-                             : ExportText(child->GetDocument(), path.toStdString(), error);
+    bool written = false;
+    switch (dialog.SelectedFormat()) {
+    case CExportDialog::Format::Text:
+        written = ExportText(doc, path, error);
+        break;
+    case CExportDialog::Format::Vcd:
+        written = ExportVcd(doc, path, error, dialog.OneWirePerBit());
+        break;
+    }
     if (!written)
         QMessageBox::warning(this, QStringLiteral("Korvane"), QString::fromStdString(error));
 }

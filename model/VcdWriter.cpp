@@ -68,6 +68,7 @@ struct Lane {
     int32_t count;
     int32_t width;
     uint32_t mask;
+    int32_t shift; // the wire's lowest bit within the signal's values
     std::string id;
     int32_t next; // the next sample where the written value changes; the dump's length if none
 };
@@ -76,7 +77,7 @@ struct Lane {
 // count when it runs out of values before the dump ends (it goes to x there), else end.
 int32_t NextChange(const Lane& lane, int32_t from, int32_t end) {
     for (int32_t i = std::max(from, 1); i < lane.count; ++i) {
-        if (((lane.values.Value(i) ^ lane.values.Value(i - 1)) & lane.mask) != 0) {
+        if ((((lane.values.Value(i) ^ lane.values.Value(i - 1)) >> lane.shift) & lane.mask) != 0) {
             return i;
         }
     }
@@ -89,11 +90,11 @@ void PutValue(CDumpStream& out, const Lane& lane, int32_t sample) {
     char* p = line;
     const bool known = sample < lane.count;
     if (lane.width == 1) {
-        *p++ = known ? static_cast<char>('0' + (lane.values.Value(sample) & lane.mask)) : 'x';
+        *p++ = known ? static_cast<char>('0' + ((lane.values.Value(sample) >> lane.shift) & 1)) : 'x';
     } else {
         *p++ = 'b';
         if (known) {
-            const uint32_t v = lane.values.Value(sample) & lane.mask;
+            const uint32_t v = (lane.values.Value(sample) >> lane.shift) & lane.mask;
             for (int32_t bit = lane.width - 1; bit >= 0; --bit) {
                 *p++ = static_cast<char>('0' + ((v >> bit) & 1));
             }
@@ -183,11 +184,10 @@ void PutChanges(CDumpStream& out, std::vector<Lane>& lanes, int32_t end, uint64_
 } // namespace
 
 bool CVcdWriter::Write(const SignalList& signals, const std::string& path, std::string& error,
-                       const SamplePeriod& period) {
+                       const SamplePeriod& period, VcdWires wires) {
     std::vector<Lane> lanes;
-    std::vector<std::u16string_view> names;
+    std::vector<std::u16string> wireNames;
     lanes.reserve(signals.size());
-    names.reserve(signals.size());
     int32_t end = 0;
     for (auto& s : signals) {
         Lane lane{};
@@ -195,11 +195,29 @@ bool CVcdWriter::Write(const SignalList& signals, const std::string& path, std::
         lane.count = lane.values.Count();
         lane.width = s->AllBits() ? 32 : std::clamp(s->NumBits(), 1, 32);
         lane.mask = CSignal::MaskFor(lane.width);
-        AppendVcdIdentifier(lane.id, lanes.size());
         end = std::max(end, lane.count);
+        if (wires == VcdWires::OnePerBit && lane.width > 1) {
+            // Readers that take one-bit wires only see the bus as its bits, lowest first,
+            // so that a reader's channel n of the whole word is its bit n.
+            for (int32_t bit = 0; bit < lane.width; ++bit) {
+                Lane one = lane;
+                one.width = 1;
+                one.mask = 1;
+                one.shift = bit;
+                AppendVcdIdentifier(one.id, lanes.size());
+                lanes.push_back(std::move(one));
+                std::u16string name = s->m_name + u"_";
+                for (char c : std::to_string(bit))
+                    name += static_cast<char16_t>(c);
+                wireNames.push_back(std::move(name));
+            }
+            continue;
+        }
+        AppendVcdIdentifier(lane.id, lanes.size());
         lanes.push_back(std::move(lane));
-        names.push_back(s->m_name);
+        wireNames.push_back(s->m_name);
     }
+    const std::vector<std::u16string_view> names(wireNames.begin(), wireNames.end());
     const std::vector<std::string> references = LegalVcdNames(names);
 
     CReplacementFile file;

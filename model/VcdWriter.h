@@ -13,16 +13,23 @@
 // the whole word; a width below 1 or above 32, as a file may hold, is written as 1 or 32), and
 // its values are the signal's own values cut to that width. Radix and the analog presentation
 // do not matter. Reference names and identifier codes: model/VcdNames.h.
+//
+// With one wire per bit, a signal wider than one bit becomes one one-bit wire per bit, lowest
+// bit first, named after the signal with the bit's number (data_3), by the same naming rules:
+// for readers that take no wider wires (sigrok's VCD input refuses a bus and then reads
+// nothing at all).
 
 #include "model/Signal.h"
 #include "model/VcdNames.h"
 
 #include <string>
 
+enum class VcdWires { PerSignal, OnePerBit };
+
 class CVcdWriter {
 public:
     // Writes the dump of signals to path with one sample lasting period; false with a message
     // when the file cannot be created or written.
     static bool Write(const SignalList& list, const std::string& path, std::string& error,
-                      const SamplePeriod& period = {});
+                      const SamplePeriod& period = {}, VcdWires wires = VcdWires::PerSignal);
 };

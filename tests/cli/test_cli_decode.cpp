@@ -342,3 +342,33 @@ TEST_F(CliDecode, AgreesWithSigrokCliOnTheDocumentsDump) {
 }
 
 } // namespace
+
+// A document with buses (the whole word among them) reaches sigrok-cli only as one wire a bit:
+// its dump reader refuses a bus and then reads no channel at all.
+TEST_F(CliDecode, SigrokCliDecodesTheBitsOfADumpWithBuses) {
+    CLineWriter uart;
+    UartText(uart, 3, "Bits", 1e6 / 115200);
+    SaveDocument(m_tmp / "buses.KRVN", uart, {{u"rx", 3}});
+    std::string err;
+    for (const bool bits : {false, true}) {
+        SCOPED_TRACE(bits ? "one wire per bit" : "buses kept");
+        ASSERT_EQ(Cli(std::string("--captures 0 --doc buses.KRVN --export-vcd buses.vcd "
+                                  "--sample-period 1us") +
+                          (bits ? " --vcd-bits" : ""),
+                      err),
+                  0)
+            << err;
+        // The whole word's bit 3 and the one-bit signal on it are the same line.
+        for (const char* channel : {"all_bits_3", "rx"}) {
+            std::system(("cd " + m_tmp.Path().string() +
+                         " && sigrok-cli -I vcd -i buses.vcd -P uart:rx=" + channel +
+                         ":baudrate=115200:format=ascii -A uart=rx-data >theirs.txt 2>&1")
+                            .c_str());
+            std::string text;
+            for (const std::string& line : Lines(Read("theirs.txt")))
+                if (line.rfind("uart-1: ", 0) == 0)
+                    text += line.substr(8);
+            EXPECT_EQ(text, bits ? "Bits" : "") << channel << ": " << Read("theirs.txt");
+        }
+    }
+}

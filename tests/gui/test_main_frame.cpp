@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame as a user meets it: both menu sets, the toolbar, Run's check mark, document
 // windows, saving and opening, and the questions and messages around closing and failing.
-#include "gui/ChildFrame.h"
 #include "app/KorvaneAppCore.h"
+#include "gui/ChildFrame.h"
 #include "gui/MainFrame.h"
 #include "model/KorvaneDoc.h"
 #include "tests/gui/FrameTest.h"
@@ -10,6 +10,7 @@
 #include "view/KorvaneView.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -463,29 +464,41 @@ TEST_F(MainFrameTest, ExportOffersTheValueChangeDump) {
     struct Case {
         const char* filter; // empty: leave the dialog's choice alone
         const char* suffix;
-        const char* startsWith;
+        bool wirePerBit;
+        const char* holds;
     };
     const Case cases[] = {
-        {"", "txt", "all_bits"},
-        {"Value Change Dump (*.vcd)", "vcd", "$date"},
+        {"", "txt", false, "all_bits"},
+        {"Value Change Dump (*.vcd)", "vcd", false, "$var wire 32 ! all_bits [31:0] $end"},
+        {"Value Change Dump (*.vcd)", "vcd", true, "$var wire 1 ! all_bits_0 $end"},
     };
     for (const Case& c : cases) {
+        // A name of its own each time: the dialog asks before it replaces a file.
+        const QString name = QStringLiteral("capture%1").arg(&c - cases);
         WhenModal([&, c](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->selectedNameFilter(), "*.txt");
+            QCheckBox* wirePerBit = nullptr;
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>())
+                if (box->text() == "One wire per bit")
+                    wirePerBit = box;
+            ASSERT_NE(wirePerBit, nullptr);
+            EXPECT_FALSE(wirePerBit->isEnabled()) << "the text has no wires";
             if (*c.filter != 0) {
                 dialog->selectNameFilter(c.filter);
                 emit dialog->filterSelected(c.filter);
             }
             EXPECT_EQ(dialog->defaultSuffix(), c.suffix);
-            dialog->selectFile(Path("capture"));
+            EXPECT_EQ(wirePerBit->isEnabled(), *c.filter != 0);
+            wirePerBit->setChecked(c.wirePerBit);
+            dialog->selectFile(m_dir.filePath(name));
             static_cast<QDialog*>(dialog)->accept();
         });
         Item("&File", "&Export...")->trigger();
-        QFile written(m_dir.filePath(QStringLiteral("capture.%1").arg(c.suffix)));
+        QFile written(m_dir.filePath(QStringLiteral("%1.%2").arg(name, c.suffix)));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.suffix;
-        EXPECT_TRUE(written.readAll().startsWith(c.startsWith)) << c.suffix;
+        EXPECT_TRUE(written.readAll().contains(c.holds)) << c.holds;
     }
 }
 

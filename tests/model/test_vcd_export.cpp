@@ -64,10 +64,11 @@ std::string Bits(uint32_t value, int width) {
 class VcdExport : public testing::Test {
 protected:
     // Exports doc and reads the file back; the test fails if either step does.
-    VcdDump Export(const CKorvaneDoc& doc, const SamplePeriod& period = {}) {
+    VcdDump Export(const CKorvaneDoc& doc, const SamplePeriod& period = {},
+                   VcdWires wires = VcdWires::PerSignal) {
         const fs::path path = m_dir / "out.vcd";
         std::string error;
-        EXPECT_TRUE(CVcdWriter::Write(doc.Signals(), path.string(), error, period)) << error;
+        EXPECT_TRUE(CVcdWriter::Write(doc.Signals(), path.string(), error, period, wires)) << error;
         VcdDump dump;
         EXPECT_TRUE(ReadVcd(ReadText(path), dump, error)) << error;
         return dump;
@@ -206,6 +207,38 @@ TEST_F(VcdExport, HeaderNamesTheToolTheTimescaleAndPlainIdentifiers) {
     EXPECT_EQ(dump.timestamps, (std::vector<uint64_t>{0, 8, 16}));
     std::vector<Spec> specs = {{u"a", 2, {1, 2}}, {u"b", 2, {2, 1}}, {u"c", 1, {1}}};
     ExpectDumpOf(specs, {2, 2, 1}, dump, 8);
+}
+
+TEST_F(VcdExport, OneWirePerBitSplitsEveryBusLowestBitFirst) {
+    CKorvaneDoc doc;
+    const std::vector<Spec> specs = {{u"data bus", 3, {5, 2, 7, 0}},
+                                     {u"clk", 1, {0, 1, 0}},
+                                     {u"data bus_1", 1, {1, 1, 0, 0}},
+                                     {u"word", 8, {0x80000001, 0x7FFFFFFE}, true}};
+    Fill(doc, specs);
+    const VcdDump dump = Export(doc, {}, VcdWires::OnePerBit);
+    // Each wire is the bit of its signal's values; the names follow the dump's rules, so a
+    // name a split bus would take again gets its suffix.
+    std::vector<Spec> bits;
+    std::vector<std::string> names;
+    for (const Spec& s : specs) {
+        const int width = s.allBits ? 32 : s.numBits;
+        for (int bit = 0; bit < width; ++bit) {
+            Spec one{u"", 1, {}};
+            for (uint32_t v : s.values)
+                one.values.push_back(width == 1 ? v : (v >> bit) & 1);
+            bits.push_back(one);
+        }
+    }
+    ExpectDumpOf(bits, std::vector<int>(bits.size(), 1), dump, 1);
+    ASSERT_EQ(dump.vars.size(), 3u + 1 + 1 + 32);
+    EXPECT_EQ(dump.vars[0].reference, "data_bus_0");
+    EXPECT_EQ(dump.vars[1].reference, "data_bus_1");
+    EXPECT_EQ(dump.vars[2].reference, "data_bus_2");
+    EXPECT_EQ(dump.vars[3].reference, "clk");
+    EXPECT_EQ(dump.vars[4].reference, "data_bus_1_2");
+    EXPECT_EQ(dump.vars[5].reference, "word_0");
+    EXPECT_EQ(dump.vars[36].reference, "word_31");
 }
 
 TEST_F(VcdExport, AnEmptyListIsAnEmptyDump) {
