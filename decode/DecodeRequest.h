@@ -3,6 +3,7 @@
 // What a decode is asked to do and what it gives back. Plain values: any thread.
 
 #include "decode/DecoderInfo.h"
+#include "model/AnnotationTrack.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +50,9 @@ struct DecodeRequest {
     // are refused.
     std::optional<double> samplePeriod;
     uint64_t chunkSamples = 65536; // samples handed to the library at a time
+    // When given, one text per stack: a decode worker then also gives each stack's track, made
+    // on its own thread, in DecodeResult::tracks.
+    std::vector<std::string> trackTexts;
 };
 
 struct Annotation {
@@ -84,6 +88,9 @@ struct StackOutcome {
 
 struct DecodeResult {
     std::vector<StackOutcome> stacks; // in the request's order
+    // The tracks made from stacks, one per stack, when the request gave their texts; a stack
+    // whose track was made then carries no annotations of its own (the track holds them).
+    std::vector<std::shared_ptr<const AnnotationTrack>> tracks;
     bool cancelled = false;
 
     bool AnyFailed() const {

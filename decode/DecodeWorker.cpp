@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "decode/DecodeWorker.h"
 
+#include "decode/DecoderTracks.h"
+
 #include <new>
 #include <system_error>
 
@@ -20,6 +22,7 @@ struct CDecodeWorker::State {
     std::shared_ptr<std::atomic<bool>> runningCancel;        // guarded by lock
     std::optional<std::pair<uint64_t, DecodeResult>> result; // guarded by lock
     uint64_t lastNumber = 0;                                 // guarded by lock
+    std::vector<std::shared_ptr<const void>> disposals;      // guarded by lock
     bool stopping = false;                                   // guarded by lock
     bool ended = false;                                      // guarded by lock
     // Held around every callback, and by the destructor as it stops them: once it has let go,
@@ -139,18 +142,66 @@ std::optional<std::pair<uint64_t, DecodeResult>> CDecodeWorker::TakeResult() {
     return result;
 }
 
+namespace {
+
+// The tracks of a finished decode, made here so that the window only swaps them in. Each
+// stack's annotations move into its track; without the memory for all of them, none is made
+// and the window makes them from the annotations.
+void MakeTracks(const DecodeRequest& request, DecodeResult& result) {
+    if (request.trackTexts.size() != result.stacks.size() || result.cancelled)
+        return;
+    std::vector<std::shared_ptr<const AnnotationTrack>> tracks;
+    try {
+        for (size_t j = 0; j < result.stacks.size(); ++j)
+            tracks.push_back(TrackFromOutcome(request.trackTexts[j], result.stacks[j]));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    for (StackOutcome& o : result.stacks)
+        std::vector<Annotation>().swap(o.annotations);
+    result.tracks = std::move(tracks);
+}
+
+} // namespace
+
+void CDecodeWorker::Dispose(std::shared_ptr<const void> object) {
+    if (!object)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(m_state->lock);
+        if (m_thread.joinable() && !m_state->stopping) {
+            try {
+                m_state->disposals.push_back(std::move(object));
+            } catch (const std::bad_alloc&) {
+                return; // let go of here, then
+            }
+        }
+    }
+    m_state->wake.notify_all();
+}
+
 void CDecodeWorker::Loop(const std::shared_ptr<State>& state) {
     for (;;) {
         State::Job job;
+        std::vector<std::shared_ptr<const void>> drop;
         {
             std::unique_lock<std::mutex> hold(state->lock);
-            state->wake.wait(hold, [&] { return state->stopping || state->waiting.has_value(); });
+            state->wake.wait(hold, [&] {
+                return state->stopping || state->waiting.has_value() || !state->disposals.empty();
+            });
             if (state->stopping)
                 break;
-            job = std::move(*state->waiting);
-            state->waiting.reset();
-            state->runningCancel = job.cancel;
+            drop.swap(state->disposals);
+            if (state->waiting) {
+                job = std::move(*state->waiting);
+                state->waiting.reset();
+                state->runningCancel = job.cancel;
+            }
         }
+        drop.clear(); // outside the lock: letting go of millions of annotations takes a while
+        if (!job.cancel)
+            continue; // only something to let go of
+
         DecodeProgress progress;
         if (state->progress)
             progress = [&state, &job](uint64_t done, uint64_t total) {
@@ -166,6 +217,7 @@ void CDecodeWorker::Loop(const std::shared_ptr<State>& state) {
         } catch (const std::system_error& e) {
             result = Failed(job.request, std::string("the decode could not go on: ") + e.what());
         }
+        MakeTracks(job.request, result);
         bool deliver = false;
         {
             std::lock_guard<std::mutex> hold(state->lock);

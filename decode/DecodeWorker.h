@@ -47,6 +47,9 @@ public:
     void Cancel();
     // Whether a decode is running or waiting.
     bool Busy() const;
+    // Lets go of object on the worker's thread between decodes (a document's old tracks, whose
+    // millions of annotations take a while to free); at once where there is no such thread.
+    void Dispose(std::shared_ptr<const void> object);
     // The result of the latest decode once it ended, with its number, given once; nothing
     // while it runs or when it was cancelled.
     std::optional<std::pair<uint64_t, DecodeResult>> TakeResult();

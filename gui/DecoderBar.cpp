@@ -4,9 +4,9 @@
 #include "decode/DecodeSpec.h"
 #include "decode/DecodeWorker.h"
 #include "decode/DecoderLibrary.h"
+#include "decode/DecoderTracks.h"
 #include "decode/DocumentWords.h"
 #include "gui/DecoderDialog.h"
-#include "gui/DecoderTracks.h"
 #include "gui/ToolbarCommand.h"
 #include "model/DocCommands.h"
 #include "model/KorvaneDoc.h"
@@ -166,6 +166,7 @@ void CDecoderBar::Start(Decoding& d, CKorvaneDoc& doc) {
             continue;
         }
         request.stacks.push_back(std::move(stack));
+        request.trackTexts.push_back(text);
         d.sent.push_back(k);
         next.push_back(EmptyTrack(text, tracks[k].get(), kDecoding, false));
     }
@@ -190,6 +191,9 @@ void CDecoderBar::Start(Decoding& d, CKorvaneDoc& doc) {
     }
     d.percent = -1;
     d.number = d.worker->Start(std::move(request));
+    // The finished tracks shown until now may hold millions of annotations: they are let go
+    // on the worker's thread, not this one.
+    d.worker->Dispose(std::make_shared<AnnotationTracks>(doc.Tracks()));
     doc.SetAnnotationTracks(std::move(next));
 }
 
@@ -217,11 +221,17 @@ void CDecoderBar::Finished(const std::weak_ptr<CKorvaneDoc>& owner, uint64_t num
         return;
     d->number = 0;
     AnnotationTracks next = doc->Tracks();
-    for (size_t j = 0; j < d->sent.size() && j < result->second.stacks.size(); ++j) {
+    const DecodeResult& r = result->second;
+    for (size_t j = 0; j < d->sent.size() && j < r.stacks.size(); ++j) {
         const size_t k = d->sent[j];
-        if (k < next.size())
-            next[k] = TrackFromOutcome(next[k]->stackText, result->second.stacks[j]);
+        if (k >= next.size())
+            continue;
+        // Built on the worker's thread; made here only when it could not be made there.
+        next[k] = j < r.tracks.size() && r.tracks[j]
+                      ? r.tracks[j]
+                      : TrackFromOutcome(next[k]->stackText, r.stacks[j]);
     }
+    d->worker->Dispose(std::make_shared<AnnotationTracks>(doc->Tracks()));
     doc->SetAnnotationTracks(std::move(next));
     doc->UpdateAllViews();
     emit decoded(doc.get());

@@ -295,3 +295,30 @@ TEST(DecodeWorker, ManyStacksAreBoundedAndStopWithinAChunk) {
 }
 
 } // namespace
+
+namespace {
+
+// The window's rows come made: a request that names its tracks gets them built on the
+// worker's thread, the annotations moved into them, and an object to let go of goes there too.
+TEST(DecodeWorkerTracks, AFinishedDecodeComesWithItsTracksMade) {
+    Reports reports;
+    CDecodeWorker worker([&](uint64_t n) { reports.Done(n); });
+    DecodeRequest request = UartRequest("rows", 4096);
+    request.trackTexts = {"uart:rx=0:format=ascii"};
+    worker.Dispose(std::make_shared<int>(1)); // no decode asked: only let go of
+    const uint64_t number = worker.Start(std::move(request));
+    reports.WaitForDone(1);
+    const auto result = worker.TakeResult();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->first, number);
+    ASSERT_EQ(result->second.tracks.size(), 1u);
+    const AnnotationTrack& track = *result->second.tracks[0];
+    EXPECT_EQ(track.stackText, "uart:rx=0:format=ascii");
+    size_t annotations = 0;
+    for (const CAnnotationRow& row : track.rows)
+        annotations += row.Size();
+    EXPECT_GE(annotations, 4u); // a data annotation per character at least
+    EXPECT_TRUE(result->second.stacks[0].annotations.empty()); // moved into the track
+}
+
+} // namespace

@@ -3,7 +3,8 @@
 // What the view draws for a decoder stack, made from what the decoders say: the rows of every
 // decoder of the stack (each of its annotation rows, and one more for classes no row shows
 // when such annotations come), labelled "NAME: row", with the annotations in them and the
-// stack's error. Pure functions: any thread.
+// stack's error. Pure functions: any thread (the decode worker builds a finished decode's
+// tracks, so the window only swaps them in).
 
 #include "decode/DecodeRequest.h"
 #include "model/AnnotationTrack.h"
