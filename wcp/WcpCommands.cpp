@@ -18,7 +18,7 @@
 #include <QJsonDocument>
 #include <QString>
 
-#include <charconv>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -74,6 +74,51 @@ std::optional<uint32_t> ParseColor(QString text) {
     if (!ok || text.size() != 6)
         return std::nullopt;
     return rgb;
+}
+
+// The decimal digits of v at out, two at a time from a table; returns the end. The values'
+// answer is mostly this, so it is worth more than std::to_chars's one digit at a time.
+constexpr char kPairs[] = "00010203040506070809101112131415161718192021222324"
+                          "25262728293031323334353637383940414243444546474849"
+                          "50515253545556575859606162636465666768697071727374"
+                          "75767778798081828384858687888990919293949596979899";
+
+// Exactly eight digits of v (below 10^8): four pairs whose divisions do not wait on each other.
+char* WriteEightDigits(char* out, uint32_t v) {
+    const uint32_t high = v / 10000, low = v % 10000;
+    std::memcpy(out, kPairs + (high / 100) * 2, 2);
+    std::memcpy(out + 2, kPairs + (high % 100) * 2, 2);
+    std::memcpy(out + 4, kPairs + (low / 100) * 2, 2);
+    std::memcpy(out + 6, kPairs + (low % 100) * 2, 2);
+    return out + 8;
+}
+
+// The digits of v below 10^8, without leading zeros.
+char* WriteSmall(char* out, uint32_t v) {
+    char buffer[8];
+    char* p = buffer + sizeof buffer;
+    while (v >= 100) {
+        p -= 2;
+        std::memcpy(p, kPairs + (v % 100) * 2, 2);
+        v /= 100;
+    }
+    if (v < 10) {
+        *--p = char('0' + v);
+    } else {
+        p -= 2;
+        std::memcpy(p, kPairs + v * 2, 2);
+    }
+    const size_t n = size_t(buffer + sizeof buffer - p);
+    std::memcpy(out, p, n);
+    return out + n;
+}
+
+// The decimal digits of v at out; returns the end. The values' answer is mostly this, so it
+// takes pairs of digits from a table rather than one digit at a time.
+char* WriteDecimal(char* out, uint32_t v) {
+    if (v < 100000000)
+        return WriteSmall(out, v);
+    return WriteEightDigits(WriteSmall(out, v / 100000000), v % 100000000);
 }
 
 int32_t NearestTheme(uint32_t rgb) {
@@ -426,18 +471,20 @@ void CWcpSession::GetValues(const QJsonObject& m) {
     // Written by hand: a million numbers through a JSON tree would cost many times the bytes.
     std::string text = "{\"type\":\"response\",\"command\":\"korvane.get_values\",\"start\":" +
                        std::to_string(start) + ",\"values\":[";
-    text.reserve(text.size() + size_t(end - start) * 11 + 2);
-    char digits[16];
+    size_t at = text.size();
+    // Room for the widest number and its comma each; cut to what was written after.
+    text.resize(at + size_t(end - start) * 11);
+    char* out = text.data() + at;
     bool first = true;
     s->Values().ForBlocks(int32_t(start), int32_t(end), [&](const uint32_t* v, int32_t, int32_t n) {
         for (int32_t k = 0; k < n; ++k) {
             if (!first)
-                text.push_back(',');
+                *out++ = ',';
             first = false;
-            const auto r = std::to_chars(digits, digits + sizeof digits, v[k]);
-            text.append(digits, r.ptr);
+            out = WriteDecimal(out, v[k]);
         }
     });
+    text.resize(size_t(out - text.data()));
     text += "]}";
     m_send(text);
 }

@@ -13,6 +13,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -26,9 +28,35 @@ std::string ErrorText(const std::string& error, const std::string& message) {
 }
 
 void WriteFrame(QTcpSocket& socket, const std::string& text) {
-    socket.write(text.data(), qint64(text.size()));
-    socket.write("\0", 1);
-    socket.flush();
+    // Straight to the kernel while nothing waits in the socket's own buffer: a big answer
+    // (a million values) would otherwise go through it in small pieces, one per event. The
+    // message and its end go in one call, so a small answer is one segment.
+    static const char kEnd = '\0';
+    size_t done = 0;
+    const size_t total = text.size() + 1;
+    if (socket.bytesToWrite() == 0 && socket.socketDescriptor() >= 0) {
+        const int fd = int(socket.socketDescriptor());
+        while (done < total) {
+            iovec parts[2];
+            int count = 0;
+            if (done < text.size())
+                parts[count++] = {const_cast<char*>(text.data()) + done, text.size() - done};
+            parts[count++] = {const_cast<char*>(&kEnd), 1};
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = size_t(count);
+            const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+    }
+    if (done < text.size())
+        socket.write(text.data() + done, qint64(text.size() - done));
+    if (done < total) {
+        socket.write(&kEnd, 1);
+        socket.flush();
+    }
 }
 
 } // namespace
@@ -124,6 +152,8 @@ void CWcpServer::Adopt(QTcpSocket* socket) {
         return;
     }
     m_client = socket;
+    // Answers are whole messages: none should wait for the last one's acknowledgement.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_reader = std::make_unique<CWcpFrameReader>(m_limits.maxMessageBytes);
     QPointer<CWcpServer> self(this);
     m_session = std::make_unique<CWcpSession>(
