@@ -103,6 +103,12 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                    "0 takes no capture and only converts the --doc document")
         ->type_name("N")
         ->check([](const std::string& s) { return CheckCaptureCount(s); });
+    app.add_option("--wcp-listen", o.wcpListen,
+                   "Serve the Waveform Control Protocol on 127.0.0.1:PORT (0 picks a free port, "
+                   "which is printed) over the --doc document, taking captures only when a "
+                   "command asks, until shutdown or Ctrl+C")
+        ->type_name("PORT")
+        ->check(CLI::Range(0, 65535));
     app.add_option("--timeout", o.timeoutSeconds,
                    "Give up when no capture arrives for SECONDS after the analyzer was chosen "
                    "or after the last capture: say what was heard and exit with code 3")
@@ -235,9 +241,11 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     if (o.vcdBits && o.exportVcd.empty())
         return UsageError("--vcd-bits shapes the dump of --export-vcd FILE, which is missing");
     if (period->count() > 0 && o.exportVcd.empty() && o.saveTo.empty() && o.decodes.empty() &&
-        o.measures.empty())
+        o.measures.empty() && o.wcpListen < 0)
         return UsageError("--sample-period needs something to apply it to: --export-vcd, "
                           "--save, --decode or --measure");
+    if (o.wcpListen >= 0 && o.captures >= 0)
+        return UsageError("--wcp-listen serves until shutdown: --captures does not apply");
     if (o.captures == 0 && o.docIn.empty())
         return UsageError("--captures 0 takes no capture, so it needs a document to convert "
                           "(--doc FILE.KRVN)");

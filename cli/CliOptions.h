@@ -17,6 +17,9 @@ struct CliOptions {
     std::vector<std::string> adapters;
     bool trigNow = false;
     long long captures = -1;   // -1 = until interrupted
+    // Serve the Waveform Control Protocol on 127.0.0.1 at this port (0 picks one) instead of
+    // taking a number of captures; -1 for none.
+    int wcpListen = -1;
     double timeoutSeconds = 0; // 0 = wait for ever; otherwise end a run this long without capture
     std::string docIn;
     std::string saveTo;

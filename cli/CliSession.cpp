@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliSession.h"
+#include "cli/CliWcp.h"
 
 #include "app/DocSidecar.h"
 #include "app/KorvaneAppCore.h"
@@ -458,6 +459,9 @@ int RunCliSession(const CliOptions& o) {
         if (refused >= 0)
             return refused;
     }
+
+    if (o.wcpListen >= 0)
+        return RunWcpServe(o, doc);
 
     int rc = kExitOk;
     Taken taken;

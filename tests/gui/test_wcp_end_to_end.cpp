@@ -5,6 +5,7 @@
 // low byte), saves, and ends the program. `--wcp-initiate` dials a client that listens.
 // No wait has a deadline of its own: ctest's time-out ends a hang.
 #include "tests/support/NetNamespace.h"
+#include "tests/support/WcpClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,76 +14,19 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Connection {
-    int fd = -1;
-    std::string buffer;
-    ~Connection() {
-        if (fd >= 0)
-            close(fd);
-    }
-    void Send(const std::string& text) {
-        const std::string frame = text + std::string(1, '\0');
-        ASSERT_EQ(write(fd, frame.data(), frame.size()), ssize_t(frame.size()));
-    }
-    QJsonObject Next() {
-        while (buffer.find('\0') == std::string::npos) {
-            char chunk[65536];
-            const ssize_t n = read(fd, chunk, sizeof chunk);
-            if (n <= 0)
-                return {};
-            buffer.append(chunk, size_t(n));
-        }
-        const size_t end = buffer.find('\0');
-        const QJsonObject object =
-            QJsonDocument::fromJson(QByteArray::fromStdString(buffer.substr(0, end))).object();
-        buffer.erase(0, end + 1);
-        return object;
-    }
-};
+using namespace wcp_test;
 
 class WcpProgramTest : public testing::Test {
 protected:
@@ -113,24 +57,10 @@ protected:
 TEST_F(WcpProgramTest, AScriptCapturesReadsValuesSavesAndEndsTheProgram) {
     m_korvane = Spawn({KORVANE_BIN, "--simulate", "--wcp-listen", "0"}, LogPath());
     ASSERT_GT(m_korvane, 0);
-    int port = 0;
-    while (port == 0) {
-        const std::string log = Log();
-        const size_t at = log.find("WCP listening on 127.0.0.1:");
-        if (at != std::string::npos && log.find('\n', at) != std::string::npos)
-            port = std::atoi(log.c_str() + at + 27);
-        else if (waitpid(m_korvane, nullptr, WNOHANG) == m_korvane)
-            FAIL() << "korvane ended; it said:\n" << Log();
-        else
-            usleep(20000);
-    }
-    Connection c;
-    c.fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(c.fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const int port = ListeningPort(m_korvane, LogPath());
+    ASSERT_NE(port, 0) << "korvane ended; it said:\n" << Log();
+    Connection c(port);
+    ASSERT_GE(c.fd, 0);
 
     c.Send(R"({"type":"greeting","version":"0","commands":["waveforms_loaded"]})");
     const QJsonObject greeting = c.Next();

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// korvane-cli --wcp-listen as a headless rig runs it, in a private network namespace: a script
+// triggers a capture of the simulated analyzer, waits for it and reads the counter in its low
+// byte; shutdown is refused while the document has unsaved changes and ends the program once
+// they are saved; an interrupt ends it too.
+#include "tests/support/NetNamespace.h"
+#include "tests/support/WcpClient.h"
+
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+using namespace wcp_test;
+
+class CliWcpTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    void TearDown() override {
+        if (m_cli > 0 && waitpid(m_cli, nullptr, WNOHANG) == 0) {
+            kill(m_cli, SIGKILL);
+            waitpid(m_cli, nullptr, 0);
+        }
+    }
+    int Start() {
+        m_cli = Spawn({KORVANE_CLI, "--simulate", "--wcp-listen", "0"}, Log());
+        return m_cli > 0 ? ListeningPort(m_cli, Log()) : 0;
+    }
+    int Exit() {
+        int status = 0;
+        waitpid(m_cli, &status, 0);
+        m_cli = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::string Log() const { return m_dir.filePath("cli.log").toStdString(); }
+
+    QTemporaryDir m_dir;
+    pid_t m_cli = -1;
+};
+
+TEST_F(CliWcpTest, CapturesOnCommandAndEndsOnShutdown) {
+    const int port = Start();
+    ASSERT_NE(port, 0) << ReadFile(Log());
+    Connection c(port);
+    ASSERT_GE(c.fd, 0);
+    c.Send(R"({"type":"greeting","version":"0","commands":[]})");
+    EXPECT_EQ(c.Next().value("type").toString(), "greeting");
+
+    EXPECT_EQ(c.Command(R"("command":"korvane.trig_now")").value("command").toString(), "ack");
+    const QJsonObject shown = c.Command(R"("command":"korvane.wait_capture","timeout_ms":60000)");
+    ASSERT_EQ(shown.value("command").toString(), "korvane.wait_capture") << ReadFile(Log());
+    EXPECT_EQ(shown.value("serial").toInt(), 1);
+    EXPECT_EQ(shown.value("samples").toInt(), 4096);
+
+    const QJsonArray ids = c.Command(R"("command":"get_item_list")").value("ids").toArray();
+    ASSERT_EQ(ids.size(), 1);
+    const std::string id = std::to_string(ids[0].toInteger());
+    const QJsonArray values =
+        c.Command(R"("command":"korvane.get_values","id":)" + id + R"(,"start":0,"end":600)")
+            .value("values")
+            .toArray();
+    ASSERT_EQ(values.size(), 600);
+    for (qsizetype i = 1; i < values.size(); ++i)
+        EXPECT_EQ((uint32_t(values[i].toDouble()) - uint32_t(values[i - 1].toDouble())) & 0xFF, 1u)
+            << i;
+
+    // A new signal is a change the console's document would lose.
+    EXPECT_EQ(c.Command(R"("command":"add_items","items":["low=word[7:0]"])").value("ids").toArray().size(), 1);
+    EXPECT_EQ(c.Command(R"("command":"shutdown")").value("type").toString(), "error");
+    const std::string saved = m_dir.filePath("rig.KRVN").toStdString();
+    EXPECT_EQ(c.Command(R"("command":"korvane.save","path":")" + saved + "\"").value("command").toString(), "ack");
+    EXPECT_EQ(c.Command(R"("command":"shutdown")").value("command").toString(), "ack");
+    EXPECT_EQ(Exit(), 0) << ReadFile(Log());
+    EXPECT_GT(ReadFile(saved).size(), 8u);
+}
+
+TEST_F(CliWcpTest, AnInterruptEndsTheServer) {
+    ASSERT_NE(Start(), 0) << ReadFile(Log());
+    kill(m_cli, SIGINT);
+    EXPECT_EQ(Exit(), 130) << ReadFile(Log());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    EnterPrivateNetwork();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
