@@ -40,7 +40,7 @@ public:
         std::vector<uint32_t> words(kSamples);
         for (int32_t i = 0; i < kSamples; ++i)
             words[size_t(i)] = uint32_t(i) * 2654435761u;
-        doc.m_signals.front()->SetValues(words.data(), kSamples);
+        doc.Signals().front()->SetValues(words.data(), kSamples);
     }
     CKorvaneDoc doc;
     CKorvaneDoc* Document() override { return &doc; }
@@ -68,7 +68,7 @@ public:
 protected:
     void run() override {
         BenchFront front;
-        firstId = front.doc.m_signals.front()->Uid();
+        firstId = front.doc.Signals().front()->Uid();
         CWcpServer server(front, WcpServerLimits{3600000, kWcpMaxMessageBytes});
         std::string error;
         if (!server.Listen(0, error)) {
@@ -193,7 +193,7 @@ void BM_ValuesText(benchmark::State& state) {
         [](std::function<void()> fn) { fn(); }, [](int) {});
     session.Receive(R"({"type":"greeting","version":"0","commands":[]})");
     const std::string request = R"({"type":"command","command":"korvane.get_values","id":)" +
-                                std::to_string(front.doc.m_signals.front()->Uid()) +
+                                std::to_string(front.doc.Signals().front()->Uid()) +
                                 R"(,"start":0,"end":)" + std::to_string(kSamples) + "}";
     for (auto _ : state)
         session.Receive(request);

@@ -26,7 +26,7 @@ public:
     CConsoleFront(CKorvaneDoc& doc, CKorvaneAppCore& app) : m_doc(doc), m_app(app) {}
 
     CKorvaneDoc* Document() override { return &m_doc; }
-    void DocumentChanged(CKorvaneDoc& doc) override { doc.SetModifiedFlag(); }
+    void DocumentChanged(CKorvaneDoc&) override {}
     int32_t Marker(int which) const override { return which == 1 ? m_marker1 : m_marker2; }
     void SetMarker(int which, int32_t sample) override {
         (which == 1 ? m_marker1 : m_marker2) = sample < 0 ? -1 : sample;
@@ -60,10 +60,7 @@ public:
         return true;
     }
     bool Save(CKorvaneDoc& doc, const std::string& path, std::string& error) override {
-        if (!doc.OnSaveDocument(path, error))
-            return false;
-        doc.SetModifiedFlag(false);
-        return true;
+        return doc.OnSaveDocument(path, error);
     }
     void SetRun(bool on) override {
         if (m_app.IsRunChecked() != on)
@@ -78,11 +75,7 @@ public:
 private:
     // The signals and trigger of another document; the period stays the run's.
     void Adopt(CKorvaneDoc& fresh) {
-        m_doc.m_signals = std::move(fresh.m_signals);
-        for (const auto& s : m_doc.m_signals)
-            s->m_owner = &m_doc.m_signals;
-        m_doc.m_triggerIndex = fresh.m_triggerIndex;
-        m_doc.SetModifiedFlag(false);
+        m_doc.ReplaceSignals(std::move(fresh));
     }
 
     CKorvaneDoc& m_doc;

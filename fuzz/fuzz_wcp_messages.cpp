@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint32_t> words(300);
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = uint32_t(i * 0x01010101u);
-    front.doc.m_signals.front()->SetValues(words.data(), int32_t(words.size()));
+    front.doc.Signals().front()->SetValues(words.data(), int32_t(words.size()));
     CWcpSession session(
         front, [](const std::string&) {}, [](std::function<void()> fn) { fn(); }, [](int) {});
     CWcpFrameReader reader(1 << 16);
