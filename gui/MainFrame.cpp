@@ -9,6 +9,7 @@
 #include "gui/LinkStatus.h"
 #include "gui/LockKeys.h"
 #include "gui/MainFrameActions.h"
+#include "gui/SignalListBar.h"
 #include "gui/DecodedDataDock.h"
 #include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
@@ -65,6 +66,8 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     // overflow arrow.
     addToolBarBreak();
     addToolBar(m_history->ToolBar());
+    m_signalList = new CSignalListBar(this, [this] { return ActiveView(); });
+    addToolBar(m_signalList->ToolBar());
     addDockWidget(Qt::RightDockWidgetArea, m_history->Dock());
     m_measure = new CMeasureDock(this, [this] { return ActiveView(); });
     addDockWidget(Qt::RightDockWidgetArea, m_measure->Dock());
@@ -214,6 +217,8 @@ void CMainFrame::OnUpdateFrameMenu() {
         m_navigate->Refresh();
     if (m_viewKeys != nullptr)
         m_viewKeys->Refresh();
+    if (m_signalList != nullptr)
+        m_signalList->Refresh();
     if (m_decoders != nullptr)
         m_decoders->Refresh();
     if (m_measure != nullptr)

@@ -23,6 +23,7 @@ class CLinkStatus;
 class CDecodedDataDock;
 class CMeasureDock;
 class CNavigateBar;
+class CSignalListBar;
 class CViewKeys;
 class CWcpWindow;
 class QAction;
@@ -143,6 +144,7 @@ private:
     CHistoryBar* m_history = nullptr;    // a child of the window
     CNavigateBar* m_navigate = nullptr;  // a child of the window
     CViewKeys* m_viewKeys = nullptr;     // a child of the window
+    CSignalListBar* m_signalList = nullptr; // a child of the window
     CDecoderBar* m_decoders = nullptr;   // a child of the window
     CLinkStatus* m_linkStatus = nullptr; // a child of the status bar
     CDecodedDataDock* m_decoded = nullptr; // a child of the window

@@ -7,6 +7,7 @@
 #include "gui/DecodedDataDock.h"
 #include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
+#include "gui/SignalListBar.h"
 #include "gui/WcpWindow.h"
 
 #include <QDockWidget>
@@ -102,6 +103,7 @@ void CMainFrame::CreateMenus() {
     toolbars->addAction(m_history->ToolBar()->toggleViewAction());
     toolbars->addAction(m_navigate->ToolBar()->toggleViewAction());
     toolbars->addAction(m_decoders->ToolBar()->toggleViewAction());
+    toolbars->addAction(m_signalList->ToolBar()->toggleViewAction());
     toolbars->addAction(m_history->Dock()->toggleViewAction());
     toolbars->addAction(m_measure->Dock()->toggleViewAction());
     toolbars->addAction(m_decoded->Dock()->toggleViewAction());

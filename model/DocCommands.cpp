@@ -245,6 +245,27 @@ std::unique_ptr<CDocCommand> Change(std::string text, const CSignal& signal,
     });
 }
 
+std::unique_ptr<CDocCommand> ChangeEach(std::string text, std::vector<const CSignal*> chosen,
+                                        std::function<void(CSignal&)> change) {
+    return Make(std::move(text),
+                [chosen = std::move(chosen), change = std::move(change)](DocEdit& e) {
+                    for (const CSignal* one : chosen) {
+                        CSignal* s = Find(e, one);
+                        if (s == nullptr) {
+                            continue;
+                        }
+                        const int32_t first = s->FirstBit();
+                        const int32_t bits = s->NumBits();
+                        const bool all = s->AllBits();
+                        change(*s);
+                        if (s->FirstBit() != first || s->NumBits() != bits || s->AllBits() != all) {
+                            s->Rederive();
+                        }
+                    }
+                    return false;
+                });
+}
+
 std::unique_ptr<CDocCommand> Rename(const CSignal& signal, std::u16string name) {
     return Change("Rename", signal, [name = std::move(name)](CSignal& s) { s.m_name = name; });
 }

@@ -49,6 +49,9 @@ std::unique_ptr<CDocCommand> MoveSelected(int delta);
 // The signal at row from to row to, where it then stands; the others close up around it.
 std::unique_ptr<CDocCommand> Move(size_t from, size_t to);
 std::unique_ptr<CDocCommand> Rename(const CSignal& signal, std::u16string name);
+// The same change to each of several signals, as one command.
+std::unique_ptr<CDocCommand> ChangeEach(std::string text, std::vector<const CSignal*> chosen,
+                                        std::function<void(CSignal&)> change);
 // The analog range fitted to the values from sample first to last.
 std::unique_ptr<CDocCommand> AutoRange(const CSignal& signal, int32_t first, int32_t last);
 // Seconds per sample, or none.

@@ -4,6 +4,9 @@
 // command and to a signal's EditProperties. User-interface thread only.
 
 #include "model/SignalEditor.h"
+#include "model/SignalPatch.h"
+
+#include <vector>
 
 class QWidget;
 
@@ -19,3 +22,8 @@ public:
 private:
     QWidget* m_parent;
 };
+
+// The same dialog on several signals together: entries where they differ start blank. On OK
+// with anything changed, patch holds what the user set and true is returned.
+bool EditSignalProperties(const std::vector<const CSignal*>& chosen, SignalPatch& patch,
+                          QWidget* parent);

@@ -152,6 +152,7 @@ void CKorvaneView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     CDC dc(painter);
     OnDraw(dc, w, h);
+    DrawDropLine(painter);
     if (hasFocus()) {
         DrawFocusFrame(painter);
     }

@@ -35,6 +35,7 @@ class COverlay;
 class CSignal;
 class ICaptureSource;
 class ISignalEditor;
+class QLineEdit;
 class QMenu;
 class QPainter;
 class QPrinter;
@@ -112,6 +113,11 @@ public:
     void SetMarker1(int32_t sample);
     void SetMarker2(int32_t sample);
     void ClearMarkers();
+    // Edits the signal's name in its name column: Enter renames it (one command), Escape or
+    // leaving the field keeps the name.
+    void BeginRename(const CSignal& signal);
+    // The name editor while a rename is open, else null.
+    QLineEdit* NameEditor() const { return m_nameEdit; }
     // The whole capture from its first sample, as large as the trace area holds it (at most
     // the wheel's largest zoom). Without a capture nothing changes.
     void ZoomToFit();
@@ -234,4 +240,15 @@ private:
     Shown m_painted;
     // The trace each signal was last painted with: one that has lost its values keeps it.
     std::unordered_map<const CSignal*, CRect> m_paintedTraces;
+    // A Shift-drag that started on a name moves that signal; the line shows where it goes.
+    bool BeginMove(QPoint p);
+    void DragMove(QPoint p);
+    void EndMove();
+    // The row the signal would go before (the count of rows: after the last).
+    int32_t DropRowAt(int32_t y) const;
+    int32_t DropLineY() const;
+    void DrawDropLine(QPainter& painter);
+    const CSignal* m_moving = nullptr;
+    int32_t m_dropRow = -1;
+    QLineEdit* m_nameEdit = nullptr; // a child of the view while a name is edited
 };

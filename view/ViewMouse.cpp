@@ -79,6 +79,10 @@ void CKorvaneView::mousePressEvent(QMouseEvent* event) {
     m_downPoint = p;
     m_downFirstSample = m_firstSample;
     m_downScrollY = m_scrollY;
+    // Shift on a name picks the signal up to move it; elsewhere Shift does what a click does.
+    if ((event->modifiers() & Qt::ShiftModifier) != 0 && BeginMove(p)) {
+        return;
+    }
     const bool ctrl = (event->modifiers() & Qt::ControlModifier) != 0;
     const RowHit hit = HitAt(p);
     for (auto& s : m_doc->Signals()) {
@@ -100,6 +104,10 @@ void CKorvaneView::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const QPoint p = event->position().toPoint();
+    if (m_moving != nullptr) {
+        DragMove(p);
+        return;
+    }
     const int32_t dx = p.x() - m_downPoint.x();
     // A capture that fits is not pushed out to the left; back to its start is always allowed.
     const ViewLayout layout = Layout();
@@ -113,6 +121,10 @@ void CKorvaneView::mouseMoveEvent(QMouseEvent* event) {
 
 void CKorvaneView::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
+    if (event->button() == Qt::LeftButton && m_moving != nullptr) {
+        EndMove();
+        return;
+    }
     if (event->button() == Qt::RightButton) {
         m_contextPoint = event->position().toPoint();
         ShowContextMenu(mapToGlobal(m_contextPoint));

@@ -96,8 +96,8 @@ protected:
 };
 
 // The standard toolbar first; toolbars and docking windows added beside it follow.
-const QString kView =
-    "&Toolbars and Docking Windows {Standard, History, Navigate, Decoders, Captures, Measurements, Decoded Data}";
+const QString kView = "&Toolbars and Docking Windows {Standard, History, Navigate, Decoders, "
+                      "Signal List, Captures, Measurements, Decoded Data}";
 
 TEST_F(MainFrameTest, WithoutDocumentTheShortMenuIsShown) {
     EXPECT_EQ(MenuTitles(), (QStringList{"&File", "&View", "&Help"}));
