@@ -187,10 +187,9 @@ int32_t CChangeIndex::NextChange(const SignalValues& v, int32_t i, uint32_t mask
     if ((m_levels[0].changes[static_cast<size_t>(j / B)] & mask) == 0) {
         j = blockEnd;
     }
-    for (; j < blockEnd; ++j) {
-        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
-            return j;
-        }
+    j = v.FirstChange(j, blockEnd, mask);
+    if (j < blockEnd) {
+        return j;
     }
     if (j >= n) {
         return n;
@@ -221,11 +220,7 @@ int32_t CChangeIndex::NextChange(const SignalValues& v, int32_t i, uint32_t mask
             ++index;
         }
     }
-    for (j = std::max(index * B, 1);; ++j) {
-        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
-            return j;
-        }
-    }
+    return v.FirstChange(std::max(index * B, 1), n, mask);
 }
 
 int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask) const {
@@ -234,10 +229,9 @@ int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask
         return 0;
     }
     const int32_t blockStart = j / B * B;
-    for (; j >= std::max(blockStart, 1); --j) {
-        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
-            return j;
-        }
+    const int32_t last = v.LastChange(std::max(blockStart, 1), j + 1, mask);
+    if (last >= std::max(blockStart, 1)) {
+        return last;
     }
     if (blockStart == 0) {
         return 0;
@@ -266,11 +260,7 @@ int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask
             --index;
         }
     }
-    for (j = std::min(index * B + B, m_count) - 1;; --j) {
-        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
-            return j;
-        }
-    }
+    return std::max(v.LastChange(1, std::min(index * B + B, m_count), mask), 0);
 }
 
 bool CChangeIndex::NodesChange(int32_t lo, int32_t hi, uint32_t mask) const {
@@ -325,12 +315,7 @@ bool CChangeIndex::SamplesChange(const SignalValues& v, int32_t a, int32_t b, ui
     if ((m_levels[0].changes[static_cast<size_t>(a / B)] & mask) == 0) {
         return false;
     }
-    for (int32_t j = std::max(a, 1); j <= b; ++j) {
-        if (((v.Value(j) ^ v.Value(j - 1)) & mask) != 0) {
-            return true;
-        }
-    }
-    return false;
+    return v.FirstChange(std::max(a, 1), b + 1, mask) <= b;
 }
 
 bool CChangeIndex::ChangesWithin(const SignalValues& v, int32_t a, int32_t b, uint32_t mask) const {

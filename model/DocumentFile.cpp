@@ -28,7 +28,10 @@ bool CSignal::Serialize(CArchive& ar) {
         ar.WriteInt32(RecordVersion);
         ar.WriteInt32(count);
         // The file holds every value as 32 bits, however the store keeps it.
-        values.ForBlocks(0, count, [&](const uint32_t* v, int32_t, int32_t n) {
+        // Narrower values widen through a buffer large enough to go to the file unbuffered.
+        constexpr int32_t kPiece = 1 << 16;
+        const auto piece = std::make_unique_for_overwrite<uint32_t[]>(kPiece);
+        values.ForBlocks(0, count, piece.get(), kPiece, [&](const uint32_t* v, int32_t, int32_t n) {
             ar.WriteUInt32Array(v, static_cast<size_t>(n));
         });
         ar.WriteString(m_name);

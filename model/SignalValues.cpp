@@ -84,7 +84,94 @@ void ReadBits(const uint64_t* words, int32_t first, int32_t n, uint32_t* out) {
     }
 }
 
+template <class T> int32_t FirstChangeIn(const T* p, int32_t from, int32_t end, uint32_t mask) {
+    for (int32_t j = from; j < end; ++j) {
+        if (((uint32_t{p[j]} ^ uint32_t{p[j - 1]}) & mask) != 0) {
+            return j;
+        }
+    }
+    return end;
+}
+
+template <class T> int32_t LastChangeIn(const T* p, int32_t from, int32_t end, uint32_t mask) {
+    for (int32_t j = end - 1; j >= from; --j) {
+        if (((uint32_t{p[j]} ^ uint32_t{p[j - 1]}) & mask) != 0) {
+            return j;
+        }
+    }
+    return from - 1;
+}
+
+// Bit k of the result is set where sample 64 k' + k differs from the sample before it, for word
+// k' of the store (sample 0 has none before it and never differs).
+inline uint64_t BitChanges(const uint64_t* words, int32_t k) {
+    const uint64_t before = k > 0 ? words[k - 1] >> 63 : words[0] & 1u;
+    return words[k] ^ ((words[k] << 1) | before);
+}
+
+// The changes of word k that lie in from..end - 1.
+inline uint64_t BitChangesWithin(const uint64_t* words, int32_t k, int32_t from, int32_t end) {
+    uint64_t d = BitChanges(words, k);
+    if (k == from >> 6) {
+        d &= ~uint64_t{0} << (from & 63);
+    }
+    if (k == (end - 1) >> 6 && (end & 63) != 0) {
+        d &= (uint64_t{1} << (end & 63)) - 1;
+    }
+    return d;
+}
+
+int32_t FirstBitChange(const uint64_t* words, int32_t from, int32_t end) {
+    for (int32_t k = from >> 6; from < end && k <= (end - 1) >> 6; ++k) {
+        const uint64_t d = BitChangesWithin(words, k, from, end);
+        if (d != 0) {
+            return 64 * k + std::countr_zero(d);
+        }
+    }
+    return end;
+}
+
+int32_t LastBitChange(const uint64_t* words, int32_t from, int32_t end) {
+    for (int32_t k = (end - 1) >> 6; from < end && k >= from >> 6; --k) {
+        const uint64_t d = BitChangesWithin(words, k, from, end);
+        if (d != 0) {
+            return 64 * k + 63 - std::countl_zero(d);
+        }
+    }
+    return from - 1;
+}
+
 } // namespace
+
+int32_t SignalValues::FirstChange(int32_t from, int32_t end, uint32_t mask) const {
+    switch (m_packing) {
+    case value_store::Packing::Bits:
+        return (mask & 1u) == 0 ? end
+                                : FirstBitChange(static_cast<const uint64_t*>(m_data), from, end);
+    case value_store::Packing::Bytes:
+        return FirstChangeIn(static_cast<const uint8_t*>(m_data), from, end, mask);
+    case value_store::Packing::Halves:
+        return FirstChangeIn(static_cast<const uint16_t*>(m_data), from, end, mask);
+    case value_store::Packing::Words:
+        break;
+    }
+    return FirstChangeIn(static_cast<const uint32_t*>(m_data), from, end, mask);
+}
+
+int32_t SignalValues::LastChange(int32_t from, int32_t end, uint32_t mask) const {
+    switch (m_packing) {
+    case value_store::Packing::Bits:
+        return (mask & 1u) == 0 ? from - 1
+                                : LastBitChange(static_cast<const uint64_t*>(m_data), from, end);
+    case value_store::Packing::Bytes:
+        return LastChangeIn(static_cast<const uint8_t*>(m_data), from, end, mask);
+    case value_store::Packing::Halves:
+        return LastChangeIn(static_cast<const uint16_t*>(m_data), from, end, mask);
+    case value_store::Packing::Words:
+        break;
+    }
+    return LastChangeIn(static_cast<const uint32_t*>(m_data), from, end, mask);
+}
 
 void SignalValues::Read(int32_t first, int32_t n, uint32_t* out) const {
     if (n <= 0) {

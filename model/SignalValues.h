@@ -68,10 +68,22 @@ public:
                                                        : nullptr;
     }
 
+    // The first j in from..end - 1 (from >= 1) whose value differs from the one before it
+    // under mask; end when there is none. One bit a sample is searched 64 samples at a time.
+    int32_t FirstChange(int32_t from, int32_t end, uint32_t mask) const;
+    // The last such j in from..end - 1; from - 1 when there is none.
+    int32_t LastChange(int32_t from, int32_t end, uint32_t mask) const;
+
     // Hands take(v, at, n) the values first..end - 1 in order, n at a time from at, side by
     // side at v: all at once where the store keeps 32-bit words, else kBlockValues at a time
     // through a buffer on the stack.
     template <class Take> void ForBlocks(int32_t first, int32_t end, Take&& take) const {
+        uint32_t scratch[kBlockValues];
+        ForBlocks(first, end, scratch, kBlockValues, take);
+    }
+    // The same through a buffer of the caller's, of room values (at least 1).
+    template <class Take>
+    void ForBlocks(int32_t first, int32_t end, uint32_t* buffer, int32_t room, Take&& take) const {
         if (first >= end) {
             return;
         }
@@ -79,11 +91,10 @@ public:
             take(static_cast<const uint32_t*>(m_data) + first, first, end - first);
             return;
         }
-        uint32_t scratch[kBlockValues];
-        for (int32_t at = first; at < end; at += kBlockValues) {
-            const int32_t n = end - at < kBlockValues ? end - at : kBlockValues;
-            Read(at, n, scratch);
-            take(static_cast<const uint32_t*>(scratch), at, n);
+        for (int32_t at = first; at < end; at += room) {
+            const int32_t n = end - at < room ? end - at : room;
+            Read(at, n, buffer);
+            take(static_cast<const uint32_t*>(buffer), at, n);
         }
     }
 
