@@ -129,13 +129,9 @@ void CountBlockChanges(const SignalValues& v, int32_t k, int32_t stop, uint32_t 
     }
 }
 
-// The changes under mask at samples a to end - 1 (a >= 1), one by one.
+// The changes under mask at samples a to end - 1 (a >= 1).
 uint32_t ChangesBetween(const SignalValues& v, int32_t a, int32_t end, uint32_t mask) {
-    uint32_t n = 0;
-    for (int32_t j = a; j < end; ++j) {
-        n += ((v.Value(j) ^ v.Value(j - 1)) & mask) != 0 ? 1u : 0u;
-    }
-    return n;
+    return a < end ? static_cast<uint32_t>(v.CountChanges(a, end, mask)) : 0u;
 }
 
 // Candidate blocks closer together than this are read as one stretch with the blocks between

@@ -141,7 +141,38 @@ int32_t LastBitChange(const uint64_t* words, int32_t from, int32_t end) {
     return from - 1;
 }
 
+template <class T> int32_t CountChangesIn(const T* p, int32_t from, int32_t end, uint32_t mask) {
+    int32_t n = 0;
+    for (int32_t j = from; j < end; ++j) {
+        n += ((uint32_t{p[j]} ^ uint32_t{p[j - 1]}) & mask) != 0 ? 1 : 0;
+    }
+    return n;
+}
+
+int32_t CountBitChanges(const uint64_t* words, int32_t from, int32_t end) {
+    int32_t n = 0;
+    for (int32_t k = from >> 6; from < end && k <= (end - 1) >> 6; ++k) {
+        n += std::popcount(BitChangesWithin(words, k, from, end));
+    }
+    return n;
+}
+
 } // namespace
+
+int32_t SignalValues::CountChanges(int32_t from, int32_t end, uint32_t mask) const {
+    switch (m_packing) {
+    case value_store::Packing::Bits:
+        return (mask & 1u) == 0 ? 0
+                                : CountBitChanges(static_cast<const uint64_t*>(m_data), from, end);
+    case value_store::Packing::Bytes:
+        return CountChangesIn(static_cast<const uint8_t*>(m_data), from, end, mask);
+    case value_store::Packing::Halves:
+        return CountChangesIn(static_cast<const uint16_t*>(m_data), from, end, mask);
+    case value_store::Packing::Words:
+        break;
+    }
+    return CountChangesIn(static_cast<const uint32_t*>(m_data), from, end, mask);
+}
 
 int32_t SignalValues::FirstChange(int32_t from, int32_t end, uint32_t mask) const {
     switch (m_packing) {

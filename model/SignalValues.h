@@ -73,6 +73,8 @@ public:
     int32_t FirstChange(int32_t from, int32_t end, uint32_t mask) const;
     // The last such j in from..end - 1; from - 1 when there is none.
     int32_t LastChange(int32_t from, int32_t end, uint32_t mask) const;
+    // How many such j lie in from..end - 1.
+    int32_t CountChanges(int32_t from, int32_t end, uint32_t mask) const;
 
     // Hands take(v, at, n) the values first..end - 1 in order, n at a time from at, side by
     // side at v: all at once where the store keeps 32-bit words, else kBlockValues at a time
