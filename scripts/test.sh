@@ -61,6 +61,7 @@ declare -A bench_args=(
   [bench_fit_repaint]='--sizes=small'
   [bench_capture_latency]='--sizes=small --captures=20'
   [bench_decode]='--size=small'
+  [bench_decode_stall]='--size=small'
   [bench_annotation_filter]='--size=small'
   [bench_first_paint]='--launches=1'
 )
