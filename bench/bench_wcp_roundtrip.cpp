@@ -214,7 +214,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     double Ratio(const std::string& subject, const std::string& reference) const {
-        const auto s = seconds.find(subject), r = seconds.find(reference);
+        const auto s = seconds.find(subject + "/real_time");
+        const auto r = seconds.find(reference + "/real_time");
         return s == seconds.end() || r == seconds.end() || r->second <= 0 ? -1
                                                                          : s->second / r->second;
     }

@@ -21,7 +21,9 @@
 #include <cstring>
 #include <cmath>
 #include <limits>
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -471,20 +473,41 @@ void CWcpSession::GetValues(const QJsonObject& m) {
     // Written by hand: a million numbers through a JSON tree would cost many times the bytes.
     std::string text = "{\"type\":\"response\",\"command\":\"korvane.get_values\",\"start\":" +
                        std::to_string(start) + ",\"values\":[";
-    size_t at = text.size();
-    // Room for the widest number and its comma each; cut to what was written after.
-    text.resize(at + size_t(end - start) * 11);
-    char* out = text.data() + at;
-    bool first = true;
-    s->Values().ForBlocks(int32_t(start), int32_t(end), [&](const uint32_t* v, int32_t, int32_t n) {
-        for (int32_t k = 0; k < n; ++k) {
-            if (!first)
-                *out++ = ',';
-            first = false;
-            out = WriteDecimal(out, v[k]);
-        }
-    });
-    text.resize(size_t(out - text.data()));
+    // The numbers are most of the work: slices of them are written side by side, each into
+    // room for its widest numbers and commas, and joined after.
+    const int64_t wanted = end - start;
+    const int64_t slices =
+        wanted < (int64_t{1} << 16)
+            ? 1
+            : std::clamp<int64_t>(int64_t(std::thread::hardware_concurrency()), 1, 8);
+    std::vector<std::string> parts(static_cast<size_t>(slices));
+    const auto write = [&](int64_t k) {
+        const int32_t first = int32_t(start + wanted * k / slices);
+        const int32_t last = int32_t(start + wanted * (k + 1) / slices);
+        std::string& part = parts[size_t(k)];
+        part.resize(size_t(last - first) * 11);
+        char* out = part.data();
+        s->Values().ForBlocks(first, last, [&](const uint32_t* v, int32_t at, int32_t n) {
+            for (int32_t i = 0; i < n; ++i) {
+                if (at + i != start)
+                    *out++ = ',';
+                out = WriteDecimal(out, v[i]);
+            }
+        });
+        part.resize(size_t(out - part.data()));
+    };
+    std::vector<std::thread> helpers;
+    for (int64_t k = 1; k < slices; ++k)
+        helpers.emplace_back(write, k);
+    write(0);
+    for (std::thread& t : helpers)
+        t.join();
+    size_t total = text.size() + 2;
+    for (const std::string& part : parts)
+        total += part.size();
+    text.reserve(total);
+    for (const std::string& part : parts)
+        text += part;
     text += "]}";
     m_send(text);
 }

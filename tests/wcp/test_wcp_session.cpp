@@ -267,6 +267,22 @@ TEST(WcpSession, ValuesAndSearchesComeFromTheSignal) {
             << f.args;
 }
 
+TEST(WcpSession, ManyValuesAreWrittenInSlicesThatJoinExactly) {
+    Client c;
+    c.Greet();
+    std::vector<uint32_t> words(200003);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = uint32_t(i * 2654435761u) >> (i % 32);
+    c.front.doc->Signals().front()->SetValues(words.data(), int32_t(words.size()));
+    const std::string id = std::to_string(FirstId(*c.front.doc));
+    const QJsonObject reply = c.Json(Command(R"("command":"korvane.get_values","id":)" + id +
+                                             R"(,"start":3,"end":200003)"));
+    const QJsonArray values = reply.value("values").toArray();
+    ASSERT_EQ(values.size(), 200000);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        ASSERT_EQ(uint32_t(values[i].toDouble()), words[size_t(i) + 3]) << i;
+}
+
 TEST(WcpSession, AWaitHoldsBackTheAnswersAfterIt) {
     Client c;
     c.Greet();
