@@ -47,6 +47,7 @@ CDecodedDataDock::CDecodedDataDock(QWidget* window, std::function<CKorvaneView*(
     auto* split = new QSplitter(Qt::Vertical, body);
     m_classes = new QListWidget(split);
     m_classes->setAccessibleName(QStringLiteral("Classes"));
+    m_classes->setMaximumHeight(6 * m_classes->fontMetrics().height());
     m_model = new CAnnotationTableModel(this);
     m_table = new QTableView(split);
     m_table->setModel(m_model);
@@ -58,6 +59,9 @@ CDecodedDataDock::CDecodedDataDock(QWidget* window, std::function<CKorvaneView*(
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    // Beside another dock the table takes the width: its text column wants it most.
+    body->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_table->setMinimumWidth(60 * m_table->fontMetrics().averageCharWidth());
     split->addWidget(m_classes);
     split->addWidget(m_table);
     split->setStretchFactor(1, 4);

@@ -3,6 +3,7 @@
 
 #include "app/KorvaneAppCore.h"
 #include "gui/ChildFrame.h"
+#include "gui/DecodedDataDock.h"
 #include "gui/DecoderBar.h"
 #include "gui/FindBar.h"
 #include "gui/HistoryBar.h"
@@ -10,7 +11,6 @@
 #include "gui/LockKeys.h"
 #include "gui/MainFrameActions.h"
 #include "gui/SignalListBar.h"
-#include "gui/DecodedDataDock.h"
 #include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
 #include "gui/ViewKeys.h"
@@ -70,9 +70,12 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     addToolBar(m_signalList->ToolBar());
     addDockWidget(Qt::RightDockWidgetArea, m_history->Dock());
     m_measure = new CMeasureDock(this, [this] { return ActiveView(); });
-    addDockWidget(Qt::RightDockWidgetArea, m_measure->Dock());
     m_decoded = new CDecodedDataDock(this, [this] { return ActiveView(); });
+    // Both under the documents, side by side: the traces keep the window's width, and the
+    // tables have room for their columns.
     addDockWidget(Qt::BottomDockWidgetArea, m_decoded->Dock());
+    addDockWidget(Qt::BottomDockWidgetArea, m_measure->Dock());
+    splitDockWidget(m_decoded->Dock(), m_measure->Dock(), Qt::Horizontal);
     connect(m_decoders, &CDecoderBar::decoded, m_decoded, &CDecodedDataDock::Refresh);
     connect(m_history, &CHistoryBar::message, this,
             [this](const QString& text) { statusBar()->showMessage(text); });

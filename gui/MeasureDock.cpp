@@ -30,7 +30,6 @@ QTableWidget* NewTable(QWidget* parent, const QStringList& headers, const QStrin
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(true);
     table->setAccessibleName(name);
     return table;
 }
@@ -314,6 +313,7 @@ void CMeasureDock::ShowStatistics() {
         }
         row(QStringLiteral("Duty cycle"), m_bits.duty, Quantity::Duty);
         m_values->hide();
+        m_stats->resizeColumnsToContents();
         return;
     }
     const int r = m_stats->rowCount();
@@ -335,6 +335,7 @@ void CMeasureDock::ShowStatistics() {
         m_values->insertRow(v);
         m_values->setItem(v, 0, Cell(QStringLiteral("and %1 more").arg(m_bus.moreValues)));
     }
+    m_stats->resizeColumnsToContents();
 }
 
 void CMeasureDock::ShowAtMarkers(const CKorvaneView* view) {
