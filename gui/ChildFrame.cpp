@@ -24,7 +24,7 @@ private:
 
 CChildFrame::CChildFrame(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource* source,
                          CloseQuery canClose, QWidget* parent)
-    : QMdiSubWindow(parent), m_canClose(std::move(canClose)),
+    : QMdiSubWindow(parent), m_canClose(std::move(canClose)), m_doc(doc),
       m_view(std::make_unique<CKorvaneView>(doc, source)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWidget(new CViewScroller(*m_view, this));
@@ -34,11 +34,11 @@ CChildFrame::CChildFrame(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSource*
 CChildFrame::~CChildFrame() = default;
 
 CKorvaneDoc& CChildFrame::GetDocument() const {
-    return m_view->GetDocument();
+    return *m_doc;
 }
 
 const std::shared_ptr<CKorvaneDoc>& CChildFrame::Document() const {
-    return m_view->Document();
+    return m_doc;
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {

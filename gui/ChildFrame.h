@@ -32,6 +32,9 @@ protected:
 
 private:
     CloseQuery m_canClose;
+    // Its own hold on the document: asked for it while its view is being destroyed (a closing
+    // frame's news reaches listeners then), the frame still answers.
+    std::shared_ptr<CKorvaneDoc> m_doc;
     // The view holds everything it uses (its share of the document, the editor it calls), so
     // it may go before or after anything else here.
     std::unique_ptr<CKorvaneView> m_view;
