@@ -41,5 +41,5 @@ struct CMainFrame::Actions {
     QAction* appAbout;
 };
 
-// A 16 by 15 toolbar picture for a command number.
-QIcon ToolbarIcon(int id);
+// A 16 by 15 toolbar picture for a command number, its lines in ink (gui/ThemedIcon.h).
+QIcon ToolbarIcon(int id, const QColor& ink);

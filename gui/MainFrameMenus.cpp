@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main frame's resources: actions with their texts, accelerators and command numbers,
 // the two menu sets, the toolbar and the status bar.
+#include "gui/DecodedDataDock.h"
 #include "gui/DecoderBar.h"
 #include "gui/HistoryBar.h"
 #include "gui/MainFrameActions.h"
-#include "gui/DecodedDataDock.h"
 #include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
 #include "gui/SignalListBar.h"
+#include "gui/ThemedIcon.h"
 #include "gui/WcpWindow.h"
 
 #include <QDockWidget>
@@ -163,7 +164,7 @@ void CMainFrame::CreateToolBar() {
     m_toolBar->setIconSize(QSize(16, 15));
     for (QAction* action : {a.fileNew, a.fileOpen, a.fileSave, a.editCut, a.editCopy, a.editPaste,
                             a.trigRun, a.trigNow, a.appAbout}) {
-        action->setIcon(ToolbarIcon(action->data().toInt()));
+        action->setIcon(ToolbarIcon(action->data().toInt(), IconInk(*m_toolBar)));
         // Menus show texts only, as the toolkit's menus do.
         action->setIconVisibleInMenu(false);
     }

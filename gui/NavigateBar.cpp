@@ -3,6 +3,7 @@
 
 #include "gui/FindBar.h"
 #include "gui/NavigateTarget.h"
+#include "gui/ThemedIcon.h"
 #include "model/DocCommands.h"
 #include "model/KorvaneDoc.h"
 #include "model/SampleTime.h"
@@ -79,7 +80,7 @@ CNavigateBar::CNavigateBar(QWidget* window, std::function<CKorvaneView*()> activ
     };
     for (const Command& c : commands) {
         const QString text = QString::fromLatin1(c.text);
-        auto* a = new QAction(NavigateIcon(c.command), text, this);
+        auto* a = new QAction(NavigateIcon(c.command, IconInk(*m_toolBar)), text, this);
         // The button's text and name keep the dots that say a dialog follows.
         a->setIconText(text);
         a->setShortcut(c.key);

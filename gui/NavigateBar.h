@@ -33,8 +33,8 @@ enum class NavigateCommand {
     SamplePeriod,
 };
 
-// A 16 by 15 toolbar picture for a command.
-QIcon NavigateIcon(NavigateCommand command);
+// A 16 by 15 toolbar picture for a command, its lines in ink (gui/ThemedIcon.h).
+QIcon NavigateIcon(NavigateCommand command, const QColor& ink);
 
 class CNavigateBar : public QObject {
     Q_OBJECT

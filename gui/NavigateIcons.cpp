@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/NavigateBar.h"
+#include "gui/ThemedIcon.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -7,9 +8,9 @@
 
 namespace {
 
-const QColor kWave(20, 120, 40);
-const QColor kArrow(30, 30, 30);
-const QColor kMarker(200, 170, 20);
+// Mid tones that stand out from light and dark toolbars alike; lines and letters are in ink.
+const QColor kWave(40, 160, 60);
+const QColor kMarker(210, 170, 20);
 
 // A step of a waveform: low on the left, high on the right, the edge at x.
 void Edge(QPainter& p, int x) {
@@ -20,14 +21,14 @@ void Edge(QPainter& p, int x) {
 }
 
 // A filled triangle pointing left (dir -1) or right (dir 1) with its tip at (x, y).
-void Tip(QPainter& p, int x, int y, int dir) {
+void Tip(QPainter& p, const QColor& ink, int x, int y, int dir) {
     p.setPen(Qt::NoPen);
-    p.setBrush(kArrow);
+    p.setBrush(ink);
     p.drawPolygon(QPolygon({QPoint(x, y), QPoint(x - 4 * dir, y - 4), QPoint(x - 4 * dir, y + 4)}));
 }
 
 // A marker's flag with its number beside the pole.
-void Flag(QPainter& p, const QColor& colour, const QString& label) {
+void Flag(QPainter& p, const QColor& ink, const QColor& colour, const QString& label) {
     p.setPen(QPen(colour, 2));
     p.drawLine(4, 1, 4, 14);
     p.setPen(Qt::NoPen);
@@ -37,64 +38,78 @@ void Flag(QPainter& p, const QColor& colour, const QString& label) {
     font.setPixelSize(9);
     font.setBold(true);
     p.setFont(font);
-    p.setPen(kArrow);
+    p.setPen(ink);
     p.drawText(QRect(6, 6, 10, 9), Qt::AlignCenter, label);
+}
+
+const char* ThemeName(NavigateCommand command) {
+    switch (command) {
+    case NavigateCommand::FindValue:
+        return "edit-find";
+    case NavigateCommand::GoToSample:
+        return "go-jump";
+    case NavigateCommand::ZoomToFit:
+        return "zoom-fit-best";
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace
 
-// Drawn rather than loaded, as the standard toolbar's are.
-QIcon NavigateIcon(NavigateCommand command) {
+// Drawn rather than loaded where the theme has no picture, as the standard toolbar's are.
+QIcon NavigateIcon(NavigateCommand command, const QColor& ink) {
     QPixmap pixmap(16, 15);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     switch (command) {
     case NavigateCommand::PreviousEdge:
         Edge(p, 10);
-        Tip(p, 2, 7, -1);
+        Tip(p, ink, 2, 7, -1);
         break;
     case NavigateCommand::NextEdge:
         Edge(p, 5);
-        Tip(p, 13, 8, 1);
+        Tip(p, ink, 13, 8, 1);
         break;
     case NavigateCommand::FindValue:
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kArrow, 2));
+        p.setPen(QPen(ink, 2));
         p.drawEllipse(2, 1, 8, 8);
         p.drawLine(9, 9, 14, 14);
         break;
     case NavigateCommand::GoToTrigger:
-        Flag(p, QColor(40, 170, 170), QStringLiteral("T"));
+        Flag(p, ink, QColor(40, 170, 170), QStringLiteral("T"));
         break;
     case NavigateCommand::GoToMarker1:
-        Flag(p, kMarker, QStringLiteral("1"));
+        Flag(p, ink, kMarker, QStringLiteral("1"));
         break;
     case NavigateCommand::GoToMarker2:
-        Flag(p, kMarker, QStringLiteral("2"));
+        Flag(p, ink, kMarker, QStringLiteral("2"));
         break;
     case NavigateCommand::GoToSample:
-        p.setPen(QPen(kArrow, 1));
+        p.setPen(QPen(ink, 1));
         p.drawLine(1, 7, 9, 7);
-        Tip(p, 12, 7, 1);
+        Tip(p, ink, 12, 7, 1);
         p.setPen(QPen(kWave, 2));
         p.drawLine(14, 1, 14, 13);
         break;
     case NavigateCommand::ZoomToFit:
-        p.setPen(QPen(kArrow, 1));
+        p.setPen(QPen(ink, 1));
         p.drawLine(0, 2, 0, 12);
         p.drawLine(15, 2, 15, 12);
         p.drawLine(5, 7, 10, 7);
-        Tip(p, 2, 7, -1);
-        Tip(p, 13, 7, 1);
+        Tip(p, ink, 2, 7, -1);
+        Tip(p, ink, 13, 7, 1);
         break;
     case NavigateCommand::SamplePeriod:
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kArrow, 1));
-        p.setBrush(Qt::white);
+        p.setPen(QPen(ink, 1.5));
+        p.setBrush(Qt::NoBrush);
         p.drawEllipse(1, 0, 13, 13);
         p.drawLine(7, 7, 7, 3);
         p.drawLine(7, 7, 10, 9);
         break;
     }
-    return QIcon(pixmap);
+    p.end();
+    return ThemedIcon(ThemeName(command), pixmap);
 }

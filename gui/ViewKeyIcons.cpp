@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The pictures of the view's key commands, drawn in the colour they are given (the toolbar's
 // text colour), so that they read on light and dark themes alike.
+#include "gui/ThemedIcon.h"
 #include "gui/ViewKeys.h"
 
 #include <QPainter>
@@ -24,6 +25,22 @@ void Magnifier(QPainter& p, bool plus) {
     p.drawLine(3, 6, 8, 6);
     if (plus)
         p.drawLine(6, 3, 6, 8);
+}
+
+const char* ThemeName(const QString& text) {
+    static const struct {
+        const char* text;
+        const char* name;
+    } names[] = {
+        {"Zoom In", "zoom-in"},           {"Zoom Out", "zoom-out"},
+        {"Scroll Left", "go-previous"},   {"Scroll Right", "go-next"},
+        {"Scroll Up", "go-up"},           {"Scroll Down", "go-down"},
+        {"Start of Capture", "go-first"}, {"End of Capture", "go-last"},
+    };
+    for (const auto& n : names)
+        if (text == QLatin1String(n.text))
+            return n.name;
+    return nullptr;
 }
 
 } // namespace
@@ -73,5 +90,6 @@ QIcon ViewKeyIcon(const QString& text, const QColor& colour) {
         p.drawLine(3, 10, 12, 10);
         Tip(p, 1, 10, -1, 0);
     }
-    return QIcon(pixmap);
+    p.end();
+    return ThemedIcon(ThemeName(text), pixmap);
 }

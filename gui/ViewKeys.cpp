@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/ViewKeys.h"
 
+#include "gui/ThemedIcon.h"
 #include "view/KorvaneView.h"
 
 #include <QAction>
@@ -76,8 +77,7 @@ CViewKeys::CViewKeys(QWidget* window, QToolBar* toolBar, std::function<CKorvaneV
     toolBar->addSeparator();
     for (const Key& k : kKeys) {
         const QString text = QString::fromLatin1(k.text);
-        auto* a = new QAction(ViewKeyIcon(text, toolBar->palette().color(QPalette::ButtonText)),
-                              text, this);
+        auto* a = new QAction(ViewKeyIcon(text, IconInk(*toolBar)), text, this);
         a->setShortcuts(QList<QKeySequence>(k.keys.begin(), k.keys.end()));
         a->setShortcutContext(k.focus ? Qt::WidgetShortcut : Qt::WindowShortcut);
         a->setToolTip(
