@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/HistoryBar.h"
 
+#include "gui/CaptureTableModel.h"
 #include "gui/ToolbarCommand.h"
 #include "model/BurstListener.h"
 #include "model/CaptureView.h"
@@ -8,12 +9,11 @@
 #include "view/KorvaneView.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QSettings>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 
 #include <algorithm>
@@ -64,19 +64,30 @@ CHistoryBar::CHistoryBar(QWidget* window, const ICaptureSource& source,
 
     m_dock = new QDockWidget(QStringLiteral("Captures"), window);
     m_dock->setObjectName(QStringLiteral("Captures"));
-    m_table = new QTableWidget(0, 6, m_dock);
+    // A model over the history, its rows appended as captures come: the view makes only the
+    // cells it shows, and no column is sized by reading every row.
+    m_model = new CCaptureTableModel(m_controller.History(), this);
+    m_table = new QTableView(m_dock);
+    m_table->setModel(m_model);
     m_table->setAccessibleName(QStringLiteral("Captures"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Capture"), QStringLiteral("Arrived"),
-                                        QStringLiteral("Samples"), QStringLiteral("Trigger"),
-                                        QStringLiteral("Pinned"), QStringLiteral("Reference")});
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->verticalHeader()->setVisible(false);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    connect(m_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (QTableWidgetItem* item = m_table->item(row, 0)) {
-            Show(item->data(Qt::UserRole).toULongLong());
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for what each column says: the arrival's time of day, six-digit numbers.
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const char* const widest[] = {"Capture__", "00:00:00.000__", "1048576__", "1048576__",
+                                  "pinned__"};
+    for (int c = 0; c < 5; ++c) {
+        m_table->setColumnWidth(c, metrics.horizontalAdvance(QString::fromLatin1(widest[c])));
+    }
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (const uint64_t id = m_model->IdAt(index.row()); id != 0) {
+            Show(id);
         }
     });
     m_dock->setWidget(m_table);
@@ -126,33 +137,13 @@ void CHistoryBar::Refresh() {
     m_pane->setText(text);
     m_pane->setVisible(!text.isEmpty());
     if (!m_dock->isHidden()) {
-        FillDock(state.entries, state.shown, state.reference);
-    }
-}
-
-void CHistoryBar::FillDock(const std::vector<HistoryEntry>& entries, int32_t shown,
-                           uint64_t reference) {
-    m_table->setRowCount(static_cast<int>(entries.size()));
-    for (size_t k = 0; k < entries.size(); ++k) {
-        const HistoryEntry& e = entries[k];
-        const QString cells[6] = {
-            QString::number(e.number),
-            QDateTime::fromMSecsSinceEpoch(
-                std::chrono::duration_cast<std::chrono::milliseconds>(e.arrived.time_since_epoch())
-                    .count())
-                .toString(QStringLiteral("HH:mm:ss.zzz")),
-            QString::number(e.samples),
-            QString::number(e.triggerIndex),
-            e.pinned ? QStringLiteral("pinned") : QString(),
-            e.id == reference ? QStringLiteral("reference") : QString()};
-        for (int c = 0; c < 6; ++c) {
-            auto* item = new QTableWidgetItem(cells[c]);
-            item->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(e.id));
-            m_table->setItem(static_cast<int>(k), c, item);
+        m_model->Sync();
+        m_model->SetReference(state.reference);
+        m_model->UpdatePinned(state.shownId, state.pinned);
+        const QModelIndex current = m_table->selectionModel()->currentIndex();
+        if (state.shownId != 0 && m_model->IdAt(current.row()) != state.shownId) {
+            m_table->selectRow(m_model->RowOf(state.shownId));
         }
-    }
-    if (shown >= 0) {
-        m_table->selectRow(shown);
     }
 }
 

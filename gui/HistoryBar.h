@@ -19,13 +19,14 @@
 #include <vector>
 
 class CBurstListener;
+class CCaptureTableModel;
 class CKorvaneDoc;
 class CKorvaneView;
 class ICaptureSource;
 class QAction;
 class QDockWidget;
 class QLabel;
-class QTableWidget;
+class QTableView;
 class QToolBar;
 class QWidget;
 
@@ -66,8 +67,6 @@ signals:
     void message(const QString& text);
 
 private:
-    void FillDock(const std::vector<HistoryEntry>& entries, int32_t shown, uint64_t reference);
-
     const ICaptureSource& m_source;
     std::function<std::shared_ptr<CKorvaneDoc>()> m_activeDoc;
     std::function<CKorvaneView*()> m_activeView;
@@ -75,7 +74,8 @@ private:
     std::unique_ptr<CBurstListener> m_listener; // after the history its news fills
     QToolBar* m_toolBar = nullptr;
     QDockWidget* m_dock = nullptr;
-    QTableWidget* m_table = nullptr;
+    CCaptureTableModel* m_model = nullptr; // the dock's rows; a child of this bar
+    QTableView* m_table = nullptr;
     QLabel* m_pane = nullptr;
     QAction* m_previous = nullptr;
     QAction* m_next = nullptr;

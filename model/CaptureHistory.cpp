@@ -49,6 +49,11 @@ void CCaptureHistory::DropFor(size_t room, bool keepNewest) {
             continue;
         }
         m_held -= it->capture ? it->capture->Bytes() : 0;
+        ++m_drops;
+        m_dropped.push_back(it->id);
+        if (m_dropped.size() > kDropMemory) {
+            m_dropped.pop_front();
+        }
         it = m_entries.erase(it);
     }
 }
@@ -58,24 +63,67 @@ std::vector<HistoryEntry> CCaptureHistory::Entries() const {
     return std::vector<HistoryEntry>(m_entries.begin(), m_entries.end());
 }
 
+namespace {
+
+template <class Entries> auto FirstAtOrAfter(Entries& entries, uint64_t id) {
+    return std::lower_bound(entries.begin(), entries.end(), id,
+                            [](const HistoryEntry& e, uint64_t x) { return e.id < x; });
+}
+
+} // namespace
+
 std::optional<HistoryEntry> CCaptureHistory::Find(uint64_t id) const {
     std::lock_guard<std::mutex> hold(m_lock);
-    for (const HistoryEntry& e : m_entries) {
-        if (e.id == id) {
-            return e;
-        }
+    const auto it = FirstAtOrAfter(m_entries, id);
+    if (it != m_entries.end() && it->id == id) {
+        return *it;
     }
     return std::nullopt;
 }
 
 int32_t CCaptureHistory::IndexOf(uint64_t id) const {
     std::lock_guard<std::mutex> hold(m_lock);
-    for (size_t k = 0; k < m_entries.size(); ++k) {
-        if (m_entries[k].id == id) {
+    const auto it = FirstAtOrAfter(m_entries, id);
+    return it != m_entries.end() && it->id == id ? static_cast<int32_t>(it - m_entries.begin())
+                                                 : -1;
+}
+
+std::optional<HistoryEntry> CCaptureHistory::At(size_t index) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (index >= m_entries.size()) {
+        return std::nullopt;
+    }
+    return m_entries[index];
+}
+
+int32_t CCaptureHistory::IndexOfSerial(uint64_t serial) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    for (size_t k = m_entries.size(); k-- > 0;) {
+        if (m_entries[k].serial == serial) {
             return static_cast<int32_t>(k);
         }
     }
     return -1;
+}
+
+std::vector<HistoryEntry> CCaptureHistory::EntriesAfter(uint64_t after) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return std::vector<HistoryEntry>(FirstAtOrAfter(m_entries, after + 1), m_entries.end());
+}
+
+uint64_t CCaptureHistory::Drops() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_drops;
+}
+
+bool CCaptureHistory::DroppedSince(uint64_t seen, std::vector<uint64_t>& ids) const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    ids.clear();
+    if (seen > m_drops || m_drops - seen > m_dropped.size()) {
+        return false;
+    }
+    ids.assign(m_dropped.end() - static_cast<std::ptrdiff_t>(m_drops - seen), m_dropped.end());
+    return true;
 }
 
 size_t CCaptureHistory::Count() const {

@@ -5,8 +5,9 @@
 // captures, never copies of them; when the captures held would pass the budget, the oldest
 // ones that are not pinned go first. The newest capture is always kept, even alone above the
 // budget, and pinned ones are never dropped. A capture dropped here lives on for as long as
-// someone else (a document that shows it) holds it. Any thread; one lock guards everything,
-// and it is never held across a copy of a capture's words.
+// someone else (a document that shows it) holds it. Ids rise with the entries, so an entry is
+// found by halving. Any thread; one lock guards everything, and it is never held across a copy
+// of a capture's words.
 
 #include "model/Capture.h"
 #include "model/CaptureView.h"
@@ -54,6 +55,19 @@ public:
     std::optional<HistoryEntry> Find(uint64_t id) const;
     // Position of id among the entries (0 = oldest), or -1 when it is not held.
     int32_t IndexOf(uint64_t id) const;
+    // The entry at index (0 = oldest), or nothing.
+    std::optional<HistoryEntry> At(size_t index) const;
+    // Position of the newest entry of the capture with that serial, or -1.
+    int32_t IndexOfSerial(uint64_t serial) const;
+    // The entries added after the one with id after (all of them for 0), oldest first: what
+    // a list of the entries lacks since it last looked.
+    std::vector<HistoryEntry> EntriesAfter(uint64_t after) const;
+    // How many entries were dropped so far. The ids dropped after the first seen of them go
+    // into ids, in the order they went, when the history still remembers them all (the last
+    // kDropMemory); false when it does not, and the list must be read anew.
+    static constexpr size_t kDropMemory = 4096;
+    uint64_t Drops() const;
+    bool DroppedSince(uint64_t seen, std::vector<uint64_t>& ids) const;
     size_t Count() const;
     // The id of the newest capture, 0 when none is held.
     uint64_t NewestId() const;
@@ -75,4 +89,6 @@ private:
     size_t m_budget;                    // guarded by m_lock
     size_t m_held = 0;                  // guarded by m_lock
     uint64_t m_lastId = 0;              // guarded by m_lock
+    uint64_t m_drops = 0;               // guarded by m_lock
+    std::deque<uint64_t> m_dropped;     // the ids of the last drops; guarded by m_lock
 };

@@ -36,36 +36,38 @@ CHistoryController::FindPlace(const std::shared_ptr<CKorvaneDoc>& doc) const {
     return nullptr;
 }
 
-int32_t CHistoryController::ShownIndex(const CKorvaneDoc& doc, const Place& place,
-                                       const std::vector<HistoryEntry>& entries) const {
+int32_t CHistoryController::ShownIndex(const CKorvaneDoc& doc, const Place& place) const {
     // A document that follows the captures shows the newest, or is about to: its views take
     // each one on the queued news that follows the history's copy.
     if (place.shown == 0 && doc.FollowsLive() && doc.CaptureSerial() != 0) {
-        return static_cast<int32_t>(entries.size()) - 1;
+        return static_cast<int32_t>(m_history.Count()) - 1;
     }
-    for (size_t k = entries.size(); k-- > 0;) {
-        const bool shown = place.shown != 0 ? entries[k].id == place.shown
-                                            : entries[k].serial == doc.CaptureSerial();
-        if (shown) {
-            return static_cast<int32_t>(k);
-        }
+    if (place.shown != 0) {
+        return m_history.IndexOf(place.shown);
     }
-    return -1;
+    return m_history.IndexOfSerial(doc.CaptureSerial());
+}
+
+std::optional<HistoryEntry> CHistoryController::ShownEntry(const CKorvaneDoc& doc,
+                                                           const Place& place) const {
+    const int32_t shown = ShownIndex(doc, place);
+    return shown >= 0 ? m_history.At(static_cast<size_t>(shown)) : std::nullopt;
 }
 
 CHistoryController::State CHistoryController::StateOf(const std::shared_ptr<CKorvaneDoc>& doc) {
     State s;
-    s.entries = m_history.Entries();
     const Place* place = PlaceOf(doc);
-    s.shown = doc ? ShownIndex(*doc, *place, s.entries) : -1;
-    const auto count = static_cast<int32_t>(s.entries.size());
+    const std::optional<HistoryEntry> shown = doc ? ShownEntry(*doc, *place) : std::nullopt;
+    s.count = static_cast<int32_t>(m_history.Count());
+    s.shown = shown ? m_history.IndexOf(shown->id) : -1;
+    s.shownId = shown ? shown->id : 0;
     s.reference = place != nullptr && place->reference ? place->reference->id : 0;
     s.previous = doc && s.shown > 0;
-    s.next = doc && s.shown >= 0 && s.shown + 1 < count;
-    s.latest = doc && count > 0 && (place->shown != 0 || s.shown + 1 < count);
-    s.pin = s.shown >= 0;
-    s.pinned = s.shown >= 0 && s.entries[static_cast<size_t>(s.shown)].pinned;
-    s.setReference = s.shown >= 0;
+    s.next = doc && s.shown >= 0 && s.shown + 1 < s.count;
+    s.latest = doc && s.count > 0 && (place->shown != 0 || s.shown + 1 < s.count);
+    s.pin = shown.has_value();
+    s.pinned = shown && shown->pinned;
+    s.setReference = shown.has_value();
     s.showDifferences = doc != nullptr && place->reference.has_value();
     s.differencesShown = doc != nullptr && place->differences;
     s.nextDifference = doc != nullptr && doc->HasReference();
@@ -73,19 +75,19 @@ CHistoryController::State CHistoryController::StateOf(const std::shared_ptr<CKor
 }
 
 std::string CHistoryController::PaneText(const std::shared_ptr<CKorvaneDoc>& doc) const {
-    const std::vector<HistoryEntry> entries = m_history.Entries();
-    if (entries.empty()) {
+    const size_t count = m_history.Count();
+    if (count == 0) {
         return {};
     }
     int32_t shown = -1;
     const Place* place = FindPlace(doc);
     if (doc) {
         const Place live{doc, 0, std::nullopt, false};
-        shown = ShownIndex(*doc, place != nullptr ? *place : live, entries);
+        shown = ShownIndex(*doc, place != nullptr ? *place : live);
     }
-    std::string text = shown >= 0 ? "Capture " + std::to_string(shown + 1) + " of " +
-                                        std::to_string(entries.size())
-                                  : "Captures: " + std::to_string(entries.size());
+    std::string text = shown >= 0
+                           ? "Capture " + std::to_string(shown + 1) + " of " + std::to_string(count)
+                           : "Captures: " + std::to_string(count);
     if (place != nullptr && place->reference) {
         const int32_t k = m_history.IndexOf(place->reference->id);
         text += k >= 0 ? " (reference " + std::to_string(k + 1) + ")"
@@ -129,16 +131,16 @@ void CHistoryController::Step(const std::shared_ptr<CKorvaneDoc>& doc, int32_t b
     if (!doc) {
         return;
     }
-    const std::vector<HistoryEntry> entries = m_history.Entries();
     Place& place = *PlaceOf(doc);
-    const int32_t shown = ShownIndex(*doc, place, entries);
+    const int32_t shown = ShownIndex(*doc, place);
     const int64_t to = int64_t{shown} + by;
-    if (shown < 0 || to < 0 || to >= static_cast<int64_t>(entries.size())) {
+    const std::optional<HistoryEntry> entry =
+        shown >= 0 && to >= 0 ? m_history.At(static_cast<size_t>(to)) : std::nullopt;
+    if (!entry) {
         return;
     }
-    const auto k = static_cast<size_t>(to);
     // Reaching the newest capture follows the captures again, as "Latest Capture" does.
-    ShowEntry(*doc, place, entries[k], by > 0 && k + 1 == entries.size());
+    ShowEntry(*doc, place, *entry, by > 0 && entry->id == m_history.NewestId());
 }
 
 void CHistoryController::Latest(const std::shared_ptr<CKorvaneDoc>& doc) {
@@ -152,11 +154,8 @@ void CHistoryController::TogglePin(const std::shared_ptr<CKorvaneDoc>& doc) {
     if (!doc) {
         return;
     }
-    const std::vector<HistoryEntry> entries = m_history.Entries();
-    const int32_t shown = ShownIndex(*doc, *PlaceOf(doc), entries);
-    if (shown >= 0) {
-        const HistoryEntry& e = entries[static_cast<size_t>(shown)];
-        m_history.SetPinned(e.id, !e.pinned);
+    if (const std::optional<HistoryEntry> e = ShownEntry(*doc, *PlaceOf(doc))) {
+        m_history.SetPinned(e->id, !e->pinned);
     }
 }
 
@@ -164,13 +163,12 @@ void CHistoryController::SetReference(const std::shared_ptr<CKorvaneDoc>& doc) {
     if (!doc) {
         return;
     }
-    const std::vector<HistoryEntry> entries = m_history.Entries();
     Place& place = *PlaceOf(doc);
-    const int32_t shown = ShownIndex(*doc, place, entries);
-    if (shown < 0) {
+    const std::optional<HistoryEntry> shown = ShownEntry(*doc, place);
+    if (!shown) {
         return;
     }
-    place.reference = entries[static_cast<size_t>(shown)];
+    place.reference = *shown;
     ApplyReference(*doc, place);
     doc->UpdateAllViews();
 }

@@ -26,9 +26,11 @@ public:
     const CCaptureHistory& History() const { return m_history; }
 
     // What the commands can do for doc (null: no active document) now.
+    // Made without copying the history, so that it costs the same at any length of it.
     struct State {
-        std::vector<HistoryEntry> entries;
-        int32_t shown = -1;     // the position of the capture doc shows among entries, or -1
+        int32_t count = 0;      // the captures held
+        int32_t shown = -1;     // the position of the capture doc shows in the history, or -1
+        uint64_t shownId = 0;   // its id, 0 for none
         uint64_t reference = 0; // the id of doc's reference, 0 for none
         bool previous = false;
         bool next = false;
@@ -68,8 +70,9 @@ private:
     };
     Place* PlaceOf(const std::shared_ptr<CKorvaneDoc>& doc);
     const Place* FindPlace(const std::shared_ptr<CKorvaneDoc>& doc) const;
-    int32_t ShownIndex(const CKorvaneDoc& doc, const Place& place,
-                       const std::vector<HistoryEntry>& entries) const;
+    int32_t ShownIndex(const CKorvaneDoc& doc, const Place& place) const;
+    // The entry doc shows, or none.
+    std::optional<HistoryEntry> ShownEntry(const CKorvaneDoc& doc, const Place& place) const;
     void ShowEntry(CKorvaneDoc& doc, Place& place, const HistoryEntry& entry, bool latest);
     void Step(const std::shared_ptr<CKorvaneDoc>& doc, int32_t by);
     void ApplyReference(CKorvaneDoc& doc, const Place& place);

@@ -4,6 +4,7 @@
 // ones left alone), captures arriving meanwhile do not move it, and the differences from a
 // reference capture are marked under the rows and found by Next Difference.
 
+#include "gui/CaptureTableModel.h"
 #include "gui/HistoryBar.h"
 #include "model/KorvaneDoc.h"
 #include "tests/gui/GuiTest.h"
@@ -14,7 +15,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
-#include <QTableWidget>
+#include <QTableView>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -134,12 +135,13 @@ TEST_F(HistoryBarTest, StepsBackAndForthWhileCapturesKeepArriving) {
     // The dock lists what the history holds and shows a capture on a double-click.
     m_bar->Dock()->show();
     m_bar->Refresh();
-    auto* table = qobject_cast<QTableWidget*>(m_bar->Dock()->widget());
+    auto* table = qobject_cast<QTableView*>(m_bar->Dock()->widget());
     ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->rowCount(), 5);
-    EXPECT_EQ(table->item(2, 0)->text(), QStringLiteral("3"));
-    EXPECT_EQ(table->item(2, 2)->text(), QStringLiteral("64"));
-    emit table->cellDoubleClicked(2, 0);
+    QAbstractItemModel* model = table->model();
+    ASSERT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("3"));
+    EXPECT_EQ(model->index(2, 2).data().toString(), QStringLiteral("64"));
+    emit table->doubleClicked(model->index(2, 0));
     QApplication::processEvents();
     EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x33));
     EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 3 of 5"));
@@ -202,6 +204,58 @@ TEST_F(HistoryBarTest, NextDifferenceFromInsideARunGoesToTheNextOne) {
     EXPECT_EQ(m_view->Marker1(), 40);
     ASSERT_EQ(said.size(), 1);
     EXPECT_EQ(said.back(), "No further difference");
+}
+
+// The dock's rows follow the history by what changed: captures added, captures dropped from
+// anywhere (pinned ones stay), and more drops than the history remembers.
+TEST(CaptureTableModelTest, RowsFollowTheHistoryByWhatChanged) {
+    const std::vector<uint8_t> bytes(1024, 0x5A);
+    CaptureView capture;
+    capture.data = bytes.data();
+    capture.bytes = bytes.size();
+    capture.samples = 256;
+    capture.bitsPerSample = 32;
+    CCaptureHistory history(4 * 1024);
+    CCaptureTableModel model(history, nullptr);
+    int inserted = 0;
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    const auto same = [&] {
+        const std::vector<HistoryEntry> entries = history.Entries();
+        if (model.rowCount() != int(entries.size()))
+            return false;
+        for (size_t k = 0; k < entries.size(); ++k)
+            if (model.IdAt(int(k)) != entries[k].id ||
+                model.index(int(k), 0).data().toString() != QString::number(entries[k].number) ||
+                model.index(int(k), 4).data().toString() !=
+                    (entries[k].pinned ? QStringLiteral("pinned") : QString()))
+                return false;
+        return true;
+    };
+    for (int32_t n = 1; n <= 3; ++n) {
+        capture.number = n;
+        history.Add(capture);
+    }
+    model.Sync();
+    EXPECT_TRUE(same());
+    EXPECT_EQ(inserted, 1) << "one insertion for what came since the last look";
+    history.SetPinned(history.Entries()[1].id, true);
+    model.UpdatePinned(history.Entries()[1].id, true);
+    model.SetReference(history.Entries()[2].id);
+    EXPECT_EQ(model.index(2, 5).data().toString(), QStringLiteral("reference"));
+    for (int32_t n = 4; n <= 9; ++n) {
+        capture.number = n;
+        history.Add(capture);
+        model.Sync();
+        ASSERT_TRUE(same()) << n;
+    }
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("2")) << "pinned, kept";
+    // More drops at once than the history remembers: the rows are read anew.
+    for (int32_t n = 10; n < 10 + int32_t(CCaptureHistory::kDropMemory) + 5; ++n) {
+        capture.number = n;
+        history.Add(capture);
+    }
+    model.Sync();
+    EXPECT_TRUE(same());
 }
 
 } // namespace
