@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Protocol decoders in the window: the "Decoders" toolbar adds, edits and removes the active
-// document's decoder stacks (the one whose rows were clicked is the one edited or removed),
-// and each document with decoders has a decode worker of its own that decodes its capture
-// again whenever the capture, the sample period or the decoders change. A newer capture
-// cancels a decode still running. The document's tracks say how far a decode has come, what it
-// found, and why a stack failed; they are the document's decoders, which its sidecar keeps.
+// document's decoder stacks (the one whose rows were clicked is the one edited or removed).
+// When they decode and what their tracks say is the decode scheduler's
+// (decode/DecodeScheduler.h); this only wires the toolbar and the dialog to it.
 // User-interface thread only, but for the workers' news, passed on as queued calls.
 
+#include "decode/DecodeScheduler.h"
 #include "decode/DecoderInfo.h"
 #include "model/KorvaneDoc.h" // the decoded signal's argument
 
@@ -56,17 +55,6 @@ signals:
     void message(const QString& text);
 
 private:
-    struct Decoding;
-    Decoding& DecodingOf(const std::shared_ptr<CKorvaneDoc>& doc);
-    Decoding* Find(const std::weak_ptr<CKorvaneDoc>& doc);
-    // The document may have changed: decodes again when what its decoders read did.
-    void Updated(Decoding& d);
-    // Gives doc the tracks a decode starts with and starts it; the caller tells the views.
-    void Start(Decoding& d, CKorvaneDoc& doc);
-    void Finished(const std::weak_ptr<CKorvaneDoc>& doc, uint64_t number);
-    void Progress(const std::weak_ptr<CKorvaneDoc>& doc, uint64_t number, int percent);
-    // Replaces the tracks of doc with stacks, keeping the rows of the tracks kept, and decodes.
-    void Change(const std::shared_ptr<CKorvaneDoc>& doc, const std::vector<std::string>& stacks);
     void OpenDialog(const std::shared_ptr<CKorvaneDoc>& doc, int32_t track);
     bool Library(std::vector<DecoderInfo>& decoders);
 
@@ -78,5 +66,5 @@ private:
     QAction* m_remove = nullptr;
     QPointer<CDecoderDialog> m_dialog;
     std::vector<DecoderInfo> m_library; // listed once, when first needed
-    std::vector<std::unique_ptr<Decoding>> m_decodings;
+    CDecodeScheduler m_scheduler;       // last: the workers' posted calls reach the members above
 };

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// When a document's decoders decode, without a window: a stack set decodes and its track says
+// so until the result is merged in; a change to what the stacks read decodes again, through the
+// document's observers, while a change to anything else starts nothing; a stack that cannot be
+// decoded says why at once; a removed stack goes with its track.
+
+#include "decode/DecodeScheduler.h"
+#include "model/AnnotationTrack.h"
+#include "tests/decode/DecodeTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr double kSamplesPerBit = 10;
+constexpr double kPeriod = 1.0 / (115200 * kSamplesPerBit);
+// Long enough for any decode here on a loaded machine; a decode that never ends fails.
+constexpr auto kWait = std::chrono::minutes(2);
+
+// The calls the workers post, run on the test's thread when it asks for them.
+class PostedCalls {
+public:
+    CDecodeScheduler::Post Post() {
+        return [this](std::function<void()> call) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_calls.push_back(std::move(call));
+            m_arrived.notify_all();
+        };
+    }
+    // Runs the posted calls until done() holds; false when it does not within kWait.
+    bool RunUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + kWait;
+        while (!done()) {
+            std::unique_lock<std::mutex> hold(m_lock);
+            if (!m_arrived.wait_until(hold, until, [this] { return !m_calls.empty(); })) {
+                return false;
+            }
+            std::function<void()> call = std::move(m_calls.front());
+            m_calls.pop_front();
+            hold.unlock();
+            call();
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_arrived;
+    std::deque<std::function<void()>> m_calls;
+};
+
+// The data of a track's rows, class 0 (UART's RX data) in order.
+std::string Spelt(const AnnotationTrack& track) {
+    std::string text;
+    for (const CAnnotationRow& row : track.rows) {
+        for (size_t i = 0; i < row.Size(); ++i) {
+            if (row.At(i).annClass == 0 && !row.Texts(row.At(i)).empty()) {
+                text += row.Texts(row.At(i))[0];
+            }
+        }
+    }
+    return text;
+}
+
+class DecodeSchedulerTest : public testing::Test {
+protected:
+    DecodeSchedulerTest() {
+        CLineWriter lines;
+        lines.Hold(40);
+        UartText(lines, 0, "Hello", kSamplesPerBit);
+        lines.Hold(40);
+        const std::vector<uint32_t>& words = lines.Words();
+        m_doc->Signals().front()->SetValues(words.data(), static_cast<int32_t>(words.size()));
+        m_doc->SetSamplePeriod(kPeriod);
+    }
+    bool WaitDecoded() {
+        const int before = m_decoded;
+        return m_posted.RunUntil([&] { return m_decoded > before; });
+    }
+    const AnnotationTrack& Track(size_t k) const { return *m_doc->Tracks().at(k); }
+
+    PostedCalls m_posted;
+    int m_decoded = 0;
+    std::shared_ptr<CKorvaneDoc> m_doc = std::make_shared<CKorvaneDoc>();
+    CDecodeScheduler m_scheduler{m_posted.Post(),
+                                 {[this](CKorvaneDoc& doc) {
+                                      EXPECT_EQ(&doc, m_doc.get());
+                                      ++m_decoded;
+                                  },
+                                  {},
+                                  {}}};
+};
+
+TEST_F(DecodeSchedulerTest, AStackDecodesAgainOnlyWhenWhatItReadsChanges) {
+    m_scheduler.SetStacks(m_doc, {"uart:rx=0:format=ascii"});
+    ASSERT_EQ(m_doc->Tracks().size(), 1u);
+    EXPECT_EQ(Track(0).status.rfind("Decoding...", 0), 0u) << Track(0).status;
+    ASSERT_TRUE(WaitDecoded());
+    EXPECT_FALSE(Track(0).failed) << Track(0).status;
+    EXPECT_EQ(Spelt(Track(0)), "Hello");
+    EXPECT_EQ(CDecodeScheduler::Stacks(*m_doc),
+              (std::vector<std::string>{"uart:rx=0:format=ascii"}));
+
+    // A name is not read: the track stays as it was, no decode starts.
+    const auto before = m_doc->Tracks().front();
+    m_doc->Signals().front()->m_name = u"rx";
+    m_doc->UpdateAllViews();
+    EXPECT_EQ(m_doc->Tracks().front(), before);
+
+    // The period is: the document's observers hear of it and a decode starts at once, which
+    // the views told afterwards see.
+    m_doc->SetSamplePeriod(kPeriod * 2);
+    m_doc->UpdateAllViews();
+    EXPECT_NE(m_doc->Tracks().front(), before);
+    EXPECT_EQ(Track(0).status.rfind("Decoding...", 0), 0u) << Track(0).status;
+    ASSERT_TRUE(WaitDecoded());
+    EXPECT_NE(Spelt(Track(0)), "Hello");
+}
+
+TEST_F(DecodeSchedulerTest, AStackThatCannotDecodeSaysWhyAndARemovedOneGoes) {
+    m_scheduler.SetStacks(m_doc, {"no_such_decoder:rx=0", "uart:rx=0:format=ascii"});
+    ASSERT_EQ(m_doc->Tracks().size(), 2u);
+    EXPECT_TRUE(Track(0).failed);
+    EXPECT_FALSE(Track(0).status.empty());
+    ASSERT_TRUE(WaitDecoded());
+    EXPECT_TRUE(Track(0).failed);
+    EXPECT_EQ(Spelt(Track(1)), "Hello");
+
+    m_scheduler.Remove(m_doc, 0);
+    ASSERT_EQ(m_doc->Tracks().size(), 1u);
+    EXPECT_EQ(Track(0).stackText, "uart:rx=0:format=ascii");
+    EXPECT_EQ(Spelt(Track(0)), "Hello"); // nothing it reads changed: no decode again
+    m_scheduler.Remove(m_doc, 0);
+    EXPECT_TRUE(m_doc->Tracks().empty());
+}
+
+} // namespace
