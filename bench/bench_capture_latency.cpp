@@ -17,7 +17,9 @@
 // and paint run back to back alone as many times as captures were shown: their own p99 is what
 // the machine's noise gives the work with no pipeline around it. A second table, without a goal,
 // repeats the measurement with the engine arming again only once a capture is shown, so that
-// the next capture does not stream in meanwhile: the difference is what its arrival costs.
+// the next capture does not stream in meanwhile: the difference is what its arrival costs. A
+// third repeats the first with the window's company as a user has it: the History bar taking
+// every capture and a UART decoder on the document, decoding each capture shown.
 //
 // The simulated analyzer stands in for a device with a processor of its own: it runs in a
 // process of its own at the lowest priority, so that it takes what the cores have left rather
@@ -30,6 +32,8 @@
 // takes two gigabytes). Everything stays on 127.0.0.1; the program moves into a private network
 // namespace first when it may.
 
+#include "gui/DecoderBar.h"
+#include "gui/HistoryBar.h"
 #include "link/CaptureLink.h"
 #include "model/KorvaneDoc.h"
 #include "model/Signal.h"
@@ -42,6 +46,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -139,7 +144,10 @@ struct Result {
 };
 
 // By whether the engine waited for each capture to be shown, then by size.
-std::map<std::pair<bool, int64_t>, Result> g_results;
+// How the captures come: back to back; one at a time; back to back with the History bar and a
+// decoder.
+enum Mode { kContinuous, kOneAtATime, kCompany };
+std::map<std::pair<int, int64_t>, Result> g_results;
 
 // 8 buses over counting and slow bits, then 24 lanes over all of them.
 void AddRows(CKorvaneDoc& doc) {
@@ -253,7 +261,9 @@ class LatencyRun {
 public:
     // oneAtATime: the engine arms again only once the view has shown the capture, so that no
     // capture streams in while the view takes and paints one.
-    LatencyRun(int64_t samples, bool oneAtATime) : m_samples(samples), m_oneAtATime(oneAtATime) {}
+    // company: the History bar and a UART decoder on the document, as in the window.
+    LatencyRun(int64_t samples, Mode mode)
+        : m_samples(samples), m_oneAtATime(mode == kOneAtATime), m_company(mode == kCompany) {}
 
     // False with a reason when the analyzer or the engine cannot start.
     bool Run(Result& result, std::string& error) {
@@ -317,6 +327,17 @@ public:
             OnPainted(doc.CaptureNumber(), start, end, wanted, loop);
         };
         view->show();
+        // Gone before the engine and the view, and before the references are measured.
+        std::unique_ptr<QMainWindow> company;
+        if (m_company) {
+            company = std::make_unique<QMainWindow>();
+            CKorvaneView* shown = view.get();
+            new CHistoryBar(
+                company.get(), *link, [shared] { return shared; }, [shown] { return shown; });
+            auto* decoders = new CDecoderBar(company.get(), [shared] { return shared; });
+            doc.SetSamplePeriod(1e-6);
+            decoders->SetDecoders(shared, {"uart:rx=0:baudrate=115200"});
+        }
 
         // Stops when enough captures were shown, or when none has been for a long while.
         const auto stall = std::chrono::seconds(m_samples >= (int64_t{1} << 24) ? 30 : 10);
@@ -337,6 +358,7 @@ public:
         loop.exec();
         watchdog.stop();
         view->painted = nullptr;
+        company.reset();
 
         // Quiet from here: the last capture published is the one the references take.
         link->SetRun(false);
@@ -466,6 +488,7 @@ private:
 
     const int64_t m_samples;
     const bool m_oneAtATime;
+    const bool m_company;
     CCaptureLink* m_engine = nullptr;
     std::mutex m_lock;
     std::unordered_map<int32_t, Passage> m_passages; // guarded by m_lock
@@ -477,12 +500,12 @@ private:
     std::vector<double> m_latency, m_queued, m_taking, m_waiting, m_painting;
 };
 
-void MeasureLatency(benchmark::State& state, bool oneAtATime) {
+void MeasureLatency(benchmark::State& state, Mode mode) {
     const int64_t n = state.range(0);
     for (auto _ : state) {
         Result r;
         std::string error;
-        LatencyRun run(n, oneAtATime);
+        LatencyRun run(n, mode);
         if (!run.Run(r, error)) {
             state.SkipWithError(error.c_str());
             return;
@@ -497,17 +520,21 @@ void MeasureLatency(benchmark::State& state, bool oneAtATime) {
         state.counters["alone_p99_ms"] = r.alone.p99;
         state.counters["shown"] = r.shown;
         state.counters["skipped"] = r.skipped;
-        g_results[{oneAtATime, n}] = r;
+        g_results[{mode, n}] = r;
     }
 }
 
 void BM_CaptureToScreen(benchmark::State& state) {
-    MeasureLatency(state, false);
+    MeasureLatency(state, kContinuous);
 }
 
 // Not a goal: how much of the latency the next capture's arrival costs.
 void BM_CaptureToScreenOneAtATime(benchmark::State& state) {
-    MeasureLatency(state, true);
+    MeasureLatency(state, kOneAtATime);
+}
+
+void BM_CaptureToScreenWithCompany(benchmark::State& state) {
+    MeasureLatency(state, kCompany);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -516,11 +543,11 @@ void Sizes(benchmark::internal::Benchmark* b) {
     }
 }
 
-void PrintTables(bool oneAtATime) {
+void PrintTables(int mode) {
     std::printf("%10s %8s %8s %10s %10s %8s %8s\n", "samples", "p50", "p99", "reference", "p99/ref",
                 "shown", "skipped");
     for (const auto& [key, r] : g_results) {
-        if (key.first != oneAtATime) {
+        if (key.first != mode) {
             continue;
         }
         std::printf("%10lld %8.2f %8.2f %10.2f %10.2f %8d %8d   (reference: taking %.2f + "
@@ -533,7 +560,7 @@ void PrintTables(bool oneAtATime) {
                 "taking and paint one after the other as often as captures were shown");
     std::printf("%10s %16s %10s\n", "samples", "alone", "p99/alone");
     for (const auto& [key, r] : g_results) {
-        if (key.first != oneAtATime) {
+        if (key.first != mode) {
             continue;
         }
         std::printf("%10lld %7.2f / %6.2f %10.2f\n", static_cast<long long>(key.second),
@@ -543,7 +570,7 @@ void PrintTables(bool oneAtATime) {
     std::printf("%10s %16s %16s %16s %16s\n", "samples", "queued call", "taking", "until paint",
                 "paint");
     for (const auto& [key, r] : g_results) {
-        if (key.first != oneAtATime) {
+        if (key.first != mode) {
             continue;
         }
         std::printf("%10lld %7.2f / %6.2f %7.2f / %6.2f %7.2f / %6.2f %7.2f / %6.2f\n",
@@ -561,13 +588,22 @@ void PrintSummary(const RatioReporter&) {
                 kWidth, kHeight,
                 g_simInProcess ? "on threads of this process"
                                : "in a process of its own at the lowest priority");
-    PrintTables(false);
+    PrintTables(kContinuous);
     std::printf("goals: p99 / reference at most 1.3; p99 under 15 ms at 2^20 samples\n");
-    if (std::any_of(g_results.begin(), g_results.end(),
-                    [](const auto& entry) { return entry.first.first; })) {
+    const auto measured = [](int mode) {
+        return std::any_of(g_results.begin(), g_results.end(),
+                           [mode](const auto& entry) { return entry.first.first == mode; });
+    };
+    if (measured(kOneAtATime)) {
         std::printf("\nthe same with the engine arming again only once a capture is shown, so "
                     "that none streams in meanwhile (no goal; what the arrival costs):\n");
-        PrintTables(true);
+        PrintTables(kOneAtATime);
+    }
+    if (measured(kCompany)) {
+        std::printf("\nthe same, captures back to back, with the History bar taking each and a "
+                    "UART decoder decoding each shown (goals: p99 at most 1.3 of the work's own "
+                    "p99 alone, median within 1.2 of its median):\n");
+        PrintTables(kCompany);
     }
 }
 
@@ -616,6 +652,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Registered here: the sizes depend on the command line.
     BENCHMARK(BM_CaptureToScreen)
+        ->Apply(Sizes)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_CaptureToScreenWithCompany)
         ->Apply(Sizes)
         ->Iterations(1)
         ->UseManualTime()
