@@ -51,6 +51,10 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     connect(m_decoders, &CDecoderBar::message, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
     m_navigate = new CNavigateBar(this, [this] { return ActiveView(); });
+    connect(m_navigate, &CNavigateBar::snapToEdgesChanged, this, [this](bool on) {
+        for (CChildFrame* child : Children())
+            child->GetActiveView()->SetSnapToEdges(on);
+    });
     addToolBar(m_navigate->ToolBar());
     m_viewKeys = new CViewKeys(this, m_navigate->ToolBar(), [this] { return ActiveView(); });
     m_wcp = new CWcpWindow(*this, m_app);
@@ -177,6 +181,7 @@ CChildFrame* CMainFrame::CreateChild(const std::shared_ptr<CKorvaneDoc>& doc) {
             &CNavigateBar::Refresh);
     m_viewKeys->AttachView(*child->GetActiveView());
     connect(child->GetActiveView(), &CKorvaneView::markersChanged, m_viewKeys, &CViewKeys::Refresh);
+    child->GetActiveView()->SetSnapToEdges(m_navigate->SnapToEdges());
     connect(child->GetActiveView(), &CKorvaneView::markersChanged, m_measure,
             &CMeasureDock::Refresh);
     connect(child->GetActiveView(), &CKorvaneView::captureTaken, m_measure, &CMeasureDock::Refresh);

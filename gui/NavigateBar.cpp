@@ -14,6 +14,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QSettings>
 #include <QToolBar>
 
 #include <optional>
@@ -99,6 +100,35 @@ CNavigateBar::CNavigateBar(QWidget* window, std::function<CKorvaneView*()> activ
     m_goToMarker1 = m_actions[static_cast<size_t>(NavigateCommand::GoToMarker1)];
     m_goToMarker2 = m_actions[static_cast<size_t>(NavigateCommand::GoToMarker2)];
 
+    // Marker 2 along the edges as Alt+arrows move Marker 1: keys of the window, no buttons.
+    for (const auto& [text, key, forward] :
+         {std::tuple{"Marker 2 to Previous Edge", Qt::Key_Left, false},
+          std::tuple{"Marker 2 to Next Edge", Qt::Key_Right, true}}) {
+        auto* a = new QAction(QString::fromLatin1(text), this);
+        a->setShortcut(QKeySequence(Qt::SHIFT | Qt::ALT | key));
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, [this, forward] { StepEdge(forward, 2); });
+        window->addAction(a);
+        m_actions.push_back(a);
+    }
+
+    // Off at first, so a marker goes where the pointer is unless the user asks for edges.
+    m_snapToEdges = new QAction(QStringLiteral("Snap to Edges"), this);
+    m_snapToEdges->setCheckable(true);
+    m_snapToEdges->setChecked(
+        QSettings().value(QStringLiteral("navigate/snapToEdges"), false).toBool());
+    m_snapToEdges->setToolTip(
+        QStringLiteral("Snap to Edges: a marker set from the context menu goes to the nearest "
+                       "edge of the signal under the pointer within 4 pixels"));
+    connect(m_snapToEdges, &QAction::toggled, this, [this](bool on) {
+        QSettings().setValue(QStringLiteral("navigate/snapToEdges"), on);
+        emit snapToEdgesChanged(on);
+    });
+    m_toolBar->addAction(m_snapToEdges);
+    if (QWidget* button = m_toolBar->widgetForAction(m_snapToEdges)) {
+        button->setAccessibleName(m_snapToEdges->text());
+    }
+
     m_pane = new QLabel;
     m_pane->setAccessibleName(QStringLiteral("Markers"));
     m_pane->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -136,17 +166,19 @@ void CNavigateBar::OnNextEdge() {
     StepEdge(true);
 }
 
-void CNavigateBar::StepEdge(bool forward) {
+void CNavigateBar::StepEdge(bool forward, int marker) {
     CKorvaneView* view = m_activeView();
     const CSignal* signal = view != nullptr ? NavigatedSignal(view->GetDocument()) : nullptr;
     if (signal == nullptr) {
         return;
     }
-    const int32_t marker = view->Marker1();
-    // Without Marker 1 the search starts at the first sample shown, which forwards is a
+    // Marker 2 without a place of its own starts from Marker 1.
+    const int32_t own = marker == 2 ? view->Marker2() : view->Marker1();
+    const int32_t start = own >= 0 ? own : marker == 2 ? view->Marker1() : -1;
+    // Without a marker the search starts at the first sample shown, which forwards is a
     // candidate itself.
-    const int32_t from = marker >= 0 ? marker : view->FirstSample();
-    const int32_t edge = forward ? NextEdge(*signal, kWholeValue, marker >= 0 ? from : from - 1)
+    const int32_t from = start >= 0 ? start : view->FirstSample();
+    const int32_t edge = forward ? NextEdge(*signal, kWholeValue, start >= 0 ? from : from - 1)
                                  : PreviousEdge(*signal, kWholeValue, from);
     if (edge < 0) {
         emit message(forward ? QStringLiteral("No edge after sample %1").arg(from)
@@ -154,6 +186,13 @@ void CNavigateBar::StepEdge(bool forward) {
         return;
     }
     emit message(QString());
+    if (marker == 2) {
+        view->SetMarker2(edge);
+        if (edge < view->FirstSample() || edge >= view->Layout().lastSample) {
+            view->CentreSample(edge);
+        }
+        return;
+    }
     ShowMarker1At(*view, edge);
 }
 

@@ -45,6 +45,8 @@ public:
     QToolBar* ToolBar() const { return m_toolBar; }
     CFindBar* FindBar() const { return m_findBar; }
     QLabel* Pane() const { return m_pane; }
+    // Whether markers set from the view's context menu go to a nearby edge.
+    bool SnapToEdges() const { return m_snapToEdges->isChecked(); }
 
     // The pane's text for the active view (app/NavigateTarget.h); empty without a document.
     QString PaneText() const;
@@ -67,9 +69,13 @@ public slots:
 signals:
     // Something to tell the user in the status bar; empty to clear what was said.
     void message(const QString& text);
+    // "Snap to Edges" was switched.
+    void snapToEdgesChanged(bool on);
 
 private:
-    void StepEdge(bool forward);
+    // Moves Marker 1 (marker 1) or Marker 2 (marker 2) to the navigated row's next or
+    // previous edge.
+    void StepEdge(bool forward, int marker = 1);
     void GoTo(int32_t sample);
 
     QWidget* m_window;
@@ -80,4 +86,5 @@ private:
     QAction* m_goToMarker1 = nullptr;
     QAction* m_goToMarker2 = nullptr;
     std::vector<QAction*> m_actions;
+    QAction* m_snapToEdges = nullptr;
 };

@@ -73,6 +73,11 @@ public:
     // Context-menu commands, acting on the point of the last right-button release.
     void OnSetMarker1();
     void OnSetMarker2();
+    // Whether the context menu's markers go to the nearest edge of the signal under the point
+    // when one lies within kSnapPixels of it. Off at first.
+    void SetSnapToEdges(bool on) { m_snapToEdges = on; }
+    bool SnapToEdges() const { return m_snapToEdges; }
+    static constexpr int32_t kSnapPixels = 4;
     void OnClearMarkers();
     void OnEditSignal();
 
@@ -234,6 +239,7 @@ private:
     int32_t m_downFirstSample = 0;
     int32_t m_downScrollY = 0;
     QPoint m_contextPoint{0, 0};
+    bool m_snapToEdges = false;
     QMenu* m_contextMenu = nullptr; // a child of the view
     std::unique_ptr<ISignalEditor> m_editor;
     // What the last paint showed.

@@ -5,6 +5,9 @@
 
 #include "view/KorvaneView.h"
 
+#include "model/SignalSearch.h"
+#include "view/RowItem.h"
+
 #include "view/Navigation.h"
 #include "view/ViewGeometry.h"
 
@@ -59,8 +62,33 @@ void CKorvaneView::ZoomAt(QPoint p, bool zoomIn) {
 
 int32_t CKorvaneView::MarkerAtContextPoint() const {
     const ViewLayout layout = Layout();
-    return MarkerAtX(m_contextPoint.x(), m_firstSample, layout.step, m_traceLeft, width(),
-                     layout.sampleCount);
+    const int32_t at = MarkerAtX(m_contextPoint.x(), m_firstSample, layout.step, m_traceLeft,
+                                 width(), layout.sampleCount);
+    if (!m_snapToEdges || at < 0) {
+        return at;
+    }
+    const RowHit hit = HitAt(m_contextPoint);
+    const CSignal* signal = hit.part == RowHit::Part::Trace ? hit.signal : nullptr;
+    if (signal == nullptr) {
+        return at;
+    }
+    // The nearest edge on either side, in pixels: exact at any zoom, since a marker set on an
+    // edge measures from it.
+    int32_t best = at;
+    int64_t bestDistance = kSnapPixels + 1;
+    for (const int32_t edge :
+         {NextEdge(*signal, kWholeValue, at - 1), PreviousEdge(*signal, kWholeValue, at)}) {
+        if (edge < 0) {
+            continue;
+        }
+        const int64_t distance = std::abs(
+            int64_t{FlagX(edge, m_firstSample, layout.step, m_traceLeft)} - m_contextPoint.x());
+        if (distance < bestDistance) {
+            best = edge;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void CKorvaneView::OnSetMarker1() {

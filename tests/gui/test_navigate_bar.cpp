@@ -2,6 +2,7 @@
 // Finding things in a capture through the real main window: the Navigate toolbar's edges,
 // go-to commands, fit and sample period, the find strip under the documents, and the markers'
 // pane in the status bar, which comes back with the markers when a saved document is opened.
+#include "gui/ChildFrame.h"
 #include "gui/FindBar.h"
 #include "app/KorvaneAppCore.h"
 #include "gui/MainFrame.h"
@@ -427,6 +428,59 @@ TEST_F(NavigateBarTest, MarkersAndPeriodComeBackWithTheSavedDocument) {
     EXPECT_EQ(reopened->SamplePeriod(), 1e-8);
     EXPECT_TRUE(Action("Go to Marker 1")->isEnabled());
     EXPECT_FALSE(Action("Go to Marker 2")->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+QAction* WindowAction(QWidget* window, const QString& text) {
+    for (QAction* a : window->actions())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// Shift+Alt+Left and Right move Marker 2 along the edges as Alt+Left and Right move Marker 1,
+// from Marker 1 while Marker 2 is unset; "Snap to Edges" is off at first, remembered, and
+// reaches every view.
+TEST_F(NavigateBarTest, Marker2AlongTheEdgesAndSnapToEdges) {
+    OpenDocument();
+    CKorvaneView* view = m_frame->ActiveView();
+    QAction* next = WindowAction(m_frame.get(), "Marker 2 to Next Edge");
+    QAction* previous = WindowAction(m_frame.get(), "Marker 2 to Previous Edge");
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(previous, nullptr);
+    EXPECT_EQ(next->shortcut(), QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Right));
+    EXPECT_EQ(previous->shortcut(), QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Left));
+    next->trigger();
+    EXPECT_EQ(view->Marker2(), 5); // the strobe's first edge
+    next->trigger();
+    EXPECT_EQ(view->Marker2(), 15);
+    previous->trigger();
+    EXPECT_EQ(view->Marker2(), 5);
+    EXPECT_EQ(view->Marker1(), -1);
+    view->ClearMarkers();
+    view->SetMarker1(40);
+    next->trigger();
+    EXPECT_EQ(view->Marker2(), 45);
+    EXPECT_EQ(view->Marker1(), 40);
+
+    QAction* snap = Action("Snap to Edges");
+    ASSERT_NE(snap, nullptr);
+    EXPECT_TRUE(snap->isCheckable());
+    EXPECT_FALSE(snap->isChecked());
+    EXPECT_FALSE(view->SnapToEdges());
+    snap->trigger();
+    EXPECT_TRUE(view->SnapToEdges());
+    EXPECT_TRUE(QSettings().value("navigate/snapToEdges").toBool());
+    CChildFrame* second = m_frame->OnWindowNew();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->GetActiveView()->SnapToEdges());
+    // A new window starts with it as it was left.
+    m_frame.reset();
+    m_frame = std::make_unique<CMainFrame>(m_core);
+    EXPECT_TRUE(m_frame->findChild<CNavigateBar*>()->SnapToEdges());
 }
 
 } // namespace

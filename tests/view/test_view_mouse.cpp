@@ -430,3 +430,32 @@ TEST_F(ViewMouse, WhatTheFileStoresMarksTheDocumentModifiedAndTheSelectionDoesNo
 }
 
 } // namespace
+
+// With Snap to Edges a marker set from the context menu goes to the nearest edge of the signal
+// under the pointer within 4 pixels, on either side; farther away, or off, it takes the sample
+// under the pointer.
+TEST_F(ViewMouse, SnapToEdgesSetsMarkersOnANearbyEdge) {
+    std::vector<uint32_t> v(4000, 0);
+    for (size_t i = 1000; i < 2000; ++i)
+        v[i] = 1;
+    AddSignal(doc, 1, v); // rows 55..71
+    view.SetZoom(0.25);   // four samples a pixel: the edges at 1000 and 2000 lie at x 350, 600
+    const struct {
+        bool snap;
+        int x;
+        int32_t marker;
+    } cases[] = {
+        {false, 353, 1012}, {true, 353, 1000}, {true, 346, 1000}, {true, 360, 1040},
+        {true, 597, 2000},  {true, 150, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        view.SetSnapToEdges(c.snap);
+        Choose(RightClick(QPoint(c.x, 62)), "Set Marker 1");
+        EXPECT_EQ(view.Marker1(), c.marker);
+    }
+    // Away from every trace nothing snaps.
+    view.SetSnapToEdges(true);
+    Choose(RightClick(QPoint(353, 200)), "Set Marker 2");
+    EXPECT_EQ(view.Marker2(), 1012);
+}
