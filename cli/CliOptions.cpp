@@ -114,7 +114,9 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                    "or after the last capture: say what was heard and exit with code 3")
         ->type_name("SECONDS")
         ->check([](const std::string& s) { return CheckTimeout(s); });
-    app.add_option("--doc", o.docIn, "Take the signal set from this document file")
+    app.add_option("--doc", o.docIn,
+                   "Take the signal set from this document file, or the samples of a sigrok "
+                   "session file (FILE.sr, at most 32 logic channels) as a new document")
         ->type_name("FILE.KRVN");
     app.add_option("--save", o.saveTo,
                    "Save the document with its values after the last capture, and its sample "
@@ -133,6 +135,10 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     app.add_option("--export-vcd", o.exportVcd,
                    "Write the values as a Value Change Dump for waveform viewers")
         ->type_name("FILE");
+    app.add_option("--export-sr", o.exportSr,
+                   "Write the 32-bit sample words as a sigrok session file (srzip), which "
+                   "sigrok-cli and PulseView open")
+        ->type_name("FILE.sr");
     app.add_flag("--vcd-bits", o.vcdBits,
                  "Write every bit of a bus in the --export-vcd dump as its own one-bit wire "
                  "(data_0, data_1, ...), for readers that take no buses, such as sigrok-cli "
@@ -230,6 +236,7 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                  {"--export-text", o.exportText},
                  {"--export-testbench", o.exportTestbench},
                  {"--export-vcd", o.exportVcd},
+                 {"--export-sr", o.exportSr},
                  {"--export-annotations", o.exportAnnotations}};
     for (const auto& f : files)
         if (app.count(f.option) > 0 && f.value.empty())

@@ -26,6 +26,7 @@ struct CliOptions {
     std::string exportText;
     std::string exportTestbench;
     std::string exportVcd;
+    std::string exportSr;
     bool vcdBits = false; // every bit of a bus as its own one-bit wire in the dump
     // --sample-period: the document's for this run and for the document it saves; over one
     // the --doc document brings. samplePeriod is the same as the dump states it (1 ns without).

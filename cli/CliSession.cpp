@@ -10,6 +10,7 @@
 #include "cli/CliWatch.h"
 #include "cli/ConsoleChooser.h"
 #include "decode/DocumentWords.h"
+#include "exchange/SrSession.h"
 #include "model/DocCommands.h"
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
@@ -344,8 +345,8 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
 // The files a run was asked to write, for what is said of them.
 std::string OutputNames(const CliOptions& o) {
     std::string names;
-    for (const std::string* path :
-         {&o.saveTo, &o.exportText, &o.exportTestbench, &o.exportVcd, &o.exportAnnotations})
+    for (const std::string* path : {&o.saveTo, &o.exportText, &o.exportTestbench, &o.exportVcd,
+                                    &o.exportSr, &o.exportAnnotations})
         if (!path->empty())
             names += (names.empty() ? "" : ", ") + *path;
     return names;
@@ -433,15 +434,26 @@ int RunCliSession(const CliOptions& o) {
     DocSidecar sidecar;
     if (!o.docIn.empty()) {
         std::string error;
-        if (!doc.OnOpenDocument(o.docIn, error)) {
+        std::string note;
+        if (IsSrSessionPath(o.docIn)) {
+            // A new document of the session's samples; it has no file beside it.
+            if (!ReadSrSession(o.docIn, doc, note, error)) {
+                std::fprintf(stderr, "korvane-cli: %s\n", error.c_str());
+                return kExitFailed;
+            }
+            if (!note.empty())
+                std::fprintf(stderr, "korvane-cli: %s\n", note.c_str());
+        } else if (!doc.OnOpenDocument(o.docIn, error)) {
             std::fprintf(stderr, "korvane-cli: %s: %s\n", o.docIn.c_str(), error.c_str());
             return kExitFailed;
         }
-        std::string message;
-        ReadSidecar(o.docIn, sidecar, message);
-        if (!message.empty())
-            std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
-        doc.SetSamplePeriod(sidecar.samplePeriodSeconds);
+        if (!IsSrSessionPath(o.docIn)) {
+            std::string message;
+            ReadSidecar(o.docIn, sidecar, message);
+            if (!message.empty())
+                std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
+            doc.SetSamplePeriod(sidecar.samplePeriodSeconds);
+        }
     }
     // The command line's period is the one the user asked for now, over the document's own.
     if (o.samplePeriodSeconds)
@@ -476,7 +488,7 @@ int RunCliSession(const CliOptions& o) {
     // Files are written after an interrupt or a time-out too: what was captured is kept. A run
     // that has nothing new for them leaves them as they were.
     const bool writes = !o.saveTo.empty() || !o.exportText.empty() || !o.exportTestbench.empty() ||
-                        !o.exportVcd.empty() || !o.exportAnnotations.empty();
+                        !o.exportVcd.empty() || !o.exportSr.empty() || !o.exportAnnotations.empty();
     if (writes && o.captures != 0 && !ReportHeldCapture(o, taken))
         return Interrupted(rc);
     bool ok = true;
@@ -496,6 +508,9 @@ int RunCliSession(const CliOptions& o) {
                                        SamplePeriodFromSeconds(doc.SamplePeriod().value_or(0)),
                                        o.vcdBits ? VcdWires::OnePerBit : VcdWires::PerSignal),
                      o.exportVcd, error, o.quiet, "value change dump", taken);
+    if (!o.exportSr.empty())
+        ok &= Report(WriteSrSession(doc, o.exportSr, error), o.exportSr, error, o.quiet,
+                     "sigrok session", taken);
     if (!o.measures.empty()) {
         const int measured = RunMeasure(o, doc);
         if (measured != kExitOk && rc == kExitOk)

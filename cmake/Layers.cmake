@@ -8,13 +8,15 @@ set(KORVANE_LAYER_model platform)
 set(KORVANE_LAYER_link platform model/CaptureView.h model/Capture.h)
 set(KORVANE_LAYER_sim platform link/Protocol.h)
 set(KORVANE_LAYER_decode model platform)
+# The field's other tools' files: sigrok session files over libzip.
+set(KORVANE_LAYER_exchange model decode platform)
 set(KORVANE_LAYER_view model platform Qt)
 set(KORVANE_LAYER_props model platform Qt)
 # The front ends: what both share, the console (Qt's core library at most) and the window.
 set(KORVANE_LAYER_app model link decode sim platform QtCore)
 set(KORVANE_LAYER_wcp model decode platform QtCore QtNetwork)
-set(KORVANE_LAYER_cli app wcp model link decode sim platform QtCore QtNetwork)
-set(KORVANE_LAYER_gui app wcp view props model link sim decode platform Qt)
+set(KORVANE_LAYER_cli app wcp model link decode exchange sim platform QtCore QtNetwork)
+set(KORVANE_LAYER_gui app wcp view props model link sim decode exchange platform Qt)
 
 # korvane_check_layer(<folder> <target>): <target> builds only after every header and source
 # of <folder> was found to include nothing its row of the table leaves out.

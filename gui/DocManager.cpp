@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/DocManager.h"
 
+#include "exchange/SrSession.h"
 #include "model/AnnotationTrack.h"
 #include "model/KorvaneDoc.h"
 
@@ -31,13 +32,16 @@ void CDocManager::OnFileOpen() {
     QFileDialog dialog(m_host.DialogParent(), QStringLiteral("Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({Filter(), QStringLiteral("All Files (*)")});
+    dialog.setNameFilters(
+        {Filter(), QStringLiteral("sigrok session (*.sr)"), QStringLiteral("All Files (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     OpenDocumentFile(dialog.selectedFiles().constFirst());
 }
 
 CKorvaneDoc* CDocManager::OpenDocumentFile(const QString& path) {
+    if (IsSrSessionPath(path.toStdString()))
+        return OpenSession(path);
     if (std::shared_ptr<CKorvaneDoc> open = m_template.FindDocument(path)) {
         m_host.ActivateFrame(*open);
         return open.get();
@@ -68,6 +72,23 @@ CKorvaneDoc* CDocManager::OpenDocumentFile(const QString& path) {
         m_host.ShowDocDecoders(*doc, *sidecar.decoders);
     if (!message.empty())
         m_host.ShowStatusMessage(QString::fromStdString(message));
+    return doc.get();
+}
+
+CKorvaneDoc* CDocManager::OpenSession(const QString& path) {
+    // Another tool's file becomes a new document: a save writes a document file of its own,
+    // never over the session file.
+    auto doc = std::make_shared<CKorvaneDoc>();
+    std::string note, error;
+    if (!ReadSrSession(path.toStdString(), *doc, note, error)) {
+        QMessageBox::warning(m_host.DialogParent(), QStringLiteral("Korvane"),
+                             QString::fromStdString(error));
+        return nullptr;
+    }
+    m_template.AdoptNewDocument(doc);
+    m_host.CreateFrame(doc);
+    if (!note.empty())
+        m_host.ShowStatusMessage(QString::fromStdString(note));
     return doc.get();
 }
 

@@ -87,6 +87,8 @@ public:
 
 private:
     void AddToRecentFileList(const QString& path);
+    // A sigrok session file, opened as a new untitled document; null when it is refused.
+    CKorvaneDoc* OpenSession(const QString& path);
     // What the file beside doc held when it was read or last written (empty when none); null
     // for a document that is not open here.
     DocSidecar* SidecarOf(const CKorvaneDoc& doc);

@@ -12,6 +12,11 @@ std::shared_ptr<CKorvaneDoc> CMultiDocTemplate::OpenNewDocument() {
     return doc;
 }
 
+void CMultiDocTemplate::AdoptNewDocument(const std::shared_ptr<CKorvaneDoc>& doc) {
+    doc->SetTitle(kDocName + std::to_string(++m_untitledCount));
+    Register(doc);
+}
+
 std::shared_ptr<CKorvaneDoc> CMultiDocTemplate::OpenDocumentFile(const QString& path,
                                                                  QString& error) {
     auto doc = std::make_shared<CKorvaneDoc>();

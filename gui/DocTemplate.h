@@ -21,6 +21,9 @@ public:
 
     // A new empty document titled with the document name and the next number.
     std::shared_ptr<CKorvaneDoc> OpenNewDocument();
+    // Makes doc, filled from elsewhere (a file of another tool), one of the new documents,
+    // with the next untitled name.
+    void AdoptNewDocument(const std::shared_ptr<CKorvaneDoc>& doc);
     // Reads path into a new document; null with the reason in error when it cannot.
     std::shared_ptr<CKorvaneDoc> OpenDocumentFile(const QString& path, QString& error);
     // The open document stored at path (compared canonically), or null.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/DocumentExports.h"
 
+#include "exchange/SrSession.h"
 #include "model/KorvaneDoc.h"
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
@@ -19,4 +20,8 @@ bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& err
     return CVcdWriter::Write(doc.Signals(), path, error,
                              SamplePeriodFromSeconds(doc.SamplePeriod().value_or(0)),
                              wirePerBit ? VcdWires::OnePerBit : VcdWires::PerSignal);
+}
+
+bool ExportSigrokSession(const CKorvaneDoc& doc, const std::string& path, std::string& error) {
+    return WriteSrSession(doc, path, error);
 }

@@ -13,3 +13,5 @@ bool ExportText(const CKorvaneDoc& doc, const std::string& path, std::string& er
 // wirePerBit, every bit of a bus is its own one-bit wire.
 bool ExportVcd(const CKorvaneDoc& doc, const std::string& path, std::string& error,
                bool wirePerBit = false);
+// The 32-bit sample words as a sigrok session file, which sigrok-cli and PulseView open.
+bool ExportSigrokSession(const CKorvaneDoc& doc, const std::string& path, std::string& error);

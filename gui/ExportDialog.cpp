@@ -8,12 +8,39 @@
 
 const QString CExportDialog::kTextFilter = QStringLiteral("*.txt");
 const QString CExportDialog::kVcdFilter = QStringLiteral("Value Change Dump (*.vcd)");
+const QString CExportDialog::kSigrokFilter = QStringLiteral("sigrok session (*.sr)");
+
+namespace {
+
+// Each format's name filter and the extension its files get.
+struct FormatEntry {
+    const QString* filter;
+    CExportDialog::Format format;
+    const char* suffix;
+};
+const FormatEntry kFormats[] = {
+    {&CExportDialog::kTextFilter, CExportDialog::Format::Text, "txt"},
+    {&CExportDialog::kVcdFilter, CExportDialog::Format::Vcd, "vcd"},
+    {&CExportDialog::kSigrokFilter, CExportDialog::Format::Sigrok, "sr"},
+};
+
+const FormatEntry& EntryOf(const QString& filter) {
+    for (const FormatEntry& e : kFormats)
+        if (*e.filter == filter)
+            return e;
+    return kFormats[0];
+}
+
+} // namespace
 
 CExportDialog::CExportDialog(QWidget* parent) : QFileDialog(parent, QStringLiteral("Save As")) {
     // The format's options sit inside the dialog, which a desktop's own dialog has no room for.
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(QFileDialog::AcceptSave);
-    setNameFilters({kTextFilter, kVcdFilter});
+    QStringList filters;
+    for (const FormatEntry& e : kFormats)
+        filters << *e.filter;
+    setNameFilters(filters);
     selectNameFilter(kTextFilter);
     setDefaultSuffix(QStringLiteral("txt"));
 
@@ -33,7 +60,7 @@ CExportDialog::CExportDialog(QWidget* parent) : QFileDialog(parent, QStringLiter
 }
 
 CExportDialog::Format CExportDialog::SelectedFormat() const {
-    return selectedNameFilter() == kVcdFilter ? Format::Vcd : Format::Text;
+    return EntryOf(selectedNameFilter()).format;
 }
 
 bool CExportDialog::OneWirePerBit() const {
@@ -41,7 +68,7 @@ bool CExportDialog::OneWirePerBit() const {
 }
 
 void CExportDialog::OnFilterSelected(const QString& filter) {
-    const bool vcd = filter == kVcdFilter;
-    setDefaultSuffix(vcd ? QStringLiteral("vcd") : QStringLiteral("txt"));
-    m_wirePerBit->setEnabled(vcd);
+    const FormatEntry& e = EntryOf(filter);
+    setDefaultSuffix(QString::fromLatin1(e.suffix));
+    m_wirePerBit->setEnabled(e.format == Format::Vcd);
 }

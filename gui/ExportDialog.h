@@ -11,7 +11,7 @@ class QCheckBox;
 class CExportDialog : public QFileDialog {
     Q_OBJECT
 public:
-    enum class Format { Text, Vcd };
+    enum class Format { Text, Vcd, Sigrok };
 
     explicit CExportDialog(QWidget* parent);
 
@@ -22,6 +22,7 @@ public:
     // The name filters, as the dialog lists them.
     static const QString kTextFilter;
     static const QString kVcdFilter;
+    static const QString kSigrokFilter;
 
 private:
     void OnFilterSelected(const QString& filter);

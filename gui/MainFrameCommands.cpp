@@ -107,6 +107,9 @@ void CMainFrame::OnExportText() {
     case CExportDialog::Format::Vcd:
         written = ExportVcd(doc, path, error, dialog.OneWirePerBit());
         break;
+    case CExportDialog::Format::Sigrok:
+        written = ExportSigrokSession(doc, path, error);
+        break;
     }
     if (!written)
         QMessageBox::warning(this, QStringLiteral("Korvane"), QString::fromStdString(error));

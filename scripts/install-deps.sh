@@ -20,6 +20,8 @@ packages=(
   desktop-file-utils appstream libxml2-utils shared-mime-info man-db groff-base
   # Protocol decoders; the command line of the same decoders checks that both agree.
   libsigrokdecode-dev sigrok-cli
+  # sigrok session files are zip archives; the benchmarks compare with zip and unzip.
+  libzip-dev zip unzip
   # The Debian package (scripts/package.sh): dpkg-shlibdeps finds the libraries with file.
   dpkg-dev file
 )

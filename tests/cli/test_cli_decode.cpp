@@ -372,3 +372,41 @@ TEST_F(CliDecode, SigrokCliDecodesTheBitsOfADumpWithBuses) {
         }
     }
 }
+
+// A session file of sigrok's demo device opens as a document and decodes as sigrok-cli decodes
+// the same file: the same annotations at the same samples.
+TEST_F(CliDecode, ADemoDeviceSessionDecodesAsSigrokCliDecodesIt) {
+    ASSERT_EQ(std::system(("cd " + m_tmp.Path().string() +
+                           " && sigrok-cli -d demo --samples 20000 -o demo.sr 2>demo.err")
+                              .c_str()),
+              0)
+        << Read("demo.err");
+    std::string err;
+    ASSERT_EQ(Cli("--captures 0 --doc demo.sr --decode uart:rx=0:baudrate=9600 "
+                  "--export-annotations ours.txt --export-text demo.txt",
+                  err),
+              0)
+        << err;
+    EXPECT_NE(err.find("5 analog channels were left out"), std::string::npos) << err;
+    EXPECT_EQ(Lines(Read("demo.txt")).front(), "all_bits,D0,D1,D2,D3,D4,D5,D6,D7\r");
+    ASSERT_EQ(std::system(("cd " + m_tmp.Path().string() +
+                           " && sigrok-cli -i demo.sr -P uart:rx=D0:baudrate=9600 "
+                           "--protocol-decoder-samplenum >theirs.txt 2>theirs.err")
+                              .c_str()),
+              0)
+        << Read("theirs.err");
+    const std::regex ours(R"((\d+-\d+) ([a-z0-9_]+): [a-z0-9-]+: (.*))");
+    const std::regex theirs(R"((\d+-\d+) ([a-z0-9_]+)-1: (.*))");
+    auto read = [](const std::string& text, const std::regex& form) {
+        std::vector<std::string> out;
+        for (const std::string& line : Lines(text)) {
+            std::smatch m;
+            if (std::regex_match(line, m, form))
+                out.push_back(m[1].str() + " " + m[2].str() + ": " + m[3].str());
+        }
+        return out;
+    };
+    const std::vector<std::string> a = read(Read("ours.txt"), ours);
+    EXPECT_GT(a.size(), 10u);
+    EXPECT_EQ(a, read(Read("theirs.txt"), theirs));
+}

@@ -3,6 +3,7 @@
 // windows, saving and opening, and the questions and messages around closing and failing.
 #include "app/KorvaneAppCore.h"
 #include "gui/ChildFrame.h"
+#include "gui/DocumentExports.h"
 #include "gui/MainFrame.h"
 #include "model/KorvaneDoc.h"
 #include "tests/gui/FrameTest.h"
@@ -471,6 +472,7 @@ TEST_F(MainFrameTest, ExportOffersTheValueChangeDump) {
         {"", "txt", false, "all_bits"},
         {"Value Change Dump (*.vcd)", "vcd", false, "$var wire 32 ! all_bits [31:0] $end"},
         {"Value Change Dump (*.vcd)", "vcd", true, "$var wire 1 ! all_bits_0 $end"},
+        {"sigrok session (*.sr)", "sr", false, "metadata"},
     };
     for (const Case& c : cases) {
         // A name of its own each time: the dialog asks before it replaces a file.
@@ -490,7 +492,7 @@ TEST_F(MainFrameTest, ExportOffersTheValueChangeDump) {
                 emit dialog->filterSelected(c.filter);
             }
             EXPECT_EQ(dialog->defaultSuffix(), c.suffix);
-            EXPECT_EQ(wirePerBit->isEnabled(), *c.filter != 0);
+            EXPECT_EQ(wirePerBit->isEnabled(), QString(c.suffix) == "vcd");
             wirePerBit->setChecked(c.wirePerBit);
             dialog->selectFile(m_dir.filePath(name));
             static_cast<QDialog*>(dialog)->accept();
@@ -500,6 +502,35 @@ TEST_F(MainFrameTest, ExportOffersTheValueChangeDump) {
         ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << c.suffix;
         EXPECT_TRUE(written.readAll().contains(c.holds)) << c.holds;
     }
+}
+
+TEST_F(MainFrameTest, ASigrokSessionOpensAsANewDocumentAndABrokenOneSaysWhy) {
+    CKorvaneDoc source;
+    const std::vector<uint32_t> words = {1, 2, 3, 0x80000000};
+    source.Signals().front()->SetValues(words.data(), 4);
+    source.SetSamplePeriod(1e-6);
+    std::string error;
+    ASSERT_TRUE(ExportSigrokSession(source, Path("session.sr").toStdString(), error)) << error;
+
+    CKorvaneDoc* doc = m_frame->OpenDocumentFile(Path("session.sr"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(doc->GetPathName().empty()) << "a save never writes over the session file";
+    ASSERT_EQ(doc->Signals().size(), 33u);
+    EXPECT_EQ(doc->Signals().front()->Values().Value(3), 0x80000000u);
+    ASSERT_TRUE(doc->SamplePeriod().has_value());
+    EXPECT_NEAR(*doc->SamplePeriod(), 1e-6, 1e-15);
+
+    QFile broken(Path("broken.sr"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("PK not really");
+    broken.close();
+    QString shown;
+    WhenModal([&shown](QWidget* box) {
+        shown = qobject_cast<QMessageBox*>(box)->text();
+        box->close();
+    });
+    EXPECT_EQ(m_frame->OpenDocumentFile(Path("broken.sr")), nullptr);
+    EXPECT_TRUE(shown.contains("is not a sigrok session file")) << shown.toStdString();
 }
 
 TEST_F(MainFrameTest, DoubleClickOnANameOpensItsPropertiesAndAnAcceptedEditCounts) {
