@@ -10,7 +10,9 @@
 #include "tests/gui/GuiTest.h"
 #include "view/KorvaneView.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -140,6 +142,39 @@ TEST_F(SignalListTest, F2RenamesInPlaceEnterAppliesEscapeCancels) {
     EXPECT_EQ(Names(), (Names_{"all_bits", "a", "strobe", "c"}));
     m_doc->Undo();
     EXPECT_EQ(Names(), (Names_{"all_bits", "a", "b", "c"}));
+}
+
+TEST_F(SignalListTest, AReorderedAndRenamedListIsSavedInItsNewOrderAndNames) {
+    QTemporaryDir dir;
+    Named(u"c").m_selected = true;
+    QTest::keyClick(m_view, Qt::Key_Up, Qt::AltModifier);
+    QTest::keyClick(m_view, Qt::Key_F2);
+    ASSERT_NE(m_view->NameEditor(), nullptr);
+    QTest::keyClicks(m_view->NameEditor(), "strobe");
+    QTest::keyClick(m_view->NameEditor(), Qt::Key_Return);
+    const std::string path = (dir.path() + "/list.KRVN").toStdString();
+    std::string error;
+    ASSERT_TRUE(m_doc->OnSaveDocument(path, error)) << error;
+    CKorvaneDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(path, error)) << error;
+    std::vector<std::string> names;
+    for (const auto& s : reopened.Signals())
+        names.emplace_back(s->m_name.begin(), s->m_name.end());
+    EXPECT_EQ(names, (Names_{"all_bits", "a", "strobe", "b"}));
+}
+
+TEST_F(SignalListTest, EditSelectedOpensSignalPropertiesForTheSelection) {
+    Named(u"a").m_selected = true;
+    Named(u"b").m_selected = true;
+    QString title;
+    WhenModal([&title](QWidget* dialog) {
+        title = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    QTest::keyClick(m_view, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(title, "Signal Properties");
+    EXPECT_EQ(m_doc->UndoText(), "Add"); // cancelled: no command of its own
+    EXPECT_FALSE(m_doc->IsModified());
 }
 
 TEST_F(SignalListTest, TheToolbarHoldsTheCommandsWithTheirKeys) {
