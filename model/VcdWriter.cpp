@@ -76,10 +76,11 @@ struct Lane {
 // The first sample at or after from whose value differs from the one before it; the signal's
 // count when it runs out of values before the dump ends (it goes to x there), else end.
 int32_t NextChange(const Lane& lane, int32_t from, int32_t end) {
-    for (int32_t i = std::max(from, 1); i < lane.count; ++i) {
-        if ((((lane.values.Value(i) ^ lane.values.Value(i - 1)) >> lane.shift) & lane.mask) != 0) {
-            return i;
-        }
+    // A change of the written bits is a change of the value under those bits in place.
+    const uint32_t inPlace = lane.shift >= 0 && lane.shift < 32 ? lane.mask << lane.shift : 0u;
+    const int32_t i = lane.values.FirstChange(std::max(from, 1), lane.count, inPlace);
+    if (i < lane.count) {
+        return i;
     }
     return lane.count >= from && lane.count < end ? lane.count : end;
 }
