@@ -49,40 +49,47 @@ TEST(ParallelForTest, RunsEveryIndexOnceWhoeverCalls) {
 }
 
 TEST(ParallelTakeTest, EachSignalHoldsWhatItWouldAlone) {
-    // Enough words and signals for the document to spread them; runs of random length so the
-    // change summaries have something to say.
-    constexpr size_t kSamples = size_t{1} << 15;
-    std::mt19937 rng(7);
-    std::vector<uint32_t> words(kSamples);
-    uint32_t word = 0;
-    for (size_t i = 0; i < kSamples; ++i) {
-        if (rng() % 8 == 0) {
-            word = static_cast<uint32_t>(rng());
+    // Enough words and signals for the document to spread them, in stretches whose last one is
+    // whole, ends in a short block, or is one block long; fields of every store width; runs of
+    // random length so the change summaries have something to say.
+    for (const size_t samples :
+         {size_t{1} << 15, (size_t{1} << 15) + 37, 3 * (size_t{1} << 14) + 64}) {
+        std::mt19937 rng(7);
+        std::vector<uint32_t> words(samples);
+        uint32_t word = 0;
+        for (size_t i = 0; i < samples; ++i) {
+            if (rng() % 8 == 0) {
+                word = static_cast<uint32_t>(rng());
+            }
+            words[i] = word;
         }
-        words[i] = word;
-    }
-    const TestCapture capture(words);
+        const TestCapture capture(words);
 
-    CKorvaneDoc doc;
-    for (int32_t k = 0; k < 40; ++k) {
-        CSignal* s = &doc.AppendSignal();
-        s->SetField(k % 29, 1 + k % 4);
-    }
-    doc.Signals().back()->m_freeze = true; // a frozen one keeps nothing new
-    ASSERT_TRUE(doc.TakeCapture(capture.buffer()));
-
-    for (const auto& s : doc.Signals()) {
-        SignalList list;
-        CSignal alone(&list);
-        alone.SetField(s->FirstBit(), s->NumBits());
-        if (!s->m_freeze) {
-            alone.Extract(capture.buffer());
+        CKorvaneDoc doc;
+        constexpr int32_t kWidths[] = {1, 3, 8, 12, 16, 20, 32};
+        for (int32_t k = 0; k < 40; ++k) {
+            CSignal* s = &doc.AppendSignal();
+            s->SetField(k % 29, kWidths[k % 7]);
         }
-        ASSERT_EQ(ValuesOf(*s), ValuesOf(alone)) << "bits " << s->FirstBit();
-        const uint32_t mask = ~uint32_t{0};
-        for (int32_t i = 0; i < s->Count(); i += 997) {
-            ASSERT_EQ(s->Changes().NextChange(s->Values(), i, mask),
-                      alone.Changes().NextChange(alone.Values(), i, mask));
+        doc.Signals().back()->m_freeze = true; // a frozen one keeps nothing new
+        ASSERT_TRUE(doc.TakeCapture(capture.buffer()));
+
+        for (const auto& s : doc.Signals()) {
+            SignalList list;
+            CSignal alone(&list);
+            alone.SetField(s->FirstBit(), s->NumBits());
+            if (!s->m_freeze) {
+                alone.Extract(capture.buffer());
+            }
+            ASSERT_EQ(ValuesOf(*s), ValuesOf(alone))
+                << samples << " samples, bits " << s->FirstBit() << "+" << s->NumBits();
+            const uint32_t mask = ~uint32_t{0};
+            for (int32_t i = 0; i < s->Count(); i += 61) {
+                ASSERT_EQ(s->Changes().NextChange(s->Values(), i, mask),
+                          alone.Changes().NextChange(alone.Values(), i, mask));
+                ASSERT_EQ(s->Changes().LastChange(s->Values(), i, mask),
+                          alone.Changes().LastChange(alone.Values(), i, mask));
+            }
         }
     }
 }
