@@ -74,22 +74,19 @@ void CWcpWindow::UpdatePane(bool connected) {
 
 void CWcpWindow::Watch(CKorvaneView* view) {
     connect(view, &CKorvaneView::captureTaken, this, [this, view] {
-        ++m_shown[&view->GetDocument()];
+        // Kept with the document's own handle: a later document may have the same address.
+        Shown& shown = m_shown[&view->GetDocument()];
+        if (shown.doc.lock() != view->Document()) {
+            shown.doc = view->Document();
+            shown.count = 0;
+        }
+        ++shown.count;
         if (m_frame.ActiveView() == view)
             m_server->CaptureShown();
     });
     connect(view, &CKorvaneView::markersChanged, this, [this, view] {
         if (!m_remoteMarker && m_frame.ActiveView() == view && view->Marker1() >= 0)
             m_server->CursorMoved(view->Marker1());
-    });
-    // A closed document's count goes with it; a later one may reuse its address.
-    const CKorvaneDoc* doc = &view->GetDocument();
-    connect(view, &QObject::destroyed, this, [this, doc] {
-        bool open = false;
-        for (CKorvaneDoc* d : m_frame.OpenDocuments())
-            open = open || d == doc;
-        if (!open)
-            m_shown.erase(doc);
     });
 }
 
@@ -238,5 +235,5 @@ void CWcpWindow::TrigNow() {
 
 uint64_t CWcpWindow::CaptureSerial(const CKorvaneDoc& doc) const {
     const auto it = m_shown.find(&doc);
-    return it != m_shown.end() ? it->second : 0;
+    return it != m_shown.end() && it->second.doc.lock().get() == &doc ? it->second.count : 0;
 }

@@ -64,7 +64,11 @@ private:
     QLabel* m_pane = nullptr;
     QAction* m_gotoDeclaration = nullptr;
     // Captures each document has shown since the server started.
-    std::unordered_map<const CKorvaneDoc*, uint64_t> m_shown;
+    struct Shown {
+        std::weak_ptr<CKorvaneDoc> doc;
+        uint64_t count = 0;
+    };
+    std::unordered_map<const CKorvaneDoc*, Shown> m_shown;
     // A marker moved by the client is no news to send back to it.
     bool m_remoteMarker = false;
 };

@@ -15,11 +15,12 @@ bool ReadEndpoint(const std::string& text, uint32_t& address, uint16_t& port) {
     const size_t colon = text.find(':');
     if (colon != 8 || text.size() != 13)
         return false;
+    const std::string addressText = text.substr(0, 8), portText = text.substr(9);
     char* end = nullptr;
-    const unsigned long raw = std::strtoul(text.substr(0, 8).c_str(), &end, 16);
+    const unsigned long raw = std::strtoul(addressText.c_str(), &end, 16);
     if (*end != '\0')
         return false;
-    const unsigned long p = std::strtoul(text.substr(9).c_str(), &end, 16);
+    const unsigned long p = std::strtoul(portText.c_str(), &end, 16);
     if (*end != '\0' || p > 0xFFFF)
         return false;
     const auto r = static_cast<uint32_t>(raw);

@@ -68,7 +68,8 @@ Plain Compute(const std::vector<uint32_t>& v, int32_t lane, int32_t first, int32
     for (size_t k = 0; k + 1 < rises.size(); ++k) {
         const int32_t a = rises[k], b = rises[k + 1];
         int32_t fall = a;
-        while (RowValue(v, fall, lane) != 0)
+        // A bus's rise may go from one value to another: it falls by the next rise at the latest.
+        while (fall < b && RowValue(v, fall, lane) != 0)
             ++fall;
         p.period.push_back(b - a);
         p.periodAt.push_back(a);

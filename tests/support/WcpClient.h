@@ -90,7 +90,8 @@ struct Connection {
 
     bool Send(const std::string& text) {
         const std::string frame = text + std::string(1, '\0');
-        return write(fd, frame.data(), frame.size()) == ssize_t(frame.size());
+        // A server that closed the connection is an answer to read, not a signal that ends the test.
+        return send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size());
     }
     // The next message, or an empty object once the connection is closed.
     QJsonObject Next() {
