@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -188,6 +189,10 @@ private:
     void MoveTo(double zoom, int32_t firstSample, int32_t scrollY);
     void PlaceMarkers(int32_t marker1, int32_t marker2);
     void RepaintIfChanged();
+    // Where the keyboard's context menu acts: inside the selected signal's trace (the first
+    // signal's when none is selected) at Marker 1 while it is in sight, else at the first
+    // sample shown; none while that trace is out of sight.
+    std::optional<QPoint> KeyboardPoint() const;
     // The keyboard focus, in the name column's corner of the header, where nothing else draws.
     void DrawFocusFrame(QPainter& painter) const;
     // The sum of every row's height and gap.
@@ -240,6 +245,7 @@ private:
     int32_t m_downScrollY = 0;
     QPoint m_contextPoint{0, 0};
     bool m_snapToEdges = false;
+    bool m_rightReleased = false; // m_contextPoint is the mouse's
     QMenu* m_contextMenu = nullptr; // a child of the view
     std::unique_ptr<ISignalEditor> m_editor;
     // What the last paint showed.

@@ -5,6 +5,7 @@
 
 #include "view/KorvaneView.h"
 
+#include "model/Signal.h"
 #include "view/KeyMoves.h"
 #include "view/Navigation.h"
 #include "view/ViewGeometry.h"
@@ -99,4 +100,31 @@ void CKorvaneView::DrawFocusFrame(QPainter& painter) const {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(QRect(4, 4, m_traceLeft - 9, m_headerHeight - 9));
     painter.restore();
+}
+
+std::optional<QPoint> CKorvaneView::KeyboardPoint() const {
+    const ViewLayout layout = Layout();
+    const RowLayout* row = nullptr;
+    for (const RowLayout& r : layout.rows) {
+        if (r.signal->m_selected) {
+            row = &r;
+            break;
+        }
+    }
+    if (row == nullptr && !layout.rows.empty()) {
+        row = &layout.rows.front();
+    }
+    if (row == nullptr || row->traceRect.Width() <= 0 || row->traceRect.Height() <= 0) {
+        return std::nullopt;
+    }
+    const CRect& r = row->traceRect;
+    const int32_t y = static_cast<int32_t>((int64_t{r.top} + r.bottom) / 2);
+    if (y < m_headerHeight || y >= height()) {
+        return std::nullopt;
+    }
+    int64_t x = r.left;
+    if (m_marker1 >= m_firstSample && m_marker1 <= row->last) {
+        x = SampleToX(m_marker1, m_firstSample, layout.step, m_traceLeft);
+    }
+    return QPoint(Clamp32(std::clamp<int64_t>(x, r.left, int64_t{r.right} - 1)), y);
 }

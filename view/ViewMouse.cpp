@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <optional>
+
 void CKorvaneView::BuildContextMenu() {
     m_contextMenu = new QMenu(this);
     const auto add = [this](const QString& text, CommandId id, void (CKorvaneView::*slot)()) {
@@ -126,6 +128,7 @@ void CKorvaneView::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     if (event->button() == Qt::RightButton) {
+        m_rightReleased = true;
         m_contextPoint = event->position().toPoint();
         ShowContextMenu(mapToGlobal(m_contextPoint));
     }
@@ -151,7 +154,14 @@ void CKorvaneView::keyPressEvent(QKeyEvent* event) {
 
 void CKorvaneView::ShowKeyboardContextMenu() {
     // At the pointer when it is over the view, else at the view's top-left corner. The
-    // commands still act on the point of the last right-button release.
+    // commands act on the point of the last right-button release; before the first, where the
+    // keyboard is: on the selected signal (the first, when none is) at Marker 1, or at the
+    // first sample shown.
+    if (!m_rightReleased) {
+        if (const std::optional<QPoint> at = KeyboardPoint()) {
+            m_contextPoint = *at;
+        }
+    }
     const QPoint pointer = mapFromGlobal(QCursor::pos());
     ShowContextMenu(mapToGlobal(rect().contains(pointer) ? pointer : QPoint(0, 0)));
 }

@@ -15,6 +15,7 @@
 #include "view/Navigation.h"
 #include "view/ViewGeometry.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -288,6 +290,43 @@ TEST_F(ViewKeysTest, ScrollBarsShowWhatOverflowsFollowTheViewAndMoveIt) {
     view.ZoomToFit();
     QCoreApplication::processEvents();
     EXPECT_FALSE(across->isVisible());
+}
+
+// Until the mouse has given the menu a point of its own.
+TEST_F(ViewKeysTest, TheKeyboardsMenuActsOnTheSelectedSignalAtMarker1) {
+    CKorvaneView& view = OpenDocument();
+    view.SetZoom(4.0);
+    view.ScrollToSample(400);
+    const CSignal& third = **std::next(view.GetDocument().Signals().begin(), 2);
+    const_cast<CSignal&>(third).m_selected = true;
+    view.SetMarker1(450);
+    Press(Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    const QPoint at = view.ContextPoint();
+    EXPECT_TRUE(view.TraceRect(third).PtInRect(at.x(), at.y()));
+    QAction* setMarker2 = nullptr;
+    QAction* edit = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->text() == "Set Marker 2")
+            setMarker2 = a;
+        if (a->text() == "Edit...")
+            edit = a;
+    }
+    ASSERT_NE(setMarker2, nullptr);
+    ASSERT_NE(edit, nullptr);
+    menu->close();
+    setMarker2->trigger();
+    EXPECT_EQ(view.Marker2(), 450);
+
+    // "Edit..." opens the selected signal's properties.
+    QString title;
+    WhenModal([&title](QWidget* dialog) {
+        title = dialog->windowTitle();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    edit->trigger();
+    EXPECT_FALSE(title.isEmpty()) << "no dialog opened";
 }
 
 TEST_F(ViewKeysTest, RunAndTrigNowHaveKeys) {
