@@ -360,6 +360,29 @@ TEST_F(DecoderBarTest, AClickOnTheRowsSelectsTheDecoderForRemove) {
     EXPECT_FALSE(Action("Remove Decoder")->isEnabled());
 }
 
+TEST_F(DecoderBarTest, AddingAndRemovingADecoderAreUndoneWithTheirRows) {
+    CKorvaneDoc* doc = UartDocument(true);
+    AddUart(doc);
+    EXPECT_EQ(doc->UndoText(), "Add Decoder");
+    doc->SetSelectedTrack(0);
+    m_frame->OnUpdateFrameMenu();
+    Action("Remove Decoder")->trigger();
+    EXPECT_TRUE(doc->Tracks().empty());
+    EXPECT_EQ(doc->UndoText(), "Remove Decoder");
+    // Undone, the decoder decodes again and its rows come back.
+    QSignalSpy decoded(m_bar, &CDecoderBar::decoded);
+    ASSERT_TRUE(doc->Undo());
+    ASSERT_EQ(doc->Tracks().size(), 1u);
+    ASSERT_TRUE(decoded.wait(kWaitMs));
+    EXPECT_EQ(Spelt(*doc->Tracks()[0]), "Hello");
+    EXPECT_EQ(doc->Decoders(), (std::vector<std::string>{"uart:rx=0:format=ascii"}));
+    ASSERT_TRUE(doc->Undo()); // the add
+    EXPECT_TRUE(doc->Tracks().empty());
+    EXPECT_FALSE(doc->IsModified());
+    ASSERT_TRUE(doc->Redo());
+    ASSERT_EQ(doc->Tracks().size(), 1u);
+}
+
 TEST_F(DecoderBarTest, DecodersComeBackFromTheFileBesideTheDocument) {
     CKorvaneDoc* doc = UartDocument(true);
     const QString path = Path("hello.KRVN");
