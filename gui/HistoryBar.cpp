@@ -2,6 +2,7 @@
 #include "gui/HistoryBar.h"
 
 #include "gui/CaptureTableModel.h"
+#include "gui/StatusPane.h"
 #include "gui/ToolbarCommand.h"
 #include "model/BurstListener.h"
 #include "model/CaptureView.h"
@@ -134,7 +135,7 @@ void CHistoryBar::Refresh() {
     m_showDifferences->setChecked(state.differencesShown);
     m_nextDifference->setEnabled(state.nextDifference);
     const QString text = PaneText();
-    m_pane->setText(text);
+    SetPaneText(*m_pane, text);
     m_pane->setVisible(!text.isEmpty());
     if (!m_dock->isHidden()) {
         m_model->Sync();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/NavigateBar.h"
 
+#include "gui/StatusPane.h"
+
 #include "gui/FindBar.h"
 #include "gui/NavigateTarget.h"
 #include "gui/ThemedIcon.h"
@@ -152,9 +154,7 @@ void CNavigateBar::Refresh() {
         m_findBar->hide();
     }
     const QString text = PaneText();
-    if (m_pane->text() != text) {
-        m_pane->setText(text);
-    }
+    SetPaneText(*m_pane, text);
     m_pane->setVisible(!text.isEmpty());
 }
 

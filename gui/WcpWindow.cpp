@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/WcpWindow.h"
 
+#include "gui/StatusPane.h"
+
 #include "app/KorvaneAppCore.h"
 #include "gui/MainFrame.h"
 #include "model/KorvaneDoc.h"
@@ -17,8 +19,7 @@
 #include <cstdio>
 
 CWcpWindow::CWcpWindow(CMainFrame& frame, CKorvaneAppCore& core)
-    : QObject(&frame), m_frame(frame), m_core(core),
-      m_server(std::make_unique<CWcpServer>(*this)) {
+    : QObject(&frame), m_frame(frame), m_core(core), m_server(std::make_unique<CWcpServer>(*this)) {
     m_pane = new QLabel;
     m_pane->setAccessibleName(QStringLiteral("WCP"));
     m_pane->setVisible(false);
@@ -45,9 +46,8 @@ CWcpWindow::CWcpWindow(CMainFrame& frame, CKorvaneAppCore& core)
             [this](const QString& text) { m_frame.statusBar()->showMessage(text); });
     connect(&frame, &CMainFrame::viewCreated, this, &CWcpWindow::Watch);
     // The client's greeting names the events it wants, after the connection is made.
-    connect(m_server.get(), &CWcpServer::clientGreeted, this, [this] {
-        m_gotoDeclaration->setEnabled(m_server->ClientWants("goto_declaration"));
-    });
+    connect(m_server.get(), &CWcpServer::clientGreeted, this,
+            [this] { m_gotoDeclaration->setEnabled(m_server->ClientWants("goto_declaration")); });
 }
 
 CWcpWindow::~CWcpWindow() = default;
@@ -66,8 +66,7 @@ void CWcpWindow::Initiate(uint16_t port) {
 
 void CWcpWindow::UpdatePane(bool connected) {
     const QString text = connected ? QStringLiteral("WCP: connected") : QString();
-    m_pane->setText(text);
-    m_pane->setAccessibleDescription(text);
+    SetPaneText(*m_pane, text);
     m_pane->setVisible(connected);
     m_gotoDeclaration->setEnabled(m_server->ClientWants("goto_declaration"));
 }

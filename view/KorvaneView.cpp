@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "view/KorvaneView.h"
 
+#include "model/AnnotationTrack.h"
 #include "model/BurstListener.h"
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
@@ -29,7 +30,7 @@ CKorvaneView::CKorvaneView(std::shared_ptr<CKorvaneDoc> doc, const ICaptureSourc
     // The paint covers every pixel from its own surface: nothing to erase, nothing to flicker.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(tr("Waveforms"));
-    setAccessibleDescription(tr("Signals of the document as waveforms over the sample index"));
+    SayDecoderRows();
     // A click or Tab gives the view the keyboard, so that its keys and the context-menu key
     // reach it in a frame without the mouse.
     setFocusPolicy(Qt::StrongFocus);
@@ -75,6 +76,23 @@ void CKorvaneView::OnUpdate() {
     // document), the window comes to show what a paint now would show, and only then.
     if (!(Now() == m_painted)) {
         update();
+    }
+    SayDecoderRows();
+}
+
+void CKorvaneView::SayDecoderRows() {
+    // What a decoder row writes in place of annotations ("Decoding... 40%", a refusal, an
+    // error) is drawn text a screen reader cannot see: the view's description says it.
+    QString text = tr("Signals of the document as waveforms over the sample index");
+    for (const auto& track : m_doc->Tracks()) {
+        if (track != nullptr && !track->status.empty()) {
+            text += QStringLiteral("\n%1: %2")
+                        .arg(QString::fromStdString(track->stackText),
+                             QString::fromStdString(track->status));
+        }
+    }
+    if (accessibleDescription() != text) {
+        setAccessibleDescription(text);
     }
 }
 

@@ -174,6 +174,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    // The accessible description: what the view is, and each decoder row's state or error.
+    void SayDecoderRows();
     // The whole screen paint onto a surface of width x height.
     void OnDraw(CDC& dc, int32_t width, int32_t height);
     void DrawTimeAxis(CDC& dc, const ViewLayout& layout, int32_t right);

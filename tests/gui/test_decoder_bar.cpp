@@ -316,6 +316,12 @@ TEST_F(DecoderBarTest, WithoutASamplePeriodTheRowSaysTheDecoderNeedsARate) {
     const AnnotationTrack& track = *doc->Tracks()[0];
     EXPECT_TRUE(track.failed);
     EXPECT_NE(track.status.find("needs a sample rate"), std::string::npos) << track.status;
+    // What the row writes is in the view's accessible description too.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(m_frame->ActiveView());
+    ASSERT_NE(face, nullptr);
+    EXPECT_TRUE(face->text(QAccessible::Description)
+                    .contains(QString::fromStdString(track.stackText + ": " + track.status)))
+        << face->text(QAccessible::Description).toStdString();
     // Written in red in the row's trace area.
     CKorvaneView* view = m_frame->ActiveView();
     const TrackRowLayout row = view->Layout().trackRows.at(0);

@@ -11,6 +11,7 @@
 #include "tests/view/ViewTestSupport.h"
 #include "view/DifferenceMarks.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDockWidget>
 #include <QLabel>
@@ -105,6 +106,11 @@ TEST_F(HistoryBarTest, StepsBackAndForthWhileCapturesKeepArriving) {
     Publish(2, 0x22);
     Publish(3, 0x33);
     EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 3 of 3"));
+    // A screen reader hears the pane's name and, as its description, what it says now.
+    QAccessibleInterface* pane = QAccessible::queryAccessibleInterface(m_bar->Pane());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->text(QAccessible::Name), QStringLiteral("Capture history"));
+    EXPECT_EQ(pane->text(QAccessible::Description), QStringLiteral("Capture 3 of 3"));
     EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x33));
     EXPECT_FALSE(Action(*m_bar, "Next Capture")->isEnabled());
 
@@ -117,6 +123,7 @@ TEST_F(HistoryBarTest, StepsBackAndForthWhileCapturesKeepArriving) {
     // While the user looks back, captures enter the history and the document stays.
     Publish(4, 0x44);
     EXPECT_EQ(m_bar->Pane()->text(), QStringLiteral("Capture 2 of 4"));
+    EXPECT_EQ(pane->text(QAccessible::Description), QStringLiteral("Capture 2 of 4"));
     EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x22));
     Trigger("Previous Capture");
     EXPECT_EQ(Values(0), std::vector<uint32_t>(64, 0x11));

@@ -2,9 +2,9 @@
 // Finding things in a capture through the real main window: the Navigate toolbar's edges,
 // go-to commands, fit and sample period, the find strip under the documents, and the markers'
 // pane in the status bar, which comes back with the markers when a saved document is opened.
+#include "app/KorvaneAppCore.h"
 #include "gui/ChildFrame.h"
 #include "gui/FindBar.h"
-#include "app/KorvaneAppCore.h"
 #include "gui/MainFrame.h"
 #include "gui/NavigateBar.h"
 #include "model/KorvaneDoc.h"
@@ -113,8 +113,16 @@ protected:
     }
     QString Pane() const {
         for (QLabel* label : m_frame->statusBar()->findChildren<QLabel*>())
-            if (label->accessibleName() == "Markers")
+            if (label->accessibleName() == "Markers") {
+                // What a screen reader hears: the pane's name, and its text as the description.
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label);
+                EXPECT_NE(face, nullptr);
+                if (face != nullptr) {
+                    EXPECT_EQ(face->text(QAccessible::Name), "Markers");
+                    EXPECT_EQ(face->text(QAccessible::Description), label->text());
+                }
                 return label->isVisible() ? label->text() : QString();
+            }
         ADD_FAILURE() << "no markers pane";
         return {};
     }
