@@ -281,6 +281,25 @@ int TakeCaptures(const CliOptions& o, CKorvaneAppCore& app, CKorvaneDoc& doc,
     return kExitOk;
 }
 
+} // namespace
+
+std::unique_ptr<SimAnalyzer> StartSimulated(CKorvaneAppCore& app) {
+    SimOptions so;
+    so.bindAddress = "127.0.0.1";
+    auto sim = std::make_unique<SimAnalyzer>(so);
+    std::string error;
+    if (!sim->Start(&error)) {
+        std::fprintf(stderr, "korvane-cli: cannot start the simulated analyzer: %s\n",
+                     error.c_str());
+        app.ExitInstance();
+        return nullptr;
+    }
+    app.m_adapterFilter = {"127.0.0.1"};
+    return sim;
+}
+
+namespace {
+
 int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
     CKorvaneAppCore app;
     if (!app.StartSockets(stdout)) {
@@ -290,17 +309,8 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
 
     std::unique_ptr<SimAnalyzer> sim;
     if (o.simulate) {
-        SimOptions so;
-        so.bindAddress = "127.0.0.1";
-        sim = std::make_unique<SimAnalyzer>(so);
-        std::string error;
-        if (!sim->Start(&error)) {
-            std::fprintf(stderr, "korvane-cli: cannot start the simulated analyzer: %s\n",
-                         error.c_str());
-            app.ExitInstance();
+        if (!(sim = StartSimulated(app)))
             return kExitFailed;
-        }
-        app.m_adapterFilter = {"127.0.0.1"};
         if (!o.quiet)
             std::fprintf(stderr, "korvane-cli: simulated analyzer on 127.0.0.1:%u\n",
                          unsigned(sim->CommandPort()));

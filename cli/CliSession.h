@@ -7,4 +7,14 @@
 
 #include "cli/CliOptions.h"
 
+#include <memory>
+
+class CKorvaneAppCore;
+class SimAnalyzer;
+
 int RunCliSession(const CliOptions& options);
+
+// The analyzer of --simulate, started on 127.0.0.1 with discovery kept to the loopback
+// adapter; null, with the reason said and the application core's exit sequence run, when it
+// cannot start.
+std::unique_ptr<SimAnalyzer> StartSimulated(CKorvaneAppCore& app);

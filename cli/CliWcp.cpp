@@ -2,6 +2,7 @@
 #include "cli/CliWcp.h"
 
 #include "app/KorvaneAppCore.h"
+#include "cli/CliSession.h"
 #include "cli/ConsoleChooser.h"
 #include "model/BurstListener.h"
 #include "model/KorvaneDoc.h"
@@ -111,17 +112,8 @@ int RunWcpServe(const CliOptions& o, CKorvaneDoc& doc) {
     }
     std::unique_ptr<SimAnalyzer> sim;
     if (o.simulate) {
-        SimOptions so;
-        so.bindAddress = "127.0.0.1";
-        sim = std::make_unique<SimAnalyzer>(so);
-        std::string error;
-        if (!sim->Start(&error)) {
-            std::fprintf(stderr, "korvane-cli: cannot start the simulated analyzer: %s\n",
-                         error.c_str());
-            app.ExitInstance();
+        if (!(sim = StartSimulated(app)))
             return kExitFailed;
-        }
-        app.m_adapterFilter = {"127.0.0.1"};
     } else {
         app.m_adapterFilter = o.adapters;
     }

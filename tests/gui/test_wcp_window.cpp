@@ -9,6 +9,7 @@
 #include "model/KorvaneDoc.h"
 #include "tests/gui/FrameTest.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/PumpUntil.h"
 #include "view/KorvaneView.h"
 #include "wcp/WcpServer.h"
 
@@ -29,14 +30,6 @@
 
 namespace {
 
-bool PumpUntil(const std::function<bool()>& done, int steps = 500) {
-    for (int i = 0; i < steps && !done(); ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 class WcpWindowTest : public FrameTest {
 protected:

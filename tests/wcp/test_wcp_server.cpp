@@ -2,6 +2,7 @@
 // The protocol's transport on a real loopback socket, in the test's own network namespace:
 // frames cut anywhere, one client at a time, the limits, and peers of another user.
 #include "tests/support/NetNamespace.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/wcp/WcpFakeFrontEnd.h"
 #include "wcp/PeerUid.h"
 #include "wcp/WcpServer.h"
@@ -26,15 +27,6 @@ namespace {
 
 const std::string kGreeting = R"({"type":"greeting","version":"0","commands":[]})";
 
-// Runs the event loop until done holds, at most steps passes of 10 ms each.
-bool PumpUntil(const std::function<bool()>& done, int steps = 500) {
-    for (int i = 0; i < steps && !done(); ++i) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return done();
-}
 
 // A client of the test's own: writes raw bytes, reads whole messages.
 struct RawClient {
