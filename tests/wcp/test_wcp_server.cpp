@@ -27,7 +27,6 @@ namespace {
 
 const std::string kGreeting = R"({"type":"greeting","version":"0","commands":[]})";
 
-
 // A client of the test's own: writes raw bytes, reads whole messages.
 struct RawClient {
     QTcpSocket socket;
