@@ -37,6 +37,24 @@ bool ParseAddressPort(const std::string& text, std::string& address, int& port) 
     return true;
 }
 
+bool ParseSampleRange(std::string_view text, int64_t& first, int64_t& last) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const auto number = [](std::string_view s, int64_t& out) {
+        if (s.empty() || s.size() > 12 || s.find_first_not_of("0123456789") != s.npos)
+            return false;
+        out = std::stoll(std::string(s));
+        return true;
+    };
+    int64_t a = 0, b = 0;
+    if (!number(text.substr(0, colon), a) || !number(text.substr(colon + 1), b) || b < a)
+        return false;
+    first = a;
+    last = b;
+    return true;
+}
+
 namespace {
 
 std::string CheckCaptureCount(const std::string& s) {
@@ -139,6 +157,10 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                    "Write the 32-bit sample words as a sigrok session file (srzip), which "
                    "sigrok-cli and PulseView open")
         ->type_name("FILE.sr");
+    app.add_option("--export-wavedrom", o.exportWaveDrom,
+                   "Write a WaveDrom timing diagram (JSON) of the samples of --range, at "
+                   "most 512 of them")
+        ->type_name("FILE.json");
     app.add_flag("--vcd-bits", o.vcdBits,
                  "Write every bit of a bus in the --export-vcd dump as its own one-bit wire "
                  "(data_0, data_1, ...), for readers that take no buses, such as sigrok-cli "
@@ -197,11 +219,12 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                        "Print statistics of the document's signal NAME, one line a quantity: "
                        "NAME QUANTITY count min mean max stddev (repeatable)")
             ->type_name("NAME");
-    app.add_option("--range", o.measureRange,
-                   "Measure over the samples A to B (or times, such as 2us:5us, once a sample "
-                   "period is known) instead of the whole capture")
-        ->type_name("A:B")
-        ->needs(measure);
+    CLI::Option* range =
+        app.add_option("--range", o.measureRange,
+                       "Measure over the samples A to B (or times, such as 2us:5us, once a "
+                       "sample period is known) instead of the whole capture; the samples A to "
+                       "B, both included, that --export-wavedrom draws")
+            ->type_name("A:B");
     app.add_flag("--list-decoders", o.listDecoders,
                  "List the protocol decoders --decode takes, id and name, then exit");
     app.add_flag("-q,--quiet", o.quiet, "No progress on standard error");
@@ -237,6 +260,7 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                  {"--export-testbench", o.exportTestbench},
                  {"--export-vcd", o.exportVcd},
                  {"--export-sr", o.exportSr},
+                 {"--export-wavedrom", o.exportWaveDrom},
                  {"--export-annotations", o.exportAnnotations}};
     for (const auto& f : files)
         if (app.count(f.option) > 0 && f.value.empty())
@@ -245,6 +269,13 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     if (!o.decodes.empty() && o.exportAnnotations.empty() && !o.findsAnnotation)
         return UsageError("--decode writes what it finds with --export-annotations FILE or "
                           "prints it with --find-annotation TEXT");
+    if (range->count() > 0 && measure->count() == 0 && o.exportWaveDrom.empty())
+        return UsageError("--range requires --measure or --export-wavedrom, whose span it is");
+    if (!o.exportWaveDrom.empty() && range->count() == 0)
+        return UsageError("--export-wavedrom draws the samples of --range A:B, which is missing");
+    if (!o.exportWaveDrom.empty() && !ParseSampleRange(o.measureRange, o.rangeFirst, o.rangeLast))
+        return UsageError("--export-wavedrom draws whole sample numbers: '" + o.measureRange +
+                          "' is not A:B with 0 <= A <= B");
     if (o.vcdBits && o.exportVcd.empty())
         return UsageError("--vcd-bits shapes the dump of --export-vcd FILE, which is missing");
     if (period->count() > 0 && o.exportVcd.empty() && o.saveTo.empty() && o.decodes.empty() &&

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CliOptions {
@@ -16,7 +17,7 @@ struct CliOptions {
     int analyzerPort = 0;
     std::vector<std::string> adapters;
     bool trigNow = false;
-    long long captures = -1;   // -1 = until interrupted
+    long long captures = -1; // -1 = until interrupted
     // Serve the Waveform Control Protocol on 127.0.0.1 at this port (0 picks one) instead of
     // taking a number of captures; -1 for none.
     int wcpListen = -1;
@@ -27,6 +28,10 @@ struct CliOptions {
     std::string exportTestbench;
     std::string exportVcd;
     std::string exportSr;
+    std::string exportWaveDrom;
+    // --range A:B: the samples A to B, both included, of --export-wavedrom.
+    int64_t rangeFirst = -1;
+    int64_t rangeLast = -1;
     bool vcdBits = false; // every bit of a bus as its own one-bit wire in the dump
     // --sample-period: the document's for this run and for the document it saves; over one
     // the --doc document brings. samplePeriod is the same as the dump states it (1 ns without).
@@ -57,6 +62,9 @@ inline constexpr int kExitInterrupted = 130;
 // Parses argv. Returns -1 when the program should go on; otherwise the exit code, with the
 // help text or error message already written to stdout or stderr.
 int ParseCliOptions(int argc, const char* const* argv, CliOptions& options);
+
+// "A:B" with whole numbers 0 <= A <= B.
+bool ParseSampleRange(std::string_view text, int64_t& first, int64_t& last);
 
 // "a.b.c.d" in strict dotted decimal.
 bool IsDottedDecimal(const std::string& text);

@@ -61,6 +61,7 @@ bool CheckOutputFiles(const CliOptions& o, std::string& error) {
                    {"--export-testbench", o.exportTestbench, false},
                    {"--export-vcd", o.exportVcd, false},
                    {"--export-sr", o.exportSr, false},
+                   {"--export-wavedrom", o.exportWaveDrom, false},
                    {"--export-annotations", o.exportAnnotations, false}};
     for (size_t i = 0; i < std::size(outputs); ++i) {
         if (outputs[i].path.empty())

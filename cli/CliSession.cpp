@@ -16,6 +16,7 @@
 #include "model/TestbenchWriter.h"
 #include "model/TextWriter.h"
 #include "model/VcdWriter.h"
+#include "model/WaveDromWriter.h"
 #include "sim/SimAnalyzer.h"
 
 #include <atomic>
@@ -356,7 +357,7 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
 std::string OutputNames(const CliOptions& o) {
     std::string names;
     for (const std::string* path : {&o.saveTo, &o.exportText, &o.exportTestbench, &o.exportVcd,
-                                    &o.exportSr, &o.exportAnnotations})
+                                    &o.exportSr, &o.exportWaveDrom, &o.exportAnnotations})
         if (!path->empty())
             names += (names.empty() ? "" : ", ") + *path;
     return names;
@@ -498,7 +499,8 @@ int RunCliSession(const CliOptions& o) {
     // Files are written after an interrupt or a time-out too: what was captured is kept. A run
     // that has nothing new for them leaves them as they were.
     const bool writes = !o.saveTo.empty() || !o.exportText.empty() || !o.exportTestbench.empty() ||
-                        !o.exportVcd.empty() || !o.exportSr.empty() || !o.exportAnnotations.empty();
+                        !o.exportVcd.empty() || !o.exportSr.empty() || !o.exportWaveDrom.empty() ||
+                        !o.exportAnnotations.empty();
     if (writes && o.captures != 0 && !ReportHeldCapture(o, taken))
         return Interrupted(rc);
     bool ok = true;
@@ -521,6 +523,10 @@ int RunCliSession(const CliOptions& o) {
     if (!o.exportSr.empty())
         ok &= Report(WriteSrSession(doc, o.exportSr, error), o.exportSr, error, o.quiet,
                      "sigrok session", taken);
+    if (!o.exportWaveDrom.empty())
+        ok &= Report(WriteWaveDrom(doc.Signals(), WaveDromSpan{o.rangeFirst, o.rangeLast, {}, {}},
+                                   o.exportWaveDrom, error),
+                     o.exportWaveDrom, error, o.quiet, "WaveDrom diagram", taken);
     if (!o.measures.empty()) {
         const int measured = RunMeasure(o, doc);
         if (measured != kExitOk && rc == kExitOk)

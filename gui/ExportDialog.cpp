@@ -9,6 +9,7 @@
 const QString CExportDialog::kTextFilter = QStringLiteral("*.txt");
 const QString CExportDialog::kVcdFilter = QStringLiteral("Value Change Dump (*.vcd)");
 const QString CExportDialog::kSigrokFilter = QStringLiteral("sigrok session (*.sr)");
+const QString CExportDialog::kWaveDromFilter = QStringLiteral("WaveDrom (*.json)");
 
 namespace {
 
@@ -22,6 +23,7 @@ const FormatEntry kFormats[] = {
     {&CExportDialog::kTextFilter, CExportDialog::Format::Text, "txt"},
     {&CExportDialog::kVcdFilter, CExportDialog::Format::Vcd, "vcd"},
     {&CExportDialog::kSigrokFilter, CExportDialog::Format::Sigrok, "sr"},
+    {&CExportDialog::kWaveDromFilter, CExportDialog::Format::WaveDrom, "json"},
 };
 
 const FormatEntry& EntryOf(const QString& filter) {

@@ -11,7 +11,7 @@ class QCheckBox;
 class CExportDialog : public QFileDialog {
     Q_OBJECT
 public:
-    enum class Format { Text, Vcd, Sigrok };
+    enum class Format { Text, Vcd, Sigrok, WaveDrom };
 
     explicit CExportDialog(QWidget* parent);
 
@@ -23,6 +23,7 @@ public:
     static const QString kTextFilter;
     static const QString kVcdFilter;
     static const QString kSigrokFilter;
+    static const QString kWaveDromFilter;
 
 private:
     void OnFilterSelected(const QString& filter);

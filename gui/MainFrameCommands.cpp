@@ -110,6 +110,13 @@ void CMainFrame::OnExportText() {
     case CExportDialog::Format::Sigrok:
         written = ExportSigrokSession(doc, path, error);
         break;
+    case CExportDialog::Format::WaveDrom: {
+        // The span between the markers of the view the command came from.
+        const CKorvaneView* view = child->GetActiveView();
+        written = ExportWaveDrom(doc, view != nullptr ? view->Marker1() : -1,
+                                 view != nullptr ? view->Marker2() : -1, path, error);
+        break;
+    }
     }
     if (!written)
         QMessageBox::warning(this, QStringLiteral("Korvane"), QString::fromStdString(error));

@@ -3,6 +3,7 @@
 
 #include "gui/StatusPane.h"
 
+#include "gui/DocumentExports.h"
 #include "gui/FindBar.h"
 #include "gui/NavigateTarget.h"
 #include "gui/ThemedIcon.h"
@@ -13,12 +14,15 @@
 #include "view/KorvaneView.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QToolBar>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -80,6 +84,8 @@ CNavigateBar::CNavigateBar(QWidget* window, std::function<CKorvaneView*()> activ
          &CNavigateBar::OnZoomToFit},
         {NavigateCommand::SamplePeriod, "Sample Period...",
          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), &CNavigateBar::OnSamplePeriod},
+        {NavigateCommand::CopyWaveDrom, "Copy as WaveDrom",
+         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &CNavigateBar::OnCopyWaveDrom},
     };
     for (const Command& c : commands) {
         const QString text = QString::fromLatin1(c.text);
@@ -261,6 +267,23 @@ void CNavigateBar::OnZoomToFit() {
     if (CKorvaneView* view = m_activeView()) {
         view->ZoomToFit();
     }
+}
+
+void CNavigateBar::OnCopyWaveDrom() {
+    CKorvaneView* view = m_activeView();
+    if (view == nullptr) {
+        return;
+    }
+    std::string json, error;
+    if (!WaveDromBetweenMarkers(view->GetDocument(), view->Marker1(), view->Marker2(), json,
+                                error)) {
+        Refuse(m_window, QString::fromStdString(error));
+        return;
+    }
+    QGuiApplication::clipboard()->setText(QString::fromStdString(json));
+    emit message(QStringLiteral("WaveDrom diagram of samples %1 to %2 copied")
+                     .arg(std::min(view->Marker1(), view->Marker2()))
+                     .arg(std::max(view->Marker1(), view->Marker2())));
 }
 
 void CNavigateBar::OnSamplePeriod() {

@@ -31,6 +31,7 @@ enum class NavigateCommand {
     GoToSample,
     ZoomToFit,
     SamplePeriod,
+    CopyWaveDrom,
 };
 
 // A 16 by 15 toolbar picture for a command, its lines in ink (gui/ThemedIcon.h).
@@ -60,6 +61,8 @@ public:
     void OnGoToSample();
     void OnZoomToFit();
     void OnSamplePeriod();
+    // Puts a WaveDrom diagram of the samples between the markers on the clipboard.
+    void OnCopyWaveDrom();
 
 public slots:
     // The active document, its view's markers or what it holds changed: actions and pane

@@ -50,6 +50,8 @@ const char* ThemeName(NavigateCommand command) {
         return "go-jump";
     case NavigateCommand::ZoomToFit:
         return "zoom-fit-best";
+    case NavigateCommand::CopyWaveDrom:
+        return "edit-copy";
     default:
         return nullptr;
     }
@@ -108,6 +110,16 @@ QIcon NavigateIcon(NavigateCommand command, const QColor& ink) {
         p.drawEllipse(1, 0, 13, 13);
         p.drawLine(7, 7, 7, 3);
         p.drawLine(7, 7, 10, 9);
+        break;
+    case NavigateCommand::CopyWaveDrom:
+        // A square wave on a sheet: the diagram that goes to the clipboard.
+        p.setPen(QPen(ink, 1));
+        p.drawRect(0, 1, 15, 13);
+        p.drawLine(2, 10, 5, 10);
+        p.drawLine(5, 10, 5, 4);
+        p.drawLine(5, 4, 9, 4);
+        p.drawLine(9, 4, 9, 10);
+        p.drawLine(9, 10, 13, 10);
         break;
     }
     p.end();

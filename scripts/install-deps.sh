@@ -22,6 +22,8 @@ packages=(
   libsigrokdecode-dev sigrok-cli
   # sigrok session files are zip archives; the benchmarks compare with zip and unzip.
   libzip-dev zip unzip
+  # WaveDrom's own renderer checks the diagrams the tests write (npm, below).
+  nodejs
   # The Debian package (scripts/package.sh): dpkg-shlibdeps finds the libraries with file.
   dpkg-dev file
 )
@@ -30,15 +32,24 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
+# Debian's nodejs comes without npm; another build of Node.js may bring its own.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
-echo "Installing: ${missing[*]}" >&2
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}" >&2
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# WaveDrom's renderer for the tests, at the version they were written against, into the
+# checkout's tests/wavedrom (never system-wide).
+wavedrom_dir="$(cd "$(dirname "$0")/.." && pwd)/tests/wavedrom"
+wavedrom_version=3.5.0
+if ! grep -qs "\"version\": \"$wavedrom_version\"" "$wavedrom_dir/node_modules/wavedrom/package.json"; then
+  npm install --prefix "$wavedrom_dir" --no-save --no-audit --no-fund "wavedrom@$wavedrom_version" >&2
+fi

@@ -12,10 +12,12 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -531,6 +533,42 @@ TEST_F(MainFrameTest, ASigrokSessionOpensAsANewDocumentAndABrokenOneSaysWhy) {
     });
     EXPECT_EQ(m_frame->OpenDocumentFile(Path("broken.sr")), nullptr);
     EXPECT_TRUE(shown.contains("is not a sigrok session file")) << shown.toStdString();
+}
+
+TEST_F(MainFrameTest, CopyAsWaveDromTakesTheSpanBetweenTheMarkers) {
+    CKorvaneDoc* doc = m_frame->OnFileNew();
+    std::vector<uint32_t> words(2000);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint32_t>(i / 3);
+    doc->Signals().front()->SetValues(words.data(), static_cast<int32_t>(words.size()));
+    CKorvaneView* view = m_frame->ActiveView();
+    ASSERT_NE(view, nullptr);
+    QAction* copy = nullptr;
+    for (QAction* a : m_frame->findChildren<QAction*>())
+        if (a->text() == "Copy as WaveDrom")
+            copy = a;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->shortcut(), QKeySequence("Ctrl+Shift+C"));
+
+    view->SetMarker1(20);
+    view->SetMarker2(10);
+    QGuiApplication::clipboard()->clear();
+    copy->trigger();
+    const QString json = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(json.contains(R"({"name": "all_bits", "wave": "=.=..=..=..")"))
+        << json.toStdString();
+    EXPECT_TRUE(json.contains(R"("node": "B.........A")")) << json.toStdString();
+
+    // Wider than a diagram takes: refused with the limit named, the clipboard left alone.
+    view->SetMarker2(1000);
+    QString shown;
+    WhenModal([&shown](QWidget* box) {
+        shown = qobject_cast<QMessageBox*>(box)->text();
+        box->close();
+    });
+    copy->trigger();
+    EXPECT_TRUE(shown.contains("at most 512")) << shown.toStdString();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), json);
 }
 
 TEST_F(MainFrameTest, DoubleClickOnANameOpensItsPropertiesAndAnAcceptedEditCounts) {
