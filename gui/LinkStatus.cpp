@@ -32,6 +32,12 @@ QString IgnoredSenderText(const LinkSender& sender) {
         .arg(SenderText(sender));
 }
 
+QString SkippedText(uint64_t captures) {
+    return QStringLiteral("%1 skipped: not enough memory to hand it over")
+        .arg(captures == 1 ? QStringLiteral("A capture")
+                           : QStringLiteral("%1 captures").arg(Grouped(captures)));
+}
+
 QString AdoptedText(const LinkSender& analyzer) {
     return QStringLiteral("Using analyzer %1, which answered after start-up")
         .arg(SenderText(analyzer));
@@ -82,6 +88,10 @@ void CLinkStatus::Look() {
     if (now.ignoredSender.Known() && !m_ignoredSaid) {
         m_ignoredSaid = true;
         Show(IgnoredSenderText(now.ignoredSender));
+    }
+    if (now.skipped != m_skippedSaid) {
+        Show(SkippedText(now.skipped - m_skippedSaid));
+        m_skippedSaid = now.skipped;
     }
     if (now.captures != m_atLast.captures) {
         m_atLast = now;

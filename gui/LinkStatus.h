@@ -3,9 +3,9 @@
 // What the window hears from the analyzer, said in the status bar's message pane: datagrams
 // that arrive without completing a capture for a while ("Receiving: ..."), cleared by the
 // next capture; a sender dropped for its port, once; and an analyzer the worker adopted after
-// start-up, once. It looks at the engine's counters once a second while the worker is busy
-// and not at all while it sleeps. User-interface thread only, but for the engine's news of a
-// capture, which arrives as a queued call.
+// start-up, once; and captures skipped for lack of memory. It looks at the engine's counters once a
+// second while the worker is busy and not at all while it sleeps. User-interface thread only, but
+// for the engine's news of a capture, which arrives as a queued call.
 
 #include "link/LinkCounters.h"
 
@@ -23,6 +23,8 @@ class QStatusBar;
 QString ReceivingText(const LinkCounters& sinceLast, double quietSeconds);
 QString IgnoredSenderText(const LinkSender& sender);
 QString AdoptedText(const LinkSender& analyzer);
+// Complete captures the engine could not hand over for lack of memory.
+QString SkippedText(uint64_t captures);
 
 class CLinkStatus : public QObject {
     Q_OBJECT
@@ -59,4 +61,5 @@ private:
     QString m_shown;            // the receiving text this shows, or empty
     bool m_ignoredSaid = false;
     bool m_adoptedSaid = false;
+    uint64_t m_skippedSaid = 0; // skipped captures already said
 };

@@ -56,6 +56,8 @@ TEST(LinkStatusTexts, SayTheCountsTheSenderAndTheAnalyzer) {
         {IgnoredSenderText(sender), "Ignored datagrams from 127.0.0.1:40123, not the analyzer's "
                                     "port"},
         {AdoptedText(analyzer), "Using analyzer 10.0.0.7:5000, which answered after start-up"},
+        {SkippedText(1), "A capture skipped: not enough memory to hand it over"},
+        {SkippedText(1200), "1,200 captures skipped: not enough memory to hand it over"},
     };
     for (const auto& k : cases)
         EXPECT_EQ(k.text.toStdString(), k.want.toStdString());
