@@ -52,20 +52,29 @@ Got ReadMember(zip_t* z, zip_int64_t index, uint64_t limit, std::vector<uint8_t>
     zip_stat_init(&st);
     // The size stated is a hint for the room, never believed beyond the limit.
     if (zip_stat_index(z, static_cast<zip_uint64_t>(index), 0, &st) == 0 &&
-        (st.valid & ZIP_STAT_SIZE) != 0)
-        out.reserve(out.size() + std::min<uint64_t>(st.size, limit));
-    uint64_t got = 0;
-    uint8_t block[1 << 16];
+        (st.valid & ZIP_STAT_SIZE) != 0) {
+        // Doubling, so that chunk after chunk does not copy the samples each time.
+        const size_t needed = out.size() + std::min<uint64_t>(st.size, limit) + (size_t{1} << 20);
+        if (needed > out.capacity())
+            out.reserve(std::max(needed, 2 * out.capacity()));
+    }
+    // Read straight into the room, a block at a time, so that a lying size costs nothing.
+    const size_t start = out.size();
+    constexpr size_t kBlock = size_t{1} << 20;
     for (;;) {
-        const zip_int64_t n = zip_fread(f.get(), block, sizeof block);
-        if (n < 0)
-            return Got::Damaged;
-        if (n == 0)
-            return Got::Ok;
-        got += static_cast<uint64_t>(n);
-        if (got > limit)
+        const size_t at = out.size();
+        if (at - start > limit) {
             return Got::TooLarge;
-        out.insert(out.end(), block, block + n);
+        }
+        out.resize(at + kBlock);
+        const zip_int64_t n = zip_fread(f.get(), out.data() + at, kBlock);
+        if (n < 0) {
+            return Got::Damaged;
+        }
+        out.resize(at + static_cast<size_t>(n));
+        if (n == 0) {
+            return out.size() - start > limit ? Got::TooLarge : Got::Ok;
+        }
     }
 }
 
@@ -244,11 +253,20 @@ bool ReadSrSession(const std::string& path, CKorvaneDoc& doc, std::string& note,
         return false;
     }
     const uint32_t mask = meta.totalProbes >= 32 ? 0xFFFFFFFFu : (1u << meta.totalProbes) - 1;
-    for (uint64_t i = 0; i < samples; ++i) {
-        uint32_t word = 0;
-        std::memcpy(&word, raw.data() + i * unit, unit);
-        word &= mask;
-        std::memcpy(data.get() + i * 4, &word, 4);
+    if (unit == 4) {
+        std::memcpy(data.get(), raw.data(), samples * 4);
+    } else {
+        for (uint64_t i = 0; i < samples; ++i) {
+            uint32_t word = 0;
+            std::memcpy(&word, raw.data() + i * unit, unit);
+            std::memcpy(data.get() + i * 4, &word, 4);
+        }
+    }
+    // Bits above the channels are none of the file's: they read as 0.
+    if (mask != 0xFFFFFFFFu) {
+        auto* words = reinterpret_cast<uint32_t*>(data.get());
+        for (uint64_t i = 0; i < samples; ++i)
+            words[i] &= mask;
     }
     raw = {};
 
