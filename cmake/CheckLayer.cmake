@@ -22,11 +22,18 @@ foreach(source ${sources})
         # Single Qt libraries ("QtCore", "QtNetwork"): a header of their own folders, named
         # by folder or by class.
         set(ok FALSE)
+        # The class is taken before the loop: the arguments of if() are expanded before its
+        # MATCHES sets CMAKE_MATCH_1, so a match and a use of it in one if() would test the
+        # library's folder itself, which exists, and let every class through.
+        set(class "")
+        if(line MATCHES "include[ \t]*<(Q[A-Z][A-Za-z]*)>")
+          set(class "${CMAKE_MATCH_1}")
+        endif()
         foreach(module ${allowed})
           if(module MATCHES "^Qt[A-Z]")
             if(line MATCHES "include[ \t]*<${module}/")
               set(ok TRUE)
-            elseif(line MATCHES "include[ \t]*<(Q[A-Z][A-Za-z]*)>" AND EXISTS "${QT_INCLUDE_ROOT}/${module}/${CMAKE_MATCH_1}")
+            elseif(NOT class STREQUAL "" AND EXISTS "${QT_INCLUDE_ROOT}/${module}/${class}")
               set(ok TRUE)
             endif()
           endif()
