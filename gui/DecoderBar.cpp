@@ -90,8 +90,13 @@ void CDecoderBar::OpenDialog(const std::shared_ptr<CKorvaneDoc>& doc, int32_t tr
                          .arg(kMaxDecoderStacks));
         return;
     }
-    auto* dialog = new CDecoderDialog(m_window, std::move(decoders), DocumentBits(*doc),
-                                      doc->SamplePeriod(), edit ? before[size_t(track)] : "");
+    std::vector<NamedBit> lines;
+    for (const auto& s : doc->Signals())
+        if (s->NumBits() == 1 && !s->AllBits() && s->FirstBit() >= 0 && s->FirstBit() < 32)
+            lines.push_back({QString::fromStdU16String(s->m_name).toStdString(), s->FirstBit()});
+    auto* dialog =
+        new CDecoderDialog(m_window, std::move(decoders), DocumentBits(*doc), doc->SamplePeriod(),
+                           edit ? before[size_t(track)] : "", std::move(lines));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog = dialog;
     std::weak_ptr<CKorvaneDoc> owner = doc;

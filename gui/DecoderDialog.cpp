@@ -9,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -47,9 +48,9 @@ void ClearForm(QFormLayout* form) {
 
 CDecoderDialog::CDecoderDialog(QWidget* parent, std::vector<DecoderInfo> decoders,
                                uint32_t knownBits, std::optional<double> samplePeriod,
-                               const std::string& stackText)
-    : QDialog(parent), m_decoders(std::move(decoders)), m_knownBits(knownBits),
-      m_samplePeriod(samplePeriod) {
+                               const std::string& stackText, std::vector<NamedBit> lines)
+    : QDialog(parent), m_decoders(std::move(decoders)), m_signals(std::move(lines)),
+      m_knownBits(knownBits), m_samplePeriod(samplePeriod) {
     setWindowTitle(stackText.empty() ? QStringLiteral("Add Decoder")
                                      : QStringLiteral("Edit Decoder"));
     auto* layout = new QVBoxLayout(this);
@@ -173,6 +174,17 @@ void CDecoderDialog::FillList(const QString& filter) {
     }
 }
 
+int32_t BitByName(const DecoderChannel& channel, const std::vector<NamedBit>& lines) {
+    const QString id = Q(channel.id), name = Q(channel.name);
+    for (const NamedBit& n : lines) {
+        const QString s = Q(n.name).trimmed();
+        if (s.compare(id, Qt::CaseInsensitive) == 0 ||
+            (!name.isEmpty() && s.compare(name, Qt::CaseInsensitive) == 0))
+            return n.bit;
+    }
+    return -1;
+}
+
 void CDecoderDialog::ShowDecoder(const std::vector<std::pair<std::string, std::string>>& settings) {
     ClearForm(m_channels);
     ClearForm(m_options);
@@ -186,6 +198,11 @@ void CDecoderDialog::ShowDecoder(const std::vector<std::pair<std::string, std::s
     const bool anyRequired = std::any_of(d->channels.begin(), d->channels.end(),
                                          [](const DecoderChannel& c) { return c.required; });
     int next = 0;
+    // The bits a signal's name gives a channel are not handed out in order to another.
+    std::vector<int32_t> named;
+    for (const DecoderChannel& c : d->channels)
+        if (const int32_t b = BitByName(c, m_signals); b >= 0)
+            named.push_back(b);
     for (const DecoderChannel& c : d->channels) {
         auto* bit = new QSpinBox(this);
         bit->setRange(c.required ? 0 : -1, 31);
@@ -197,9 +214,15 @@ void CDecoderDialog::ShowDecoder(const std::vector<std::pair<std::string, std::s
         bit->setAccessibleName(QStringLiteral("Channel %1").arg(name));
         bit->setToolTip(Q(c.desc));
         int value = -1;
+        const int32_t byName = BitByName(c, m_signals);
         if (const std::string* given = Setting(settings, c.id)) {
             value = std::clamp(std::atoi(given->c_str()), -1, 31);
+        } else if (settings.empty() && byName >= 0) {
+            // A signal named as the channel is the line it means: rx, clk, sda.
+            value = byName;
         } else if (settings.empty() && (c.required || (!anyRequired && next == 0))) {
+            while (std::find(named.begin(), named.end(), next) != named.end())
+                ++next;
             // A new decoder takes the bits in order, its first optional one when it needs no
             // other: UART reads RX on bit 0.
             value = next;
@@ -208,7 +231,34 @@ void CDecoderDialog::ShowDecoder(const std::vector<std::pair<std::string, std::s
             next = std::max(next, value + 1);
         bit->setValue(value);
         connect(bit, &QSpinBox::valueChanged, this, &CDecoderDialog::ShowText);
-        m_channels->addRow(name + QStringLiteral(":"), bit);
+        if (m_signals.empty()) {
+            m_channels->addRow(name + QStringLiteral(":"), bit);
+        } else {
+            // The document's one-bit signals by name beside the bit: either sets the other.
+            auto* row = new QWidget(this);
+            auto* line = new QHBoxLayout(row);
+            line->setContentsMargins(0, 0, 0, 0);
+            auto* pick = new QComboBox(row);
+            pick->setAccessibleName(QStringLiteral("Signal for channel %1").arg(name));
+            pick->addItem(QStringLiteral("(by bit)"), -1);
+            for (const NamedBit& n : m_signals)
+                pick->addItem(QStringLiteral("%1 (bit %2)").arg(Q(n.name)).arg(n.bit), n.bit);
+            const auto follow = [pick](int v) {
+                const int at = pick->findData(v);
+                QSignalBlocker quiet(pick);
+                pick->setCurrentIndex(std::max(at, 0));
+            };
+            follow(value);
+            connect(bit, &QSpinBox::valueChanged, pick, follow);
+            connect(pick, &QComboBox::activated, bit, [bit, pick](int index) {
+                const int v = pick->itemData(index).toInt();
+                if (v >= 0)
+                    bit->setValue(v);
+            });
+            line->addWidget(bit);
+            line->addWidget(pick, 1);
+            m_channels->addRow(name + QStringLiteral(":"), row);
+        }
         m_channelWidgets.push_back({c.id, bit});
     }
     for (const DecoderOption& o : d->options) {

@@ -28,13 +28,26 @@ class QListWidget;
 class QSpinBox;
 class QWidget;
 
+// A one-bit signal of the document that a channel can read: its name and the bit it holds.
+struct NamedBit {
+    std::string name;
+    int32_t bit = 0;
+};
+
+// The bit of the first signal named as the channel's id or its name, letters in any case
+// ("RX" reads channel rx); -1 when none is.
+int32_t BitByName(const DecoderChannel& channel, const std::vector<NamedBit>& lines);
+
 class CDecoderDialog : public QDialog {
     Q_OBJECT
 public:
     // decoders: all there are (CDecoderLibrary::List). knownBits and samplePeriod are the
     // document's, for the check. stackText fills the dialog in for an edit; empty for an add.
+    // lines (the one-bit signals) are offered beside each channel's bit, and a new decoder's
+    // channel takes the one named as it.
     CDecoderDialog(QWidget* parent, std::vector<DecoderInfo> decoders, uint32_t knownBits,
-                   std::optional<double> samplePeriod, const std::string& stackText = {});
+                   std::optional<double> samplePeriod, const std::string& stackText = {},
+                   std::vector<NamedBit> lines = {});
     ~CDecoderDialog() override;
 
     // The stack as the widgets now describe it.
@@ -59,6 +72,7 @@ private:
     void Checked(uint64_t number);
 
     std::vector<DecoderInfo> m_decoders;
+    std::vector<NamedBit> m_signals;
     uint32_t m_knownBits;
     std::optional<double> m_samplePeriod;
     std::string m_chosenId;
