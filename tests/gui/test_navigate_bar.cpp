@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -474,6 +475,16 @@ TEST_F(NavigateBarTest, Marker2AlongTheEdgesAndSnapToEdges) {
     EXPECT_EQ(view->Marker2(), 45);
     EXPECT_EQ(view->Marker1(), 40);
 
+    // Settings of this process alone: other test programs running beside it clear theirs.
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    struct Restore {
+        ~Restore() {
+            QSettings::setPath(
+                QSettings::NativeFormat, QSettings::UserScope,
+                QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        }
+    } restore;
     QAction* snap = Action("Snap to Edges");
     ASSERT_NE(snap, nullptr);
     EXPECT_TRUE(snap->isCheckable());
