@@ -7,6 +7,7 @@
 // signal extracted alone. And a document of the whole word and its 32 lanes takes the capture,
 // in wall time against memcpy of the capture's words, with the memory the document holds.
 
+#include "model/Capture.h"
 #include "model/CaptureView.h"
 #include "model/KorvaneDoc.h"
 #include "model/Signal.h"
@@ -104,8 +105,9 @@ std::map<int64_t, size_t>& DocumentBytes() {
     return bytes;
 }
 
-// The whole word and its 32 bits as lanes, as a document that shows every bit keeps it; in wall
-// time, since its signals are taken on the pool's threads.
+// The whole word and its 32 bits as lanes, as a document that shows every bit keeps it, taking
+// the shared capture as the window does; in wall time, since its signals are taken on the
+// pool's threads.
 void BM_TakeWordAndLanes(benchmark::State& state) {
     const auto n = static_cast<int32_t>(state.range(0));
     CaptureView capture;
@@ -113,6 +115,8 @@ void BM_TakeWordAndLanes(benchmark::State& state) {
     capture.bytes = 4 * size_t(n);
     capture.samples = n;
     capture.bitsPerSample = 32;
+    // The capture as the engine publishes it, shared with the document.
+    const CapturePtr shared = CCapture::CopyOf(capture, 1);
     const size_t before = ResidentBytes();
     {
         CKorvaneDoc doc;
@@ -120,10 +124,10 @@ void BM_TakeWordAndLanes(benchmark::State& state) {
         for (int32_t k = -1; k < 32; ++k) {
             doc.AppendSignal().SetField(k < 0 ? 0 : k, k < 0 ? 32 : 1);
         }
-        doc.TakeCapture(capture);
+        doc.TakeCapture(shared);
         DocumentBytes()[n] = ResidentBytes() - before;
         for (auto _ : state) {
-            doc.TakeCapture(capture);
+            doc.TakeCapture(shared);
             benchmark::DoNotOptimize(doc.Signals().back()->Values());
             benchmark::ClobberMemory();
         }

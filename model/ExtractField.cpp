@@ -187,11 +187,11 @@ void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store:
     // go straight to the store.
     constexpr int32_t kStretch = 64;
     uint32_t buffer[kStretch * B];
-    const bool direct = packing == value_store::Packing::Words;
+    const bool direct = packing == value_store::Packing::Words && store != nullptr;
     uint32_t* const values = reinterpret_cast<uint32_t*>(store);
     const auto out = [&](int32_t at) { return direct ? values + at : buffer; };
     const auto pack = [&](int32_t at, int32_t count) {
-        if (!direct) {
+        if (!direct && store != nullptr) {
             PackValues(buffer, count, store, packing, at);
         }
     };
@@ -205,7 +205,7 @@ void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store:
         b = 1;
     }
     const int32_t stop = std::min(whole, (end + B - 1) / B);
-    if (packing == value_store::Packing::Bits && mask == 1u && b < stop) {
+    if (packing == value_store::Packing::Bits && mask == 1u && store != nullptr && b < stop) {
         ExtractLane(words, store, b, stop - b, shift, changes, lo, hi);
         b = stop;
     }

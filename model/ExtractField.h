@@ -27,7 +27,7 @@ void ExtractFieldPacked(const uint8_t* words, uint64_t* store, value_store::Pack
 
 // ExtractFieldPacked for the samples first..end - 1 of n alone (first a multiple of
 // CChangeIndex::kBlock, end a multiple of it or n), their nodes included: stretches of one
-// capture may be taken on several threads at once.
+// capture may be taken on several threads at once. A null store takes the nodes alone.
 void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store::Packing packing,
                              int32_t n, int32_t first, int32_t end, int32_t shift, uint32_t mask,
                              uint32_t* changes, uint32_t* lo, uint32_t* hi);

@@ -99,6 +99,11 @@ void CKorvaneDoc::SetSelectedTrack(int32_t track) {
 }
 
 bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
+    return TakeCaptureOf(capture, {});
+}
+
+bool CKorvaneDoc::TakeCaptureOf(const CaptureView& capture,
+                                const std::shared_ptr<const void>& owner) {
     // Every allocation comes before the first value changes.
     std::vector<CSignal*> signals;
     try {
@@ -114,7 +119,7 @@ bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
     // words are in the cache, so the words are read from memory once however many signals
     // the document has; stretches are taken side by side once there is enough work to pay for
     // waking the other cores. Each stretch writes only its own part of each signal.
-    std::erase_if(signals, [&](CSignal* s) { return !s->BeginExtract(capture); });
+    std::erase_if(signals, [&](CSignal* s) { return !s->BeginExtract(capture, owner); });
     const size_t words = std::min<size_t>(size_t(std::max(capture.samples, 0)), capture.bytes / 4);
     const size_t stretches = (words + CSignal::kStretch - 1) / CSignal::kStretch;
     const auto take = [&](size_t k) {
@@ -144,7 +149,7 @@ bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
 }
 
 bool CKorvaneDoc::TakeCapture(const CapturePtr& capture) {
-    if (!capture || !TakeCapture(capture->View()))
+    if (!capture || !TakeCaptureOf(capture->View(), capture))
         return false;
     m_capture = capture;
     return true;

@@ -137,6 +137,8 @@ public:
     uint64_t Revision() const { return m_revision; }
 
 private:
+    // Takes the capture; with its owner, a signal of the whole word reads its words in place.
+    bool TakeCaptureOf(const CaptureView& capture, const std::shared_ptr<const void>& owner);
     // Where the dispatcher applies a command, undoes or redoes it; then tells everyone.
     DocEdit EditOf();
     void Changed();

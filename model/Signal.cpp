@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -46,6 +48,8 @@ uint32_t CSignal::MaskFor(int32_t numBits) {
 
 void CSignal::Resize(int32_t n, value_store::Packing packing) {
     n = std::max(n, 0);
+    m_shared.reset();
+    m_borrowed = nullptr;
     const size_t words = value_store::StoreWords(packing, n);
     if (static_cast<size_t>(m_capacity) < words) {
         // Release before allocating so a large store is never held twice; the values are
@@ -96,7 +100,8 @@ void CSignal::ReserveFor(const CaptureView& capture) {
         // The values stay until the capture replaces them: held twice only while this one
         // store grows.
         auto grown = std::make_unique_for_overwrite<uint64_t[]>(words);
-        const size_t held = value_store::StoreWords(m_packing, m_count);
+        // Values read from a capture stay readable there; only a store of our own is copied.
+        const size_t held = m_shared ? 0 : value_store::StoreWords(m_packing, m_count);
         if (held > 0) {
             std::copy_n(m_values.get(), held, grown.get());
         }
@@ -126,22 +131,39 @@ void CSignal::Extract(const CaptureView& capture) {
     });
 }
 
-bool CSignal::BeginExtract(const CaptureView& capture) {
+bool CSignal::BeginExtract(const CaptureView& capture, std::shared_ptr<const void> owner) {
     const int32_t n = m_freeze ? 0 : SamplesToTake(capture);
     if (n <= 0) {
         return false;
     }
     Stretches& s = m_stretches;
     PrepareField(s.shift, s.mask);
-    Resize(n, value_store::PackingFor(s.mask));
+    // The whole word as the capture holds it: little-endian words read in place, where they
+    // lie on a word's boundary.
+    s.summaryOnly = owner != nullptr && s.shift == 0 && s.mask == 0xFFFFFFFFu &&
+                    std::endian::native == std::endian::little &&
+                    reinterpret_cast<uintptr_t>(capture.data) % alignof(uint32_t) == 0;
+    if (s.summaryOnly) {
+        // No store of its own while it reads the capture's: none is held twice.
+        m_count = 0;
+        m_changes.Build(SignalValues());
+        m_values.reset();
+        m_capacity = 0;
+        m_packing = value_store::Packing::Words;
+        m_shared = std::move(owner);
+        m_borrowed = capture.data;
+        m_count = n;
+    } else {
+        Resize(n, value_store::PackingFor(s.mask));
+    }
     s.changes = m_changes.StartWriting(n, s.lo, s.hi);
     return true;
 }
 
 void CSignal::ExtractStretch(const CaptureView& capture, int32_t first, int32_t end) {
     const Stretches& s = m_stretches;
-    ExtractFieldPackedRange(capture.data, m_values.get(), m_packing, m_count, first, end, s.shift,
-                            s.mask, s.changes, s.lo, s.hi);
+    ExtractFieldPackedRange(capture.data, s.summaryOnly ? nullptr : m_values.get(), m_packing,
+                            m_count, first, end, s.shift, s.mask, s.changes, s.lo, s.hi);
 }
 
 void CSignal::EndExtract() {
@@ -170,11 +192,14 @@ void CSignal::Rederive() {
     PrepareField(shift, mask);
     SignalValues from = source.Values();
     // The first signal re-derived from itself reads its values while it writes them at another
-    // width: the old store is set aside until the new one is written.
+    // width: the old store (or the capture it reads) is set aside until the new one is written.
     std::unique_ptr<uint64_t[]> aside;
+    std::shared_ptr<const void> shared;
     if (&source == this) {
+        shared = m_shared;
+        const void* data = Store();
         aside = std::move(m_values);
-        from = SignalValues(aside.get(), n, m_packing);
+        from = SignalValues(data, n, m_packing);
         m_capacity = 0;
         m_count = 0;
     }
@@ -197,7 +222,7 @@ void CSignal::CopyFrom(const CSignal& other) {
     Resize(other.m_count, other.m_packing);
     const size_t words = value_store::StoreWords(other.m_packing, other.m_count);
     if (words > 0) {
-        std::copy_n(other.m_values.get(), words, m_values.get());
+        std::memcpy(m_values.get(), other.Store(), sizeof(uint64_t) * words);
     }
     ValuesChanged();
     // Every setting but the freeze, which stays this signal's own.

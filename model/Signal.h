@@ -78,7 +78,9 @@ public:
     // multiple of kStretch; stretches may run on several threads at once), EndExtract completes
     // the summary once every stretch is taken. Allocates nothing after ReserveFor.
     static constexpr int32_t kStretch = 1 << 14;
-    bool BeginExtract(const CaptureView& capture);
+    // With an owner that keeps the capture's bytes, a field of the whole word from bit 0 reads
+    // them where they are instead of keeping a copy, for as long as the signal shows them.
+    bool BeginExtract(const CaptureView& capture, std::shared_ptr<const void> owner = {});
     void ExtractStretch(const CaptureView& capture, int32_t first, int32_t end);
     void EndExtract();
     // Grows the storage Extract of this capture needs, keeping the values. May throw
@@ -103,8 +105,9 @@ public:
     int32_t Count() const { return m_count; }
     uint32_t Value(int32_t i) const { return Values().Value(i); }
     // The values for block reads and for the change summary's queries.
-    SignalValues Values() const { return SignalValues(m_values.get(), m_count, m_packing); }
-    // The memory the value store holds, its room included.
+    SignalValues Values() const { return SignalValues(Store(), m_count, m_packing); }
+    // The memory the value store holds, its room included (values read where a capture keeps
+    // them cost it nothing).
     size_t StoreBytes() const { return sizeof(uint64_t) * static_cast<size_t>(m_capacity); }
     int32_t NumBits() const { return m_numBits; }
     int32_t FirstBit() const { return m_firstBit; }
@@ -156,6 +159,11 @@ private:
     int32_t m_capacity = 0;
     int32_t m_count = 0;
     value_store::Packing m_packing = value_store::Packing::Words;
+    // Values read where a capture keeps them: its words, held alive by m_shared, in place of
+    // m_values until the values are next written.
+    std::shared_ptr<const void> m_shared;
+    const void* m_borrowed = nullptr;
+    const void* Store() const { return m_shared ? m_borrowed : m_values.get(); }
     // Where the values change; rebuilt whenever they are written.
     CChangeIndex m_changes;
     // The field: m_numBits bits from m_firstBit, and m_mask always MaskFor(m_numBits) once
@@ -172,5 +180,6 @@ private:
         uint32_t* changes = nullptr;
         uint32_t* lo = nullptr;
         uint32_t* hi = nullptr;
+        bool summaryOnly = false; // the values are the capture's own: only the summary is made
     } m_stretches;
 };

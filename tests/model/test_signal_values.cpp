@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A signal keeps its values as narrow as its field allows and reads them back as the 32-bit
 // numbers the field's extraction gives, whatever the width, the first bit and the length.
+#include "model/Capture.h"
+#include "model/KorvaneDoc.h"
 #include "model/Signal.h"
 #include "test_signal_capture.h"
 
@@ -190,6 +192,53 @@ TEST(SignalValuesTest, AFrozenLaneKeepsItsValuesThroughCapturesOfOtherSizes) {
         s.Extract(other.buffer());
         ExpectReadsAs(s, kept, "frozen through " + std::to_string(n));
     }
+}
+
+// A document given a shared capture reads the whole word where the capture keeps it: no copy,
+// the same values and summary, kept as long as the signal shows them (frozen, through the next
+// capture), and a store of its own again once the values are written otherwise.
+TEST(SignalValuesTest, TheWholeWordReadsTheSharedCaptureInPlace) {
+    const std::vector<uint32_t> words = RandomWords((1 << 15) + 5, 21);
+    const TestCapture bytes(words, 32, 0);
+    CapturePtr capture = CCapture::CopyOf(bytes.buffer(), 1);
+    ASSERT_NE(capture, nullptr);
+    CKorvaneDoc doc;
+    CSignal& word = *doc.Signals().front();
+    word.SetField(0, 32);
+    CSignal& lane = doc.AppendSignal();
+    lane.SetField(3, 1);
+    ASSERT_TRUE(doc.TakeCapture(capture));
+    ExpectReadsAs(word, words, "the word");
+    EXPECT_EQ(word.StoreBytes(), 0u) << "the word keeps no copy";
+    EXPECT_EQ(word.Changes().Count(), word.Count());
+    SignalList list;
+    CSignal alone(&list);
+    alone.SetField(0, 32);
+    alone.Extract(bytes.buffer());
+    for (int32_t i = 0; i < word.Count(); i += 97) {
+        ASSERT_EQ(word.Changes().NextChange(word.Values(), i, 0x10u),
+                  alone.Changes().NextChange(alone.Values(), i, 0x10u));
+    }
+    // Frozen, it keeps the capture it reads while the document moves on to the next.
+    word.m_freeze = true;
+    const std::weak_ptr<const CCapture> first = capture;
+    capture = CCapture::CopyOf(TestCapture(RandomWords(100, 22), 32, 0).buffer(), 2);
+    ASSERT_TRUE(doc.TakeCapture(capture));
+    EXPECT_FALSE(first.expired());
+    ExpectReadsAs(word, words, "the frozen word");
+    CSignal copy(&list);
+    copy.CopyFrom(word);
+    ExpectReadsAs(copy, words, "its copy");
+    // Re-derived from itself to a byte, it keeps a store of its own and lets the capture go.
+    word.m_freeze = false;
+    word.SetField(8, 8);
+    word.Rederive();
+    std::vector<uint32_t> byte(words.size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        byte[i] = (words[i] >> 8) & 0xFF;
+    }
+    ExpectReadsAs(word, byte, "re-derived");
+    EXPECT_TRUE(first.expired());
 }
 
 } // namespace
