@@ -46,6 +46,8 @@ void CMainFrame::ShowPlaced() {
     }
     const WindowPlacement first = FirstPlacement(screen->availableGeometry());
     if (first.maximised) {
+        // Without a window manager to maximise it, the window still fits the screen.
+        setGeometry(first.geometry);
         showMaximized();
         return;
     }
