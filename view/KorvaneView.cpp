@@ -192,14 +192,7 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
     const CRowItems items(layout, *m_doc, TraceMedium::Screen);
     const RowPaint paint{
         dc, *m_doc, TraceMedium::Screen, w, m_firstSample, layout.lastSample, layout.step};
-    dc.SelectObject(CFont::PointFont(100, QStringLiteral("Verdana")));
-    dc.SetTextColor(qRgb(190, 190, 190));
-    dc.SetBkMode(BkMode::Transparent);
-    items.Paint(paint, RowLayer::Back);
-    dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
-    dc.SetTextAlign(TextAlign::Center);
-    items.Paint(paint, RowLayer::Middle);
-    items.Paint(paint, RowLayer::Front);
+    items.PaintAll(paint, qRgb(190, 190, 190));
 
     DrawTimeAxis(dc, layout, w);
     DrawMarkerBox(dc, w - 5, m_headerHeight + 5);

@@ -114,6 +114,18 @@ CRowItems::CRowItems(const ViewLayout& layout, const CKorvaneDoc& doc, TraceMedi
     }
 }
 
+void CRowItems::PaintAll(const RowPaint& paint, QRgb nameColor) const {
+    CDC& dc = paint.dc;
+    dc.SelectObject(CFont::PointFont(100, QStringLiteral("Verdana")));
+    dc.SetTextColor(nameColor);
+    dc.SetBkMode(BkMode::Transparent);
+    Paint(paint, RowLayer::Back);
+    dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
+    dc.SetTextAlign(TextAlign::Center);
+    Paint(paint, RowLayer::Middle);
+    Paint(paint, RowLayer::Front);
+}
+
 RowHit CRowItems::HitAt(int32_t x, int32_t y) const {
     for (const IRowItem* item : m_order) {
         if (const RowHit hit = item->HitTest(x, y); hit.Hit()) {

@@ -89,6 +89,9 @@ public:
     CRowItems(const CRowItems&) = delete;
     CRowItems& operator=(const CRowItems&) = delete;
 
+    // Every layer of every item, each in the context its items expect: the names' font and
+    // the text colour given, then the traces' font, centred.
+    void PaintAll(const RowPaint& paint, QRgb nameColor) const;
     // One layer of every item, in order.
     void Paint(const RowPaint& paint, RowLayer layer) const {
         for (const IRowItem* item : m_order) {

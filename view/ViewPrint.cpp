@@ -44,14 +44,7 @@ void CKorvaneView::PrintPage(QPainter& painter) {
     const CRowItems items(layout, *m_doc, TraceMedium::Print);
     const RowPaint paint{dc,   *m_doc, TraceMedium::Print, cx, m_firstSample, layout.lastSample,
                          step, span};
-    dc.SelectObject(CFont::PointFont(100, QStringLiteral("Verdana")));
-    dc.SetTextColor(qRgb(0, 0, 0));
-    dc.SetBkMode(BkMode::Transparent);
-    items.Paint(paint, RowLayer::Back);
-    dc.SelectObject(CFont::PointFont(80, QStringLiteral("Verdana")));
-    dc.SetTextAlign(TextAlign::Center);
-    items.Paint(paint, RowLayer::Middle);
-    items.Paint(paint, RowLayer::Front);
+    items.PaintAll(paint, qRgb(0, 0, 0));
 }
 
 void CKorvaneView::OnFilePrint() {
