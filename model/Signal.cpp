@@ -222,7 +222,11 @@ void CSignal::CopyFrom(const CSignal& other) {
     Resize(other.m_count, other.m_packing);
     const size_t words = value_store::StoreWords(other.m_packing, other.m_count);
     if (words > 0) {
-        std::memcpy(m_values.get(), other.Store(), sizeof(uint64_t) * words);
+        // Values read from a capture end with its last word, not with a word of the store's.
+        const size_t bytes = other.m_packing == value_store::Packing::Words
+                                 ? sizeof(uint32_t) * static_cast<size_t>(other.m_count)
+                                 : sizeof(uint64_t) * words;
+        std::memcpy(m_values.get(), other.Store(), bytes);
     }
     ValuesChanged();
     // Every setting but the freeze, which stays this signal's own.
