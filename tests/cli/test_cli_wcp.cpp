@@ -68,6 +68,16 @@ TEST_F(CliWcpTest, CapturesOnCommandAndEndsOnShutdown) {
         EXPECT_EQ((uint32_t(values[i].toDouble()) - uint32_t(values[i - 1].toDouble())) & 0xFF, 1u)
             << i;
 
+    // The shown capture decoded: bit 0 of the counter is SPI's clock, bit 1 its data.
+    const QJsonObject decoded =
+        c.Command(R"("command":"korvane.decode","stack":"spi:clk=0:mosi=1:wordsize=8")");
+    ASSERT_EQ(decoded.value("command").toString(), "korvane.decode") << ReadFile(Log());
+    const QJsonArray annotations = decoded.value("annotations").toArray();
+    ASSERT_FALSE(annotations.isEmpty());
+    EXPECT_EQ(annotations[0].toObject().value("decoder").toString(), "spi");
+    EXPECT_EQ(c.Command(R"("command":"korvane.decode","stack":"nosuchdecoder")").value("type").toString(),
+              "error");
+
     // A new signal is a change the console's document would lose.
     EXPECT_EQ(c.Command(R"("command":"add_items","items":["low=word[7:0]"])").value("ids").toArray().size(), 1);
     EXPECT_EQ(c.Command(R"("command":"shutdown")").value("type").toString(), "error");
