@@ -27,7 +27,7 @@ protected:
         }
     }
     int Start() {
-        m_cli = Spawn({KORVANE_CLI, "--simulate", "--wcp-listen", "0"}, Log());
+        m_cli = SpawnLogged({KORVANE_CLI, "--simulate", "--wcp-listen", "0"}, Log());
         return m_cli > 0 ? ListeningPort(m_cli, Log()) : 0;
     }
     int Exit() {

@@ -10,6 +10,7 @@
 // what it waits for and where korvane's threads stand.
 #include "model/KorvaneDoc.h"
 #include "tests/support/NetNamespace.h"
+#include "tests/support/SpawnLogged.h"
 
 #include <QColor>
 #include <QFile>
@@ -49,24 +50,6 @@ constexpr int kPollMs = 100;
 constexpr int kResendMs = 3000;
 // After this long on one wait the test reports once what it waits for, and waits on.
 constexpr int kReportMs = 60000;
-
-pid_t Spawn(const std::vector<std::string>& args, const std::string& out) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 std::string Output(const std::string& command) {
     std::string text;
@@ -382,7 +365,8 @@ protected:
     // Starts `korvane --simulate`, takes the simulated analyzer in the chooser and waits for
     // the first capture on the screen.
     void StartFollowing(Following& f) {
-        m_korvane = Spawn({KORVANE_BIN, "--simulate"}, m_dir.filePath("korvane.log").toStdString());
+        m_korvane =
+            SpawnLogged({KORVANE_BIN, "--simulate"}, m_dir.filePath("korvane.log").toStdString());
         ASSERT_GT(m_korvane, 0);
 
         // The frame is shown before the chooser; neither has a capture to show before the
@@ -567,8 +551,8 @@ TEST_F(KorvaneWindowTest, NextEdgeMovesTheMarkerThatSaveKeepsBesideTheDocument) 
         std::string error;
         ASSERT_TRUE(doc.OnSaveDocument(path.toStdString(), error)) << error;
     }
-    m_korvane = Spawn({KORVANE_BIN, "--simulate", path.toStdString()},
-                      m_dir.filePath("korvane.log").toStdString());
+    m_korvane = SpawnLogged({KORVANE_BIN, "--simulate", path.toStdString()},
+                            m_dir.filePath("korvane.log").toStdString());
     ASSERT_GT(m_korvane, 0);
 
     // The pointer away from the window: no tooltip comes up over the traces.

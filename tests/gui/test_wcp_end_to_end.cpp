@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(WcpProgramTest, AScriptCapturesReadsValuesSavesAndEndsTheProgram) {
-    m_korvane = Spawn({KORVANE_BIN, "--simulate", "--wcp-listen", "0"}, LogPath());
+    m_korvane = SpawnLogged({KORVANE_BIN, "--simulate", "--wcp-listen", "0"}, LogPath());
     ASSERT_GT(m_korvane, 0);
     const int port = ListeningPort(m_korvane, LogPath());
     ASSERT_NE(port, 0) << "korvane ended; it said:\n" << Log();
@@ -109,7 +109,7 @@ TEST_F(WcpProgramTest, InitiateDialsAToolThatListens) {
     ASSERT_EQ(listen(listener, 1), 0);
     socklen_t length = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    m_korvane = Spawn({KORVANE_BIN, "--simulate", "--wcp-initiate",
+    m_korvane = SpawnLogged({KORVANE_BIN, "--simulate", "--wcp-initiate",
                        std::to_string(ntohs(address.sin_port))},
                       LogPath());
     ASSERT_GT(m_korvane, 0);

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A control-protocol client for the tests that drive a real program: starts it with its output
-// in a log, finds the port it prints, and writes and reads whole messages from the protocol's
-// bytes. No wait has a deadline: ctest's time-out ends a hang.
+// A control-protocol client for the tests that drive a real program: finds the port it prints
+// in its log (tests/support/SpawnLogged.h starts it), and writes and reads whole messages from
+// the protocol's bytes. No wait has a deadline: ctest's time-out ends a hang.
+
+#include "tests/support/SpawnLogged.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,27 +22,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace wcp_test {
-
-inline pid_t Spawn(const std::vector<std::string>& args, const std::string& log) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -90,7 +70,8 @@ struct Connection {
 
     bool Send(const std::string& text) {
         const std::string frame = text + std::string(1, '\0');
-        // A server that closed the connection is an answer to read, not a signal that ends the test.
+        // A server that closed the connection is an answer to read, not a signal that ends the
+        // test.
         return send(fd, frame.data(), frame.size(), MSG_NOSIGNAL) == ssize_t(frame.size());
     }
     // The next message, or an empty object once the connection is closed.
