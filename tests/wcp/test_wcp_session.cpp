@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -104,6 +106,31 @@ TEST(WcpFrames, AMessagePastTheLimitFailsTheReader) {
     EXPECT_TRUE(reader.Failed());
     EXPECT_EQ(out, std::vector<std::string>{"12345678"});
     EXPECT_EQ(reader.Pending(), 0u);
+}
+
+// Golden files beside the reader: each NAME.in holds a client's messages a line each, NAME.out
+// the session's answers a line each (GREETING for the server's greeting), compared byte for byte.
+TEST(WcpSession, GoldenConversations) {
+    const std::filesystem::path dir = KORVANE_WCP_GOLDEN;
+    int cases = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".in")
+            continue;
+        ++cases;
+        SCOPED_TRACE(entry.path().filename().string());
+        Client c;
+        std::ifstream in(entry.path());
+        std::vector<std::string> replies;
+        for (std::string line; std::getline(in, line);)
+            for (const std::string& r : c.Say(line))
+                replies.push_back(r);
+        std::ifstream expected(std::filesystem::path(entry.path()).replace_extension(".out"));
+        std::vector<std::string> want;
+        for (std::string line; std::getline(expected, line);)
+            want.push_back(line == "GREETING" ? kServerGreeting : line);
+        EXPECT_EQ(replies, want);
+    }
+    EXPECT_GT(cases, 0) << "no golden conversations in " << dir;
 }
 
 TEST(WcpSession, GreetingFirstAndOnlyVersionZero) {
