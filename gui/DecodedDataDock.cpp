@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/DecodedDataDock.h"
+#include "gui/StatusPane.h"
 
 #include "gui/AnnotationTableModel.h"
 #include "model/KorvaneDoc.h"
@@ -136,7 +137,7 @@ void CDecodedDataDock::StartFilter() {
     CAnnotationFilter filter;
     std::string error;
     if (!filter.Parse(m_filter->text().toStdString(), error)) {
-        m_status->setText(QString::fromStdString(error));
+        SetPaneText(*m_status, QString::fromStdString(error));
         m_status->setStyleSheet(QStringLiteral("color: #c00000"));
         return;
     }
@@ -157,7 +158,7 @@ void CDecodedDataDock::StartFilter() {
     QPointer<CDecodedDataDock> self(this);
     std::shared_ptr<std::atomic<bool>> pending = m_takePending;
     pending->store(false);
-    m_status->setText(QStringLiteral("Filtering..."));
+    SetPaneText(*m_status, QStringLiteral("Filtering..."));
     m_search = std::make_unique<CAnnotationSearch>(
         list, std::move(filter), std::move(hidden), [self, generation, pending] {
             // One call on its way is enough: it takes everything found by then.
@@ -186,7 +187,7 @@ void CDecodedDataDock::TakeMatches(uint64_t generation) {
         m_search.reset();
         ShowCount();
     } else {
-        m_status->setText(QStringLiteral("Filtering... %1 found").arg(m_model->rowCount()));
+        SetPaneText(*m_status, QStringLiteral("Filtering... %1 found").arg(m_model->rowCount()));
     }
 }
 
@@ -194,9 +195,10 @@ void CDecodedDataDock::ShowCount() {
     const std::shared_ptr<const CAnnotationList>& list = m_model->List();
     const uint64_t total = list != nullptr ? list->Size() : 0;
     if (m_model->Shown() == nullptr) {
-        m_status->setText(QStringLiteral("%1 annotations").arg(total));
+        SetPaneText(*m_status, QStringLiteral("%1 annotations").arg(total));
     } else {
-        m_status->setText(
+        SetPaneText(
+            *m_status,
             QStringLiteral("%1 of %2 annotations").arg(m_model->Shown()->size()).arg(total));
     }
 }

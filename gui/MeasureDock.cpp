@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "gui/MeasureDock.h"
+#include "gui/StatusPane.h"
 
 #include "gui/HistogramWidget.h"
 #include "gui/NavigateTarget.h"
@@ -162,8 +163,8 @@ void CMeasureDock::Refresh() {
     m_measured = false;
     m_walker.reset();
     if (signal == nullptr) {
-        m_heading->setText(view == nullptr ? QStringLiteral("No document")
-                                           : QStringLiteral("No signal to measure"));
+        SetPaneText(*m_heading, view == nullptr ? QStringLiteral("No document")
+                                                : QStringLiteral("No signal to measure"));
         m_stats->setRowCount(0);
         m_values->setRowCount(0);
         m_histogram->SetHistogram({}, {});
@@ -184,7 +185,7 @@ void CMeasureDock::Start(const CSignal& signal, int32_t lane) {
     m_histogramPass = false;
     m_walker = std::make_unique<CRunWalker>(signal, lane, m_key.first, m_key.last);
     if (!Slice()) {
-        m_heading->setText(QStringLiteral("Measuring... %1").arg(m_name));
+        SetPaneText(*m_heading, QStringLiteral("Measuring... %1").arg(m_name));
         Continue();
     }
 }
@@ -243,7 +244,7 @@ bool CMeasureDock::Slice() {
     if (m_key.marker1 < 0 || m_key.marker2 < 0) {
         heading += QStringLiteral(" (the whole capture)");
     }
-    m_heading->setText(heading);
+    SetPaneText(*m_heading, heading);
     return true;
 }
 

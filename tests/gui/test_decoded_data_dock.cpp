@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -101,6 +103,9 @@ TEST_F(DecodedDataTest, FiltersByTextExpressionAndClass) {
     EXPECT_EQ(Rows(), 5);
     EXPECT_EQ(Cell(0, CAnnotationTableModel::Start), "1100");
     EXPECT_EQ(m_dock->Status()->text(), "5 of 40 annotations");
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(m_dock->Status());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(QAccessible::Description), "5 of 40 annotations");
     Filter("/^4[34]$");
     EXPECT_EQ(Rows(), 10);
     Filter("start BIT");

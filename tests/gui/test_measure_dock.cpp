@@ -18,6 +18,8 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <QAccessible>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -103,6 +105,10 @@ TEST_F(MeasureDockTest, DutyBetweenTheMarkersAndAClickOnItsMaximum) {
     EXPECT_EQ(Stat("High time", 2), "4");
     EXPECT_EQ(Stat("High time", 4), "22");
     EXPECT_NE(m_dock->Heading()->text().indexOf("whole capture"), -1);
+    // A screen reader hears what the heading says, not only what it is.
+    QAccessibleInterface* heading = QAccessible::queryAccessibleInterface(m_dock->Heading());
+    ASSERT_NE(heading, nullptr);
+    EXPECT_EQ(heading->text(QAccessible::Description), m_dock->Heading()->text());
 
     CKorvaneView* view = m_frame->ActiveView();
     view->SetMarker1(400);
