@@ -35,5 +35,10 @@ function(korvane_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  # A home of its own per test: the windowed tests keep settings and recent files under it,
+  # and ctest runs them side by side.
+  set(home "${CMAKE_BINARY_DIR}/test-homes/${name}")
+  file(MAKE_DIRECTORY "${home}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+    ENVIRONMENT_MODIFICATION "HOME=set:${home}")
 endfunction()
