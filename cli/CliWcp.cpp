@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliWcp.h"
 
+#include "app/ExitWatch.h"
 #include "app/KorvaneAppCore.h"
 #include "cli/CliSession.h"
 #include "cli/ConsoleChooser.h"
 #include "model/BurstListener.h"
 #include "model/KorvaneDoc.h"
-#include "platform/ExitSignals.h"
 #include "sim/SimAnalyzer.h"
 #include "wcp/WcpFrontEnd.h"
 #include "wcp/WcpServer.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QSocketNotifier>
 
 #include <cstdio>
 #include <memory>
@@ -56,8 +55,8 @@ public:
             error = "the document has unsaved changes; save it first (korvane.save)";
             return false;
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         return true;
     }
     bool Save(CKorvaneDoc& doc, const std::string& path, std::string& error) override {
@@ -75,9 +74,7 @@ public:
 
 private:
     // The signals and trigger of another document; the period stays the run's.
-    void Adopt(CKorvaneDoc& fresh) {
-        m_doc.ReplaceSignals(std::move(fresh));
-    }
+    void Adopt(CKorvaneDoc& fresh) { m_doc.ReplaceSignals(std::move(fresh)); }
 
     CKorvaneDoc& m_doc;
     CKorvaneAppCore& m_app;
@@ -93,17 +90,7 @@ int RunWcpServe(const CliOptions& o, CKorvaneDoc& doc) {
     char name[] = "korvane-cli";
     char* argv[] = {name, nullptr};
     QCoreApplication qapp(argc, argv);
-    CExitSignals exitSignals;
-    int stopSignal = 0;
-    QSocketNotifier notifier(exitSignals.Fd(), QSocketNotifier::Read);
-    notifier.setEnabled(exitSignals.Fd() >= 0);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        const int signo = exitSignals.Take();
-        if (signo != 0 && stopSignal == 0) {
-            stopSignal = signo;
-            QCoreApplication::exit(0);
-        }
-    });
+    CExitWatch exitWatch;
 
     CKorvaneAppCore app;
     if (!app.StartSockets(stdout)) {
@@ -166,9 +153,8 @@ int RunWcpServe(const CliOptions& o, CKorvaneDoc& doc) {
                 // The signals read 32-bit words only.
                 taken = capture.bitsPerSample == 32 && doc.TakeCapture(capture);
                 if (!o.quiet)
-                    std::printf("capture number=%d samples=%d bits=%d trigger=%d\n",
-                                capture.number, capture.samples, capture.bitsPerSample,
-                                capture.triggerIndex);
+                    std::printf("capture number=%d samples=%d bits=%d trigger=%d\n", capture.number,
+                                capture.samples, capture.bitsPerSample, capture.triggerIndex);
             });
             std::fflush(stdout);
             if (taken) {
@@ -177,10 +163,10 @@ int RunWcpServe(const CliOptions& o, CKorvaneDoc& doc) {
             }
         });
 
-    const int rc = stopSignal != 0 ? 0 : QCoreApplication::exec();
-    (void)rc;
+    if (!exitWatch.Early())
+        QCoreApplication::exec();
     app.ExitInstance();
     if (sim)
         sim->Stop();
-    return stopSignal != 0 ? kExitInterrupted : kExitOk;
+    return exitWatch.Signal() != 0 ? 128 + exitWatch.Signal() : kExitOk;
 }

@@ -9,6 +9,6 @@
 
 class CKorvaneDoc;
 
-// Returns the exit code: kExitOk after a shutdown, kExitInterrupted after a signal, kExitFailed
+// Returns the exit code: kExitOk after a shutdown, 128 + its number after a signal, kExitFailed
 // when the port or the analyzer cannot be had.
 int RunWcpServe(const CliOptions& o, CKorvaneDoc& doc);

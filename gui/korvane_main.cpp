@@ -2,14 +2,13 @@
 // korvane: the windowed program. Shows the documents' signals as waveforms, following the
 // captures of the analyzer chosen at start-up.
 
+#include "app/ExitWatch.h"
 #include "app/KorvaneOptions.h"
 #include "gui/KorvaneApp.h"
-#include "platform/ExitSignals.h"
 #include "platform/ProgramVersion.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QSocketNotifier>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,27 +73,15 @@ int main(int argc, char** argv) {
     // SIGINT, SIGTERM and SIGHUP end the program as File > Exit does, without its questions:
     // every event loop ends (a modal dialog's too), and the exit sequence below stops the
     // worker and waits for it. The usual 128 + signal is the exit code.
-    CExitSignals exitSignals;
-    int stopSignal = 0;
-    QSocketNotifier notifier(exitSignals.Fd(), QSocketNotifier::Read);
-    notifier.setEnabled(exitSignals.Fd() >= 0);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        const int signo = exitSignals.Take();
-        if (signo != 0 && stopSignal == 0) {
-            stopSignal = signo;
-            QCoreApplication::exit(128 + signo);
-        }
-    });
+    CExitWatch exitWatch;
     int rc = 1;
     // A signal during start-up ends the chooser's loop, and the program with it; one that came
     // while no loop ran (a document being read) is in the pipe still.
     const bool started = app.InitInstance(options);
-    if (const int early = exitSignals.Take(); early != 0 && stopSignal == 0)
-        stopSignal = early;
-    if (started && stopSignal == 0)
+    if (started && !exitWatch.Early())
         rc = QApplication::exec();
     const int exitRc = app.ExitInstance();
-    if (stopSignal != 0)
-        return 128 + stopSignal;
+    if (exitWatch.Signal() != 0)
+        return 128 + exitWatch.Signal();
     return rc != 0 ? rc : exitRc;
 }

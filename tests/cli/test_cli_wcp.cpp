@@ -75,23 +75,33 @@ TEST_F(CliWcpTest, CapturesOnCommandAndEndsOnShutdown) {
     const QJsonArray annotations = decoded.value("annotations").toArray();
     ASSERT_FALSE(annotations.isEmpty());
     EXPECT_EQ(annotations[0].toObject().value("decoder").toString(), "spi");
-    EXPECT_EQ(c.Command(R"("command":"korvane.decode","stack":"nosuchdecoder")").value("type").toString(),
-              "error");
+    EXPECT_EQ(
+        c.Command(R"("command":"korvane.decode","stack":"nosuchdecoder")").value("type").toString(),
+        "error");
 
     // A new signal is a change the console's document would lose.
-    EXPECT_EQ(c.Command(R"("command":"add_items","items":["low=word[7:0]"])").value("ids").toArray().size(), 1);
+    EXPECT_EQ(c.Command(R"("command":"add_items","items":["low=word[7:0]"])")
+                  .value("ids")
+                  .toArray()
+                  .size(),
+              1);
     EXPECT_EQ(c.Command(R"("command":"shutdown")").value("type").toString(), "error");
     const std::string saved = m_dir.filePath("rig.KRVN").toStdString();
-    EXPECT_EQ(c.Command(R"("command":"korvane.save","path":")" + saved + "\"").value("command").toString(), "ack");
+    EXPECT_EQ(c.Command(R"("command":"korvane.save","path":")" + saved + "\"")
+                  .value("command")
+                  .toString(),
+              "ack");
     EXPECT_EQ(c.Command(R"("command":"shutdown")").value("command").toString(), "ack");
     EXPECT_EQ(Exit(), 0) << ReadFile(Log());
     EXPECT_GT(ReadFile(saved).size(), 8u);
 }
 
-TEST_F(CliWcpTest, AnInterruptEndsTheServer) {
-    ASSERT_NE(Start(), 0) << ReadFile(Log());
-    kill(m_cli, SIGINT);
-    EXPECT_EQ(Exit(), 130) << ReadFile(Log());
+TEST_F(CliWcpTest, AnInterruptEndsTheServerWith128AndItsNumber) {
+    for (const int signo : {SIGINT, SIGTERM}) {
+        ASSERT_NE(Start(), 0) << ReadFile(Log());
+        kill(m_cli, signo);
+        EXPECT_EQ(Exit(), 128 + signo) << ReadFile(Log());
+    }
 }
 
 } // namespace
