@@ -568,8 +568,11 @@ void CWcpSession::Decode(const QJsonObject& m) {
     request.samplePeriod = doc->SamplePeriod();
     m_waiting = Waiting::Decode;
     // A decode takes as long as the capture is big: off this thread, its answer posted back.
-    std::thread([request = std::move(request), post = m_post, alive = m_alive,
-                 cancel = m_cancel, this] {
+    // Commands wait while one runs, so the one before has handed its answer back already.
+    if (m_decoder.joinable())
+        m_decoder.join();
+    m_decoder = std::thread([request = std::move(request), post = m_post, alive = m_alive,
+                             cancel = m_cancel, this] {
         auto result = std::make_shared<DecodeResult>(RunDecode(request, cancel.get()));
         post([result, alive, this] {
             if (!*alive)
@@ -591,7 +594,7 @@ void CWcpSession::Decode(const QJsonObject& m) {
             m_waiting = Waiting::None;
             Drain();
         });
-    }).detach();
+    });
 }
 
 void CWcpSession::Save(const QJsonObject& m) {

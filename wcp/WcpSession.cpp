@@ -22,6 +22,8 @@ CWcpSession::CWcpSession(IWcpFrontEnd& frontEnd, Send send, Post post, ArmTimer 
 CWcpSession::~CWcpSession() {
     *m_alive = false;
     *m_cancel = true;
+    if (m_decoder.joinable())
+        m_decoder.join();
 }
 
 std::vector<std::string> CWcpSession::Commands() {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -120,4 +121,7 @@ private:
     std::shared_ptr<std::atomic<bool>> m_cancel = std::make_shared<std::atomic<bool>>(false);
     // Ends a decode's hand-back when the session is gone first.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The last decode's thread: the session waits for it when it goes, so no decode outlives
+    // the program's exit sequence.
+    std::thread m_decoder;
 };
