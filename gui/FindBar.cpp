@@ -79,23 +79,24 @@ bool CFindBar::eventFilter(QObject* watched, QEvent* event) {
 
 void CFindBar::Find(bool forward) {
     CKorvaneView* view = m_activeView();
-    const CSignal* signal = view != nullptr ? NavigatedSignal(view->GetDocument()) : nullptr;
+    const NavigatedRow row = view != nullptr ? NavigatedRowOf(view->GetDocument()) : NavigatedRow{};
+    const CSignal* signal = row.signal;
     if (view == nullptr || signal == nullptr) {
         return;
     }
     ValuePattern pattern;
     std::string error;
-    if (!ParseSearchPattern(*signal, kWholeValue, m_edit->text().toStdString(), pattern, error)) {
+    if (!ParseSearchPattern(*signal, row.lane, m_edit->text().toStdString(), pattern, error)) {
         emit message(QString::fromStdString(error));
         return;
     }
     const int32_t marker = view->Marker1();
     // Without Marker 1 the search starts at the first sample shown, which forwards is a
     // candidate itself.
-    const int32_t found = forward ? NextMatch(*signal, kWholeValue, pattern,
-                                              marker >= 0 ? marker : view->FirstSample() - 1)
-                                  : PreviousMatch(*signal, kWholeValue, pattern,
-                                                  marker >= 0 ? marker : view->FirstSample());
+    const int32_t found =
+        forward
+            ? NextMatch(*signal, row.lane, pattern, marker >= 0 ? marker : view->FirstSample() - 1)
+            : PreviousMatch(*signal, row.lane, pattern, marker >= 0 ? marker : view->FirstSample());
     if (found < 0) {
         emit message(QStringLiteral("No match"));
         return;

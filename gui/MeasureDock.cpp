@@ -130,11 +130,12 @@ CMeasureDock::Key CMeasureDock::KeyNow(CKorvaneView*& view, const CSignal*& sign
         return key;
     }
     const CKorvaneDoc& doc = view->GetDocument();
-    signal = NavigatedSignal(doc);
+    const NavigatedRow row = NavigatedRowOf(doc);
+    signal = row.signal;
     key.doc = &doc;
     key.revision = doc.Revision();
     key.signal = signal;
-    key.lane = kWholeValue;
+    key.lane = row.lane;
     key.marker1 = view->Marker1();
     key.marker2 = view->Marker2();
     if (key.marker1 >= 0 && key.marker2 >= 0) {
@@ -171,7 +172,7 @@ void CMeasureDock::Refresh() {
         return;
     }
     m_period = view->GetDocument().SamplePeriod();
-    m_name = QString::fromStdU16String(signal->m_name);
+    m_name = RowName({signal, key.lane});
     Start(*signal, key.lane);
 }
 

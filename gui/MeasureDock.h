@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The "Measurements" dock: statistics of the measured signal (the first selected, the first
-// when none is) between the markers, or over the whole capture while a marker is unset; a
-// histogram of one quantity; and every signal's value at each marker. It follows the active
-// view's markers, the selection and each capture when the frame's update or the view's news
-// call Refresh; nothing polls. A long span is walked in slices of a bounded number of edges
+// The "Measurements" dock: statistics of the measured row (the selected lane of a bus, else the
+// first selected signal, the first when none is) between the markers, or over the whole capture
+// while a marker is unset; a histogram of one quantity; and every signal's value at each
+// marker. It follows the active view's markers, the selection and each capture when the frame's
+// update or the view's news call Refresh; nothing polls. A long span is walked in slices of a bounded number of edges
 // between the window's events (the dock says "Measuring..." meanwhile), because the signal's
 // values are rewritten in place by the next capture and no other thread may read them.
 // User-interface thread only.

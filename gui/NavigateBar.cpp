@@ -174,7 +174,8 @@ void CNavigateBar::OnNextEdge() {
 
 void CNavigateBar::StepEdge(bool forward, int marker) {
     CKorvaneView* view = m_activeView();
-    const CSignal* signal = view != nullptr ? NavigatedSignal(view->GetDocument()) : nullptr;
+    const NavigatedRow row = view != nullptr ? NavigatedRowOf(view->GetDocument()) : NavigatedRow{};
+    const CSignal* signal = row.signal;
     if (signal == nullptr) {
         return;
     }
@@ -184,8 +185,8 @@ void CNavigateBar::StepEdge(bool forward, int marker) {
     // Without a marker the search starts at the first sample shown, which forwards is a
     // candidate itself.
     const int32_t from = start >= 0 ? start : view->FirstSample();
-    const int32_t edge = forward ? NextEdge(*signal, kWholeValue, start >= 0 ? from : from - 1)
-                                 : PreviousEdge(*signal, kWholeValue, from);
+    const int32_t edge = forward ? NextEdge(*signal, row.lane, start >= 0 ? from : from - 1)
+                                 : PreviousEdge(*signal, row.lane, from);
     if (edge < 0) {
         emit message(forward ? QStringLiteral("No edge after sample %1").arg(from)
                              : QStringLiteral("No edge before sample %1").arg(from));

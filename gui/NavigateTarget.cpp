@@ -3,18 +3,38 @@
 
 #include "model/KorvaneDoc.h"
 #include "model/SampleTime.h"
+#include "model/Signal.h"
 #include "model/SignalSearch.h"
 #include "view/KorvaneView.h"
 
 #include <cstdlib>
 
-const CSignal* NavigatedSignal(const CKorvaneDoc& doc) {
+NavigatedRow NavigatedRowOf(const CKorvaneDoc& doc) {
+    const CSignal* selected = nullptr;
     for (const auto& s : doc.Signals()) {
-        if (s->m_selected) {
-            return s.get();
+        if (const int32_t lane = doc.SelectedLane(*s); lane >= 0) {
+            return {s.get(), lane};
+        }
+        if (s->m_selected && selected == nullptr) {
+            selected = s.get();
         }
     }
-    return doc.Signals().empty() ? nullptr : doc.Signals().front().get();
+    if (selected == nullptr && !doc.Signals().empty()) {
+        selected = doc.Signals().front().get();
+    }
+    return {selected, kWholeValue};
+}
+
+const CSignal* NavigatedSignal(const CKorvaneDoc& doc) {
+    return NavigatedRowOf(doc).signal;
+}
+
+QString RowName(const NavigatedRow& row) {
+    if (row.signal == nullptr) {
+        return {};
+    }
+    const QString name = QString::fromStdU16String(row.signal->m_name);
+    return row.lane >= 0 ? QStringLiteral("%1 bit %2").arg(name).arg(row.lane) : name;
 }
 
 void ShowMarker1At(CKorvaneView& view, int32_t sample) {
@@ -43,9 +63,10 @@ QString MarkerReadout(const CKorvaneDoc& doc, int32_t marker1, int32_t marker2) 
         }
         text += QStringLiteral(")");
     }
-    if (const CSignal* signal = NavigatedSignal(doc)) {
-        text +=
-            QStringLiteral("  edges: %1").arg(CountEdges(*signal, kWholeValue, marker1, marker2));
+    if (const NavigatedRow row = NavigatedRowOf(doc); row.signal != nullptr) {
+        const int64_t edges = CountEdges(*row.signal, row.lane, marker1, marker2);
+        text += row.lane >= 0 ? QStringLiteral("  edges of bit %1: %2").arg(row.lane).arg(edges)
+                              : QStringLiteral("  edges: %1").arg(edges);
     }
     return text;
 }

@@ -98,6 +98,27 @@ void CKorvaneDoc::SetSelectedTrack(int32_t track) {
     }
 }
 
+void CKorvaneDoc::SetSelectedLane(const CSignal* signal, int32_t bit) {
+    const uint64_t uid = signal != nullptr && bit >= 0 ? signal->Uid() : 0;
+    if (uid == 0) {
+        bit = -1;
+    }
+    if (uid != m_laneSignal || bit != m_laneBit) {
+        m_laneSignal = uid;
+        m_laneBit = bit;
+        ++m_revision;
+    }
+}
+
+int32_t CKorvaneDoc::SelectedLane(const CSignal& signal) const {
+    // A one-bit signal has no lanes of its own, and an analog one shows none.
+    const bool shown = signal.m_expanded && !signal.m_analog && signal.NumBits() > 1 &&
+                       m_laneBit < signal.NumBits();
+    return m_laneSignal != 0 && signal.Uid() == m_laneSignal && signal.m_selected && shown
+               ? m_laneBit
+               : -1;
+}
+
 bool CKorvaneDoc::TakeCapture(const CaptureView& capture) {
     return TakeCaptureOf(capture, {});
 }

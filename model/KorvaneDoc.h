@@ -88,6 +88,12 @@ public:
     // changes as it does the signals'.
     int32_t SelectedTrack() const { return m_selectedTrack; }
     void SetSelectedTrack(int32_t track);
+    // The lane of an expanded bus a click chose, as its bit (0 the lowest), for the edges,
+    // finds and measurements of its signal; -1 (the whole value) for any other signal, and
+    // once its signal is no longer selected, no longer expanded or narrower than the bit.
+    // The selection's, never a command; null or a negative bit chooses none.
+    void SetSelectedLane(const CSignal* signal, int32_t bit);
+    int32_t SelectedLane(const CSignal& signal) const;
 
     // Takes every non-frozen signal's values out of a published capture and its trigger
     // index, as a view does when told of a capture. False, with the document as it was, when
@@ -148,6 +154,9 @@ private:
     std::optional<double> m_samplePeriod;
     std::vector<std::string> m_decoders;
     int32_t m_selectedTrack = -1;
+    // By the signal's uid: a signal deleted and another made in its place never inherit it.
+    uint64_t m_laneSignal = 0;
+    int32_t m_laneBit = -1;
 
     CCommandStack m_history;
     // The signals commands took out of the list, kept while a command may bring them back.

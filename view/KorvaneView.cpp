@@ -84,6 +84,13 @@ void CKorvaneView::SayDecoderRows() {
     // What a decoder row writes in place of annotations ("Decoding... 40%", a refusal, an
     // error) is drawn text a screen reader cannot see: the view's description says it.
     QString text = tr("Signals of the document as waveforms over the sample index");
+    for (const auto& s : m_doc->Signals()) {
+        if (const int32_t bit = m_doc->SelectedLane(*s); bit >= 0) {
+            text += tr("\nSelected lane: bit %1 of %2")
+                        .arg(bit)
+                        .arg(QString::fromStdU16String(s->m_name));
+        }
+    }
     for (const auto& track : m_doc->Tracks()) {
         if (track != nullptr && !track->status.empty()) {
             text += QStringLiteral("\n%1: %2")

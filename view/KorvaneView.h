@@ -174,7 +174,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // The accessible description: what the view is, and each decoder row's state or error.
+    // The accessible description: what the view is, the selected lane, and each decoder row's
+    // state or error.
     void SayDecoderRows();
     // The whole screen paint onto a surface of width x height.
     void OnDraw(CDC& dc, int32_t width, int32_t height);
@@ -247,7 +248,7 @@ private:
     int32_t m_downScrollY = 0;
     QPoint m_contextPoint{0, 0};
     bool m_snapToEdges = false;
-    bool m_rightReleased = false; // m_contextPoint is the mouse's
+    bool m_rightReleased = false;   // m_contextPoint is the mouse's
     QMenu* m_contextMenu = nullptr; // a child of the view
     std::unique_ptr<ISignalEditor> m_editor;
     // What the last paint showed.

@@ -39,6 +39,7 @@ struct RowHit {
     Part part = Part::None;
     const CSignal* signal = nullptr; // for a signal's row
     int32_t track = -1;              // for a decoder's row: into the document's tracks
+    int32_t lane = -1;               // the bit of an expanded bus's lane under the trace hit
 
     bool Hit() const { return part != Part::None; }
 };

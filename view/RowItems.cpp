@@ -12,6 +12,12 @@
 
 namespace {
 constexpr QRgb kFrozenBand = qRgb(60, 40, 30);
+// Light on every theme's fill and unlike any of its lines.
+constexpr QRgb kSelectedLaneFrame = qRgb(255, 200, 0);
+
+bool ShowsLanes(const CSignal& s) {
+    return s.m_expanded && !s.m_analog && s.NumBits() > 1;
+}
 } // namespace
 
 int32_t CSignalItem::Height() const {
@@ -28,12 +34,53 @@ void CSignalItem::Paint(const RowPaint& paint, RowLayer layer) const {
         DrawName(paint.dc, signal, m_row.top, paint.medium, drawn);
     } else if (layer == RowLayer::Middle && paint.traces) {
         PaintTrace(paint);
+    } else if (layer == RowLayer::Front && paint.medium == TraceMedium::Screen) {
+        PaintSelectedLane(paint);
     }
+}
+
+int32_t CSignalItem::LaneAt(int32_t y) const {
+    const CSignal& s = *m_row.signal;
+    const int64_t pitch = int64_t{s.m_laneHeight} + s.m_laneGap;
+    // Each lane takes the gap above it, so that every point below the bus row names one.
+    const int64_t below = int64_t{y} - m_row.top - s.m_busHeight;
+    if (!ShowsLanes(s) || pitch <= 0 || below < 0) {
+        return -1;
+    }
+    const int64_t k = below / pitch;
+    return k < s.NumBits() ? static_cast<int32_t>(k) : -1;
+}
+
+void CSignalItem::PaintSelectedLane(const RowPaint& paint) const {
+    const CSignal& s = *m_row.signal;
+    const int32_t bit = paint.doc.SelectedLane(s);
+    if (bit < 0) {
+        return;
+    }
+    const int64_t k = int64_t{s.NumBits()} - 1 - bit;
+    const int64_t top = int64_t{m_row.top} + s.m_busHeight + s.m_laneGap +
+                        k * (int64_t{s.m_laneHeight} + s.m_laneGap) - 1;
+    const int64_t bottom = top + s.m_laneHeight + 1;
+    // From the bit's number in the name column to the trace's end, in the gaps around the lane.
+    const int64_t left = int64_t{TraceLeft(paint.medium)} - 28;
+    const int64_t right = m_row.traceRect.Width() <= 0 ? int64_t{TraceLeft(paint.medium)}
+                                                       : int64_t{m_row.traceRect.right};
+    CDC& dc = paint.dc;
+    const auto fill = [&](int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+        dc.FillSolidRect(CRect{Clamp32(x0), Clamp32(y0), Clamp32(x1), Clamp32(y1)},
+                         kSelectedLaneFrame);
+    };
+    fill(left, top, right, top + 1);
+    fill(left, bottom, right, bottom + 1);
+    fill(left, top, left + 1, bottom + 1);
+    fill(right - 1, top, right, bottom + 1);
 }
 
 RowHit CSignalItem::HitTest(int32_t x, int32_t y) const {
     if (m_row.traceRect.PtInRect(x, y)) {
-        return RowHit{RowHit::Part::Trace, m_row.signal, -1};
+        const int32_t k = LaneAt(y);
+        const int32_t bit = k >= 0 ? m_row.signal->NumBits() - 1 - k : -1;
+        return RowHit{RowHit::Part::Trace, m_row.signal, -1, bit};
     }
     if (m_row.nameRect.PtInRect(x, y)) {
         return RowHit{RowHit::Part::Name, m_row.signal, -1};

@@ -19,13 +19,17 @@ public:
     int32_t Top() const override { return m_row.top; }
     int32_t Height() const override;
     int32_t Gap() const override { return m_gap; }
-    // Back: a frozen signal's band across the screen, then the name; Middle: the trace.
+    // Back: a frozen signal's band across the screen, then the name; Middle: the trace;
+    // Front, on screen: the frame of the selected lane.
     void Paint(const RowPaint& paint, RowLayer layer) const override;
     RowHit HitTest(int32_t x, int32_t y) const override;
 
 protected:
     ~CSignalItem() = default;
     virtual void PaintTrace(const RowPaint& paint) const = 0;
+    // The lane k from the top under a point y on the trace, or -1 over the bus row.
+    int32_t LaneAt(int32_t y) const;
+    void PaintSelectedLane(const RowPaint& paint) const;
     const RowLayout& m_row;
 
 private:

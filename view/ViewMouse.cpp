@@ -94,6 +94,10 @@ void CKorvaneView::mousePressEvent(QMouseEvent* event) {
             s->m_selected = false;
         }
     }
+    // A click on a lane of an expanded bus chooses that lane too; any other click, the bus row
+    // or the name of the same signal included, goes back to the whole value.
+    const bool onLane = hit.part == RowHit::Part::Trace && hit.lane >= 0;
+    m_doc->SetSelectedLane(onLane ? hit.signal : nullptr, hit.lane);
     // A decoder is chosen by a click anywhere on its rows; one decoder at a time.
     m_doc->SetSelectedTrack(hit.track >= 0 ? hit.track : ctrl ? m_doc->SelectedTrack() : -1);
     m_doc->SelectionChanged();

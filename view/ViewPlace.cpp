@@ -73,11 +73,11 @@ int32_t CKorvaneView::MarkerAtContextPoint() const {
         return at;
     }
     // The nearest edge on either side, in pixels: exact at any zoom, since a marker set on an
-    // edge measures from it.
+    // edge measures from it. Over a lane, the lane's own edges.
+    const int32_t lane = hit.lane >= 0 ? hit.lane : kWholeValue;
     int32_t best = at;
     int64_t bestDistance = kSnapPixels + 1;
-    for (const int32_t edge :
-         {NextEdge(*signal, kWholeValue, at - 1), PreviousEdge(*signal, kWholeValue, at)}) {
+    for (const int32_t edge : {NextEdge(*signal, lane, at - 1), PreviousEdge(*signal, lane, at)}) {
         if (edge < 0) {
             continue;
         }

@@ -6,6 +6,7 @@
 #include "gui/ChildFrame.h"
 #include "gui/FindBar.h"
 #include "gui/MainFrame.h"
+#include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
 #include "model/KorvaneDoc.h"
 #include "tests/gui/FrameTest.h"
@@ -13,6 +14,7 @@
 #include "view/KorvaneView.h"
 
 #include <QAccessible>
+#include <QDockWidget>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -500,6 +504,108 @@ TEST_F(NavigateBarTest, Marker2AlongTheEdgesAndSnapToEdges) {
     m_frame.reset();
     m_frame = std::make_unique<CMainFrame>(m_core);
     EXPECT_TRUE(m_frame->findChild<CNavigateBar*>()->SnapToEdges());
+}
+
+// A click on a lane of an expanded bus chooses that bit for the edges, the find strip, the
+// markers' pane and the Measurements dock; the lane is framed on screen and named in the view's
+// accessible description; any other click goes back to the whole value.
+TEST_F(NavigateBarTest, ALaneOfAnExpandedBusIsWhatTheCommandsTake) {
+    CKorvaneDoc& doc = OpenDocument();
+    CKorvaneView& view = View();
+    const CSignal& count = *doc.Signals().back();
+    const CSignal& strobe = *doc.Signals().front();
+    const auto laneTop = [&](int32_t bit) {
+        return view.TraceRect(count).top + count.m_busHeight + count.m_laneGap +
+               (count.NumBits() - 1 - bit) * (count.m_laneHeight + count.m_laneGap);
+    };
+    const auto click = [&](QPoint p) {
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, p);
+        m_frame->OnUpdateFrameMenu();
+    };
+    ASSERT_GT(view.TraceRect(count).Height(), 8 * 18) << "count is drawn expanded";
+    const QString whole = view.accessibleDescription();
+    EXPECT_FALSE(whole.contains("lane"));
+
+    // Bit 2 of count (i / 4) changes every 16 samples; the whole value every 4.
+    click(QPoint(300, laneTop(2) + 8));
+    EXPECT_TRUE(count.m_selected);
+    EXPECT_EQ(doc.SelectedLane(count), 2);
+    EXPECT_EQ(view.accessibleDescription(), whole + "\nSelected lane: bit 2 of count");
+    const QImage shown = view.grab().toImage();
+    const QRgb frame = qRgb(255, 200, 0);
+    EXPECT_EQ(shown.pixel(300, laneTop(2) - 1), frame);
+    EXPECT_EQ(shown.pixel(300, laneTop(2) + count.m_laneHeight), frame);
+    EXPECT_NE(shown.pixel(300, laneTop(3) - 1), frame) << "only the chosen lane is framed";
+
+    view.SetMarker1(0);
+    Trigger("Next Edge");
+    EXPECT_EQ(view.Marker1(), 16);
+    WindowAction(m_frame.get(), "Marker 2 to Next Edge")->trigger();
+    EXPECT_EQ(view.Marker2(), 32);
+    EXPECT_EQ(Pane(), "M1: 16  M2: 32  D: 16  edges of bit 2: 1");
+    Trigger("Previous Edge");
+    EXPECT_EQ(view.Marker1(), 16) << "no edge of the bit before 16";
+
+    // The measurements of the bit between the markers: the one whole high run, 16 long.
+    CMeasureDock* dock = m_frame->findChild<CMeasureDock*>();
+    ASSERT_NE(dock, nullptr);
+    dock->Dock()->show();
+    dock->Refresh();
+    for (int i = 0; i < 100 && dock->Measuring(); ++i)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(dock->Heading()->text().startsWith("count bit 2, samples 16 to 32"))
+        << dock->Heading()->text().toStdString();
+    QTableWidget* stats = dock->Statistics();
+    ASSERT_GT(stats->rowCount(), 0);
+    EXPECT_EQ(stats->item(0, 0)->text(), "High time");
+    EXPECT_EQ(stats->item(0, 1)->text(), "1");
+    EXPECT_EQ(stats->item(0, 2)->text(), "16");
+    dock->Dock()->hide();
+
+    // Find takes the bit's digits: the next high run of the bit after 16 starts at 48.
+    Trigger("Find Value...");
+    Find()->Edit()->setText("1");
+    QTest::keyClick(Find()->Edit(), Qt::Key_Return);
+    EXPECT_EQ(view.Marker1(), 48);
+    EXPECT_EQ(Message(), "");
+    QTest::keyClick(Find()->Edit(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    ASSERT_GT(view.height(), laneTop(0) + count.m_laneHeight) << "every lane in sight";
+
+    // Each of these goes back to the whole value: the bus row of the same signal, another
+    // signal, the signal's name, and collapsing the bus.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool selected; // count stays selected
+    };
+    const Case cases[] = {
+        {"the bus row", [&] { click(QPoint(300, view.TraceRect(count).top + 10)); }, true},
+        {"another signal", [&] { click(QPoint(300, view.TraceRect(strobe).top + 8)); }, false},
+        {"the name", [&] { click(QPoint(40, view.TraceRect(count).top + 10)); }, false},
+        {"collapsing",
+         [&] {
+             QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier,
+                                QPoint(300, view.TraceRect(count).top + 10));
+             m_frame->OnUpdateFrameMenu();
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        if (!count.m_expanded) {
+            break;
+        }
+        click(QPoint(300, laneTop(2) + 8));
+        ASSERT_EQ(doc.SelectedLane(count), 2) << c.what;
+        c.act();
+        EXPECT_EQ(doc.SelectedLane(count), -1) << c.what;
+        EXPECT_EQ(count.m_selected, c.selected) << c.what;
+        EXPECT_EQ(view.accessibleDescription(), whole) << c.what;
+        EXPECT_NE(view.grab().toImage().pixel(300, laneTop(2) - 1), frame) << c.what;
+    }
+    EXPECT_FALSE(count.m_expanded);
+    view.SetMarkers(15, 45);
+    EXPECT_EQ(Pane(), "M1: 15  M2: 45  D: 30  edges: 8");
 }
 
 } // namespace
