@@ -181,7 +181,15 @@ void CMainFrame::CreateToolBar() {
 void CMainFrame::CreateStatusBar() {
     QStatusBar* bar = statusBar();
     // The message pane; fly-by texts cover it while they are shown.
-    bar->addWidget(new QLabel(QStringLiteral("Ready")), 1);
+    auto* ready = new QLabel(QStringLiteral("Ready"));
+    bar->addWidget(ready, 1);
+    // A fly-by text is painted by the bar itself and hides the pane, so the bar says what it
+    // shows to assistive technologies, as the other panes do.
+    bar->setAccessibleName(QStringLiteral("Status"));
+    bar->setAccessibleDescription(ready->text());
+    connect(bar, &QStatusBar::messageChanged, bar, [bar, ready](const QString& text) {
+        bar->setAccessibleDescription(text.isEmpty() ? ready->text() : text);
+    });
     // Panes added beside the lock keys sit left of CAP.
     bar->addPermanentWidget(m_history->Pane());
     bar->addPermanentWidget(m_navigate->Pane());

@@ -11,6 +11,7 @@
 #include "view/KorvaneView.h"
 
 #include <QAbstractEventDispatcher>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -173,6 +174,16 @@ TEST_F(MainFrameTest, StatusBarShowsReadyAndTheLockIndicators) {
     ASSERT_GE(panes.size(), 4);
     EXPECT_EQ(panes.front(), "Ready");
     EXPECT_EQ(panes.mid(panes.size() - 3), (QStringList{"CAP", "NUM", "SCRL"}));
+
+    // A fly-by message, and the pane under it once it goes, as assistive technologies read them.
+    QStatusBar* bar = m_frame->statusBar();
+    QAccessibleInterface* said = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->text(QAccessible::Name), "Status");
+    bar->showMessage(QStringLiteral("Receiving: 3 datagrams"));
+    EXPECT_EQ(said->text(QAccessible::Description), "Receiving: 3 datagrams");
+    bar->clearMessage();
+    EXPECT_EQ(said->text(QAccessible::Description), "Ready");
 }
 
 TEST_F(MainFrameTest, RunCheckMarkFollowsTheEngineInMenuAndToolbar) {
