@@ -124,6 +124,9 @@ QString CHistoryBar::PaneText() const {
 }
 
 void CHistoryBar::Refresh() {
+    // Whatever happened may have made a document or a decoder let go of a capture: the budget
+    // counts it again now rather than at the next capture, which may be long in coming.
+    m_controller.History().Trim();
     const CHistoryController::State state = m_controller.StateOf(m_activeDoc());
     m_previous->setEnabled(state.previous);
     m_next->setEnabled(state.next);

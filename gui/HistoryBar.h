@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The capture history in the window: every capture the engine publishes is copied into a
-// history bounded by a memory budget (the "history/budgetMiB" setting, 512 by default) on the
+// The capture history in the window: every capture the engine publishes enters, by reference,
+// a history bounded by a memory budget (the "history/budgetMiB" setting, 512 by default) on the
 // engine's own thread, and the "History" toolbar, the status-bar pane and the "Captures" dock
 // step the active document through it, pin captures, choose a reference and mark where the
 // shown capture differs from it. While the user looks back, new captures still enter the

@@ -2,12 +2,19 @@
 #pragma once
 // The captures an analyzer published, oldest first, kept within a memory budget so that a
 // glitch seen a moment ago can be looked at again. The history holds references to the shared
-// captures, never copies of them; when the captures held would pass the budget, the oldest
-// ones that are not pinned go first. The newest capture is always kept, even alone above the
-// budget, and pinned ones are never dropped. A capture dropped here lives on for as long as
-// someone else (a document that shows it) holds it. Ids rise with the entries, so an entry is
-// found by halving. Any thread; one lock guards everything, and it is never held across a copy
-// of a capture's words.
+// captures, never copies of them, and its budget counts only the words that it alone keeps
+// alive: a capture that a document shows, a decoder decodes or the engine still publishes costs
+// it nothing while someone else holds it, and counts again once they let go. When the captures
+// counted would pass the budget, the oldest counted ones that are not pinned go first; those
+// held elsewhere stay listed, since dropping them would free nothing. The newest capture is
+// always kept, even alone above the budget, and pinned ones are never dropped. Ids rise with
+// the entries, so an entry is found by halving. Any thread; one lock guards everything, and it
+// is never held across a copy of a capture's words or the freeing of one.
+//
+// Who else holds a capture is read from its reference count, under the lock, for the entries
+// that may be shared: those added while someone else held them and those the history handed
+// out. Only the history hands out its captures, so one that it alone held stays so until it
+// does. A reference let go elsewhere is seen at the next Add or Trim, or by Held.
 
 #include "model/Capture.h"
 #include "model/CaptureView.h"
@@ -76,19 +83,42 @@ public:
     // A smaller budget drops what no longer fits at once.
     void SetBudget(size_t bytes);
     size_t Budget() const;
-    // Bytes of the captures held.
+    // Bytes of the captures that only the history keeps alive: what its budget counts.
     size_t Held() const;
+    // Counts again the captures that others have let go of since the history last looked, and
+    // drops what then passes the budget (the newest kept). For whoever knows that a document
+    // or a decoder just let go of one; costs the entries that may be shared, not the history's
+    // length.
+    void Trim();
 
 private:
-    // Drops the oldest unpinned entries until room more bytes fit or none is left to drop;
-    // keepNewest spares the newest.
-    void DropFor(size_t room, bool keepNewest);
+    struct Slot {
+        HistoryEntry entry;
+        bool counted = false; // its bytes are in m_held: nobody else held it when last looked
+        bool watched = false; // its id is in m_watch
+    };
+    using Slots = std::deque<Slot>;
+
+    // Whether the capture has a holder beside this history's entry.
+    static bool HeldElsewhere(const Slot& slot);
+    // The slot handed out may be held elsewhere from now on.
+    void Watch(Slot& slot) const;
+    // Counts the watched slots that only the history holds now, and stops counting those
+    // held elsewhere.
+    void Recount() const;
+    // Drops the oldest counted unpinned entries until room more bytes fit or none is left to
+    // drop; keepNewest spares the newest. The captures dropped go into gone, to be let go of
+    // once the lock is released.
+    void DropFor(size_t room, bool keepNewest, std::vector<CapturePtr>& gone);
 
     mutable std::mutex m_lock;
-    std::deque<HistoryEntry> m_entries; // guarded by m_lock
-    size_t m_budget;                    // guarded by m_lock
-    size_t m_held = 0;                  // guarded by m_lock
-    uint64_t m_lastId = 0;              // guarded by m_lock
-    uint64_t m_drops = 0;               // guarded by m_lock
-    std::deque<uint64_t> m_dropped;     // the ids of the last drops; guarded by m_lock
+    // guarded by m_lock. Whether a slot is counted changes in const readers too: handing an
+    // entry out is what may make it shared.
+    mutable Slots m_entries;
+    mutable std::vector<uint64_t> m_watch; // ids of the slots that may be shared; m_lock
+    size_t m_budget;                       // guarded by m_lock
+    mutable size_t m_held = 0;             // guarded by m_lock
+    uint64_t m_lastId = 0;                 // guarded by m_lock
+    uint64_t m_drops = 0;                  // guarded by m_lock
+    std::deque<uint64_t> m_dropped;        // the ids of the last drops; guarded by m_lock
 };

@@ -68,7 +68,10 @@ CHistoryController::State CHistoryController::StateOf(const std::shared_ptr<CKor
     s.pin = shown.has_value();
     s.pinned = shown && shown->pinned;
     s.setReference = shown.has_value();
-    s.showDifferences = doc != nullptr && place->reference.has_value();
+    // A reference the history has dropped can no longer be compared with, unless the
+    // document already does and so keeps it.
+    s.showDifferences = doc != nullptr && place->reference.has_value() &&
+                        (doc->HasReference() || m_history.IndexOf(place->reference->id) >= 0);
     s.differencesShown = doc != nullptr && place->differences;
     s.nextDifference = doc != nullptr && doc->HasReference();
     return s;
@@ -169,6 +172,7 @@ void CHistoryController::SetReference(const std::shared_ptr<CKorvaneDoc>& doc) {
         return;
     }
     place.reference = *shown;
+    place.reference->capture.reset();
     ApplyReference(*doc, place);
     doc->UpdateAllViews();
 }
@@ -191,9 +195,19 @@ void CHistoryController::ApplyReference(CKorvaneDoc& doc, const Place& place) {
         }
         return;
     }
-    if (!doc.HasReference() || doc.ReferenceOwner() != place.reference->capture) {
-        doc.SetReference(place.reference->View(), place.reference->capture);
+    const std::optional<HistoryEntry> reference = m_history.Find(place.reference->id);
+    if (reference && doc.HasReference() && doc.ReferenceOwner() == reference->capture) {
+        return;
     }
+    if (!reference) {
+        if (doc.HasReference()) {
+            doc.ClearReference();
+        }
+        m_say("Reference capture " + std::to_string(place.reference->number) +
+              " is no longer held");
+        return;
+    }
+    doc.SetReference(reference->View(), reference->capture);
 }
 
 std::optional<int32_t> CHistoryController::NextDifference(const CKorvaneDoc& doc, int32_t from) {

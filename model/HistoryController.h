@@ -65,6 +65,8 @@ private:
     struct Place {
         std::weak_ptr<CKorvaneDoc> doc;
         uint64_t shown = 0; // 0 while it follows the captures as they come
+        // The reference's entry without its capture: the history alone decides how long a
+        // capture nobody shows is kept, and a document that marks differences holds its own.
         std::optional<HistoryEntry> reference;
         bool differences = false;
     };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The history keeps the newest captures within its budget, the oldest unpinned ones going
-// first; the differences of two captures agree with a plain comparison of their values.
+// The history keeps the newest captures within its budget, which counts only the captures that
+// it alone keeps alive, the oldest unpinned ones going first; the differences of two captures agree
+// with a plain comparison of their values.
 
 #include "model/CaptureDiff.h"
 #include "model/CaptureHistory.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -45,17 +48,18 @@ TEST(CaptureHistoryTest, KeepsTheNewestWithinItsBudgetAndSparesPinnedOnes) {
         ASSERT_NE(h.Add(capture.View(k)), 0u);
     }
     EXPECT_EQ(Numbers(h), (std::vector<int32_t>{1, 2, 3}));
-    // The copy is the capture's, and stays readable once the history has let it go.
-    const HistoryEntry first = h.Entries().front();
-    EXPECT_EQ(first.View().bytes, 1024u);
-    EXPECT_EQ(first.View().data[100], 0x5A);
+    // The copy is the capture's. Only its id is kept here: an entry held outside the history
+    // would cost the budget nothing and never go.
+    const uint64_t firstId = h.Entries().front().id;
+    EXPECT_EQ(h.Find(firstId)->View().bytes, 1024u);
+    EXPECT_EQ(h.Find(firstId)->View().data[100], 0x5A);
 
-    ASSERT_TRUE(h.SetPinned(first.id, true));
+    ASSERT_TRUE(h.SetPinned(firstId, true));
     h.Add(capture.View(4));
     h.Add(capture.View(5));
     EXPECT_EQ(Numbers(h), (std::vector<int32_t>{1, 4, 5})) << "the oldest unpinned went first";
     EXPECT_EQ(h.Held(), 3u * 1024);
-    EXPECT_EQ(first.View().data[1023], 0x5A);
+    EXPECT_EQ(h.Find(firstId)->View().data[1023], 0x5A);
 
     // Everything pinned: the newest is still taken, above the budget.
     for (const HistoryEntry& e : h.Entries()) {
@@ -67,6 +71,10 @@ TEST(CaptureHistoryTest, KeepsTheNewestWithinItsBudgetAndSparesPinnedOnes) {
     for (const HistoryEntry& e : h.Entries()) {
         h.SetPinned(e.id, false);
     }
+    // The list went through held every capture while it unpinned them: none could go then,
+    // and all count again once it is gone.
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{1, 4, 5, 6}));
+    h.Trim();
     EXPECT_EQ(Numbers(h), (std::vector<int32_t>{4, 5, 6}));
     h.SetBudget(1024);
     EXPECT_EQ(Numbers(h), (std::vector<int32_t>{6}));
@@ -75,8 +83,8 @@ TEST(CaptureHistoryTest, KeepsTheNewestWithinItsBudgetAndSparesPinnedOnes) {
     h.Add(big.View(7));
     EXPECT_EQ(Numbers(h), (std::vector<int32_t>{7}));
     EXPECT_EQ(h.IndexOf(h.NewestId()), 0);
-    EXPECT_EQ(h.IndexOf(first.id), -1);
-    EXPECT_FALSE(h.SetPinned(first.id, true));
+    EXPECT_EQ(h.IndexOf(firstId), -1);
+    EXPECT_FALSE(h.SetPinned(firstId, true));
 }
 
 // The samples where a and b differ, sample by sample, as runs.
@@ -206,18 +214,74 @@ TEST(CaptureHistoryShared, HoldsTheCapturesThemselvesAndEvictionFreesOnlyWhatNob
     ASSERT_NE(h.Add(Shared(2, freed)), 0u);
     EXPECT_EQ(h.Entries().front().capture.get(), shown.get()); // no copy
     EXPECT_EQ(h.Entries().front().serial, 1u);
-    EXPECT_EQ(h.Held(), 2048u);
+    // The budget counts only what the history alone keeps alive.
+    EXPECT_EQ(h.Held(), 1024u);
 
-    // Over the budget: the oldest entries go, the second one freed at once ...
+    // Over the budget: the oldest the history alone holds goes and is freed at once; the
+    // shown one stays listed, since dropping it would free nothing.
     ASSERT_NE(h.Add(Shared(3, freed)), 0u);
     ASSERT_NE(h.Add(Shared(4, freed)), 0u);
-    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{3, 4}));
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{1, 3, 4}));
     EXPECT_EQ(freed, 1);
-    // ... the shown one lives on with its bytes until the document lets it go.
+    EXPECT_EQ(h.Held(), 2048u);
     EXPECT_EQ(shown->Data()[0], 1);
+
+    // The document lets go: the budget sees the capture again, and the next trim drops it.
     shown.reset();
+    EXPECT_EQ(h.Held(), 3072u);
+    EXPECT_EQ(freed, 1);
+    h.Trim();
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{3, 4}));
     EXPECT_EQ(freed, 2);
+
+    // A capture taken out of the history (a step back) costs it nothing while it is held, and
+    // outlives its entry when it is dropped while being taken.
+    std::optional<HistoryEntry> back = h.At(0);
+    ASSERT_TRUE(back.has_value());
+    ASSERT_NE(h.Add(Shared(5, freed)), 0u);
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{3, 4, 5}));
+    EXPECT_EQ(h.Held(), 2048u);
+    h.SetBudget(1024);
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(freed, 3);
+    back.reset();
+    h.Trim();
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{5}));
+    EXPECT_EQ(freed, 4);
+
+    // Held elsewhere when added (the engine still publishes it), counted once let go of.
+    CapturePtr published = Shared(6, freed);
+    ASSERT_NE(h.Add(published), 0u);
+    EXPECT_EQ(h.Held(), 1024u);
+    published.reset();
+    EXPECT_EQ(h.Held(), 2048u);
     EXPECT_EQ(h.Add(CapturePtr{}), 0u); // nothing to hold
+}
+
+TEST(CaptureHistoryShared, LetsGoOfWhatItDropsOutsideItsLock) {
+    // The release asks the history something: under the history's lock it could not.
+    size_t countWhenFreed = 0;
+    int freed = 0;
+    bool ask = true; // not while the history itself goes
+    CCaptureHistory h(1024);
+    for (uint64_t serial = 1; serial <= 3; ++serial) {
+        CCapture::Header header;
+        header.serial = serial;
+        header.samples = 256;
+        header.bitsPerSample = 32;
+        ASSERT_NE(
+            h.Add(std::make_shared<const CCapture>(header, std::make_unique<uint8_t[]>(1024), 1024,
+                                                   [&](std::unique_ptr<uint8_t[]>, size_t) {
+                                                       if (ask) {
+                                                           countWhenFreed = h.Count();
+                                                           ++freed;
+                                                       }
+                                                   })),
+            0u);
+    }
+    EXPECT_EQ(freed, 2);
+    EXPECT_EQ(countWhenFreed, 1u);
+    ask = false;
 }
 
 } // namespace

@@ -128,6 +128,27 @@ TEST_F(HistoryControllerTest, AReferenceTheBudgetDroppedIsNamedAsNoLongerHeld) {
     Publish(9, 0x30);
     EXPECT_EQ(m_history.History().Count(), 2u);
     EXPECT_EQ(Pane(), "Capture 2 of 2 (reference: capture 7, no longer held)");
+    EXPECT_FALSE(m_history.StateOf(m_doc).showDifferences);
+}
+
+TEST_F(HistoryControllerTest, AReferenceWhoseDifferencesAreShownCostsTheBudgetNothing) {
+    m_history.History().SetBudget(2 * 64 * 4); // two captures
+    Publish(7, 0x10);
+    m_history.SetReference(m_doc);
+    m_history.ShowDifferences(m_doc, true); // the document now holds the reference
+    Publish(8, 0x20);
+    Publish(9, 0x30);
+    Publish(10, 0x40);
+    EXPECT_EQ(m_history.History().Count(), 3u);
+    EXPECT_EQ(Pane(), "Capture 3 of 3 (reference 1)");
+    EXPECT_EQ(m_history.NextDifference(*m_doc, 0), 0);
+    // Let go of by the document, it counts again and is the oldest to go.
+    m_history.ShowDifferences(m_doc, false);
+    m_history.History().Trim();
+    EXPECT_EQ(Pane(), "Capture 2 of 2 (reference: capture 7, no longer held)");
+    m_history.ShowDifferences(m_doc, true);
+    EXPECT_FALSE(m_doc->HasReference());
+    EXPECT_EQ(m_said.back(), "Reference capture 7 is no longer held");
 }
 
 } // namespace
