@@ -9,6 +9,7 @@
 void CAnnotationTableModel::SetList(std::shared_ptr<const CAnnotationList> list,
                                     std::optional<double> period) {
     beginResetModel();
+    m_cachedRow = -1;
     m_list = std::move(list);
     m_period = period;
     m_filtered = false;
@@ -50,7 +51,18 @@ void CAnnotationTableModel::AppendMatches(const std::vector<AnnotationRef>& foun
 }
 
 AnnotationRef CAnnotationTableModel::RefAt(int row) const {
-    return m_filtered ? m_shown[size_t(row)] : m_list->At(uint64_t(row));
+    if (m_filtered) {
+        return m_shown[size_t(row)];
+    }
+    if (row != m_cachedRow) {
+        // The next row from the one before walks on; any other is searched for.
+        if (row != m_cachedRow + 1 || m_cachedRow < 0) {
+            m_cursor = m_list->CursorAt(uint64_t(row));
+        }
+        m_cachedRef = m_list->Next(m_cursor);
+        m_cachedRow = row;
+    }
+    return m_cachedRef;
 }
 
 int CAnnotationTableModel::rowCount(const QModelIndex& parent) const {

@@ -2,8 +2,8 @@
 #pragma once
 // The Decoded Data dock's table: a row per annotation shown (start, end, decoder, annotation
 // row, class, text), read from the decoders' own rows when Qt asks for a cell, so that a table
-// of millions of rows costs no copy of them: the whole list, or the matches of a filter as
-// they arrive. User-interface thread only.
+// of millions of rows costs no copy of them: the whole list in time order, or the matches of a
+// filter as they arrive. User-interface thread only.
 
 #include "model/AnnotationSearch.h"
 
@@ -44,4 +44,9 @@ private:
     std::optional<double> m_period;
     bool m_filtered = false;
     std::vector<AnnotationRef> m_shown;
+    // The last row looked up in the whole list, and where the one after it stands: Qt asks
+    // for every cell and role of a row in turn, and the rows of a screen one after another.
+    mutable int m_cachedRow = -1;
+    mutable AnnotationRef m_cachedRef;
+    mutable std::vector<uint32_t> m_cursor;
 };

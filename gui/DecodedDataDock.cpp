@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 
 CDecodedDataDock::CDecodedDataDock(QWidget* window, std::function<CKorvaneView*()> activeView)
     : QObject(window), m_activeView(std::move(activeView)) {
@@ -221,22 +222,38 @@ bool CDecodedDataDock::Step(bool forward) {
         return false;
     }
     const int64_t from = view->Marker1();
-    int best = -1;
-    uint64_t bestStart = 0;
-    // The rows are in the decoders' order, not the waveform's: every one is looked at.
-    const int n = m_model->rowCount();
-    for (int r = 0; r < n; ++r) {
-        const uint64_t s = m_model->List()->Get(m_model->RefAt(r)).start;
-        const bool beyond =
-            forward ? (from < 0 || s > uint64_t(from)) : (from >= 0 && s < uint64_t(from));
-        if (beyond && (best < 0 || (forward ? s < bestStart : s > bestStart))) {
-            best = r;
-            bestStart = s;
+    // The rows are in time order: the first that starts after Marker 1, or the last before it.
+    const std::vector<AnnotationRef>* shown = m_model->Shown();
+    const CAnnotationList& list = *m_model->List();
+    const uint64_t n = shown != nullptr ? shown->size() : list.Size();
+    // Rows that start before sample s.
+    const auto before = [&](uint64_t s) -> uint64_t {
+        if (shown == nullptr) {
+            return list.CountBefore(s);
         }
+        return uint64_t(
+            std::partition_point(shown->begin(), shown->end(),
+                                 [&](AnnotationRef r) { return list.Get(r).start < s; }) -
+            shown->begin());
+    };
+    uint64_t at = 0;
+    if (forward) {
+        at = from < 0 ? 0 : before(uint64_t(from) + 1);
+        if (at >= n) {
+            return false;
+        }
+    } else {
+        const uint64_t k = from < 0 ? 0 : before(uint64_t(from));
+        if (k == 0) {
+            return false;
+        }
+        // The first row of the run of rows that share the latest start before Marker 1.
+        at = before(list.Get(m_model->RefAt(int(k - 1))).start);
     }
-    if (best < 0) {
+    if (at > uint64_t(INT_MAX)) {
         return false;
     }
+    const int best = int(at);
     m_table->selectRow(best);
     m_table->scrollTo(m_model->index(best, 0));
     ShowRow(best);

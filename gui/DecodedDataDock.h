@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Decoded Data" dock: the annotations of the active document's decoders in a table that
-// reads them where the decoders left them, a filter field (a substring, or a regular
-// expression after '/') and a class list that narrow it on a thread of their own while the
-// table shows the first matches, a click that puts the markers around an annotation, Enter and
-// Shift+Enter in the filter that step through the matches on the waveform from Marker 1, and
-// "Export..." of the rows shown. It follows the active document when the frame's update or a
-// finished decode calls Refresh. User-interface thread only.
+// reads them where the decoders left them, every decoder's rows merged in time order, a filter
+// field (a substring, or a regular expression after '/') and a class list that narrow it on a
+// thread of their own while the table shows the first matches, a click that puts the markers around
+// an annotation, Enter and Shift+Enter in the filter that step through the matches on the waveform
+// from Marker 1, and "Export..." of the rows shown. It follows the active document when the frame's
+// update or a finished decode calls Refresh. User-interface thread only.
 
 #include "model/AnnotationExport.h"
 

@@ -66,9 +66,16 @@ void StreamAnnotations(const CAnnotationList& list, const std::vector<Annotation
                        : "start,end,decoder,row,class,text\r\n");
     }
     std::string line;
-    const uint64_t n = shown != nullptr ? shown->size() : list.Size();
-    for (uint64_t i = 0; i < n && !out.Failed(); ++i) {
-        StreamOne(list, shown != nullptr ? (*shown)[i] : list.At(i), form, period, line);
+    if (shown != nullptr) {
+        for (size_t i = 0; i < shown->size() && !out.Failed(); ++i) {
+            StreamOne(list, (*shown)[i], form, period, line);
+            out.Put(line);
+        }
+        return;
+    }
+    std::vector<uint32_t> cursor = list.CursorAt(0);
+    for (uint64_t i = 0; i < list.Size() && !out.Failed(); ++i) {
+        StreamOne(list, list.Next(cursor), form, period, line);
         out.Put(line);
     }
 }

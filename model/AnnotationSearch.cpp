@@ -4,7 +4,6 @@
 #include <algorithm>
 
 CAnnotationList::CAnnotationList(Tracks tracks) : m_tracks(std::move(tracks)) {
-    uint64_t total = 0;
     for (size_t t = 0; t < m_tracks.size(); ++t) {
         if (m_tracks[t] == nullptr) {
             continue;
@@ -12,18 +11,84 @@ CAnnotationList::CAnnotationList(Tracks tracks) : m_tracks(std::move(tracks)) {
         for (const CAnnotationRow& row : m_tracks[t]->rows) {
             m_rows.push_back(&row);
             m_trackOf.push_back(t);
-            m_before.push_back(total);
-            total += row.Size();
+            m_size += row.Size();
+            if (row.Size() > 0) {
+                m_lastStart = std::max(m_lastStart, row.At(row.Size() - 1).start);
+            }
         }
     }
-    m_before.push_back(total);
+}
+
+uint64_t CAnnotationList::CountBefore(uint64_t s) const {
+    uint64_t n = 0;
+    for (const CAnnotationRow* row : m_rows) {
+        n += row->FirstStartingAt(s);
+    }
+    return n;
+}
+
+std::vector<uint32_t> CAnnotationList::CursorAt(uint64_t i) const {
+    std::vector<uint32_t> cursor(m_rows.size(), 0);
+    if (i >= m_size) {
+        for (size_t r = 0; r < m_rows.size(); ++r) {
+            cursor[r] = static_cast<uint32_t>(m_rows[r]->Size());
+        }
+        return cursor;
+    }
+    if (m_rows.size() == 1) {
+        cursor[0] = static_cast<uint32_t>(i);
+        return cursor;
+    }
+    // The start s of the annotation at i: the latest sample with at most i annotations before
+    // it. Fewer than i + 1 start before any sample up to the latest start, and all of them
+    // after it.
+    uint64_t lo = 0;
+    uint64_t hi = m_lastStart;
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo + 1) / 2;
+        if (CountBefore(mid) <= i) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    // Those that start before s come first; of those at s, the rows' order decides.
+    uint64_t rest = i - CountBefore(lo);
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        const CAnnotationRow& row = *m_rows[r];
+        const size_t at = row.FirstStartingAt(lo);
+        const size_t after = lo < UINT64_MAX ? row.FirstStartingAt(lo + 1) : row.Size();
+        const uint64_t taken = std::min<uint64_t>(rest, after - at);
+        cursor[r] = static_cast<uint32_t>(at + taken);
+        rest -= taken;
+    }
+    return cursor;
+}
+
+AnnotationRef CAnnotationList::Next(std::vector<uint32_t>& cursor) const {
+    // The earliest start among the rows' next annotations; the first row of those at it.
+    size_t best = m_rows.size();
+    uint64_t bestStart = 0;
+    for (size_t r = 0; r < m_rows.size(); ++r) {
+        if (cursor[r] < m_rows[r]->Size()) {
+            const uint64_t s = m_rows[r]->At(cursor[r]).start;
+            if (best == m_rows.size() || s < bestStart) {
+                best = r;
+                bestStart = s;
+            }
+        }
+    }
+    const AnnotationRef ref{static_cast<uint32_t>(best), cursor[best]};
+    ++cursor[best];
+    return ref;
 }
 
 AnnotationRef CAnnotationList::At(uint64_t i) const {
-    // The last row that starts at or before i and holds something.
-    const auto it = std::upper_bound(m_before.begin(), m_before.end() - 1, i);
-    const auto row = static_cast<uint32_t>(it - m_before.begin() - 1);
-    return {row, static_cast<uint32_t>(i - m_before[row])};
+    if (m_rows.size() == 1) {
+        return {0, static_cast<uint32_t>(i)};
+    }
+    std::vector<uint32_t> cursor = CursorAt(i);
+    return Next(cursor);
 }
 
 std::string ClassName(const CAnnotationRow& row, int32_t annClass) {
@@ -56,8 +121,9 @@ std::vector<std::string> CAnnotationList::ClassNames() const {
 namespace {
 
 // Whether each class of a row is shown; one more entry for classes the row does not name.
-std::vector<bool> ShownClasses(const CAnnotationRow& row, const std::vector<std::string>& hidden) {
-    std::vector<bool> shown(row.ClassCount() + 1, true);
+std::vector<uint8_t> ShownClasses(const CAnnotationRow& row,
+                                  const std::vector<std::string>& hidden) {
+    std::vector<uint8_t> shown(row.ClassCount() + 1, 1);
     if (hidden.empty()) {
         return shown;
     }
@@ -68,39 +134,76 @@ std::vector<bool> ShownClasses(const CAnnotationRow& row, const std::vector<std:
     return shown;
 }
 
-// Looks at the annotations [from, to) of the list and appends the matches to found.
-void SearchRange(const CAnnotationList& list, const CAnnotationFilter& filter,
-                 const std::vector<std::vector<bool>>& shown, uint64_t from, uint64_t to,
-                 std::vector<AnnotationRef>& found) {
-    if (from >= to) {
-        return;
+// What a search asks of each row, worked out once: which classes it shows, and which of its
+// sets of texts the filter matches.
+struct RowTest {
+    std::vector<uint8_t> classes;
+    std::vector<uint8_t> texts;
+};
+
+std::vector<RowTest> Tests(const CAnnotationList& list, const CAnnotationFilter& filter,
+                           const std::vector<std::string>& hidden) {
+    std::vector<RowTest> tests;
+    for (const CAnnotationRow* row : list.Rows()) {
+        RowTest& t = tests.emplace_back();
+        t.classes = ShownClasses(*row, hidden);
+        t.texts = row->MatchTexts(
+            [&filter](std::span<const std::string> texts) { return filter.Matches(texts); });
     }
-    AnnotationRef r = list.At(from);
-    for (uint64_t i = from; i < to;) {
-        const CAnnotationRow& row = *list.Rows()[r.row];
-        const std::vector<bool>& classes = shown[r.row];
-        const size_t end = std::min<uint64_t>(row.Size(), r.index + (to - i));
-        for (size_t k = r.index; k < end; ++k) {
-            const TrackAnnotation& a = row.At(k);
-            const size_t c = a.annClass >= 0 && size_t(a.annClass) < row.ClassCount()
-                                 ? size_t(a.annClass)
-                                 : row.ClassCount();
-            if (classes[c] && filter.Matches(row.Texts(a))) {
-                found.push_back({r.row, static_cast<uint32_t>(k)});
-            }
-        }
-        i += end - r.index;
-        r = {r.row + 1, 0};
-    }
+    return tests;
 }
 
-std::vector<std::vector<bool>> Shown(const CAnnotationList& list,
-                                     const std::vector<std::string>& hidden) {
-    std::vector<std::vector<bool>> shown;
-    for (const CAnnotationRow* row : list.Rows()) {
-        shown.push_back(ShownClasses(*row, hidden));
+// Appends the matches among the annotations between the places from and to (cursors of the
+// list) to found, in the list's order: each row's in turn, then merged by start.
+void SearchRange(const CAnnotationList& list, const std::vector<RowTest>& tests,
+                 const std::vector<uint32_t>& from, const std::vector<uint32_t>& to,
+                 std::vector<AnnotationRef>& found) {
+    std::vector<std::vector<uint32_t>> byRow(list.Rows().size());
+    size_t rowsFound = 0;
+    for (size_t r = 0; r < list.Rows().size(); ++r) {
+        const CAnnotationRow& row = *list.Rows()[r];
+        const RowTest& t = tests[r];
+        const auto classCount = static_cast<uint32_t>(row.ClassCount());
+        std::vector<uint32_t>& hits = byRow[r];
+        for (uint32_t k = from[r]; k < to[r]; ++k) {
+            const TrackAnnotation& a = row.At(k);
+            const uint32_t c = static_cast<uint32_t>(a.annClass) < classCount
+                                   ? static_cast<uint32_t>(a.annClass)
+                                   : classCount;
+            if ((t.classes[c] & t.texts[a.firstText]) != 0) {
+                hits.push_back(k);
+            }
+        }
+        rowsFound += hits.empty() ? 0u : 1u;
     }
-    return shown;
+    if (rowsFound <= 1) {
+        for (size_t r = 0; r < byRow.size(); ++r) {
+            for (const uint32_t k : byRow[r]) {
+                found.push_back({static_cast<uint32_t>(r), k});
+            }
+        }
+        return;
+    }
+    // Each row's hits are in order already: the earliest head of the rows, the first row at a
+    // tie, as the list orders them.
+    std::vector<size_t> next(byRow.size(), 0);
+    for (;;) {
+        size_t best = byRow.size();
+        uint64_t bestStart = 0;
+        for (size_t r = 0; r < byRow.size(); ++r) {
+            if (next[r] < byRow[r].size()) {
+                const uint64_t s = list.Rows()[r]->At(byRow[r][next[r]]).start;
+                if (best == byRow.size() || s < bestStart) {
+                    best = r;
+                    bestStart = s;
+                }
+            }
+        }
+        if (best == byRow.size()) {
+            return;
+        }
+        found.push_back({static_cast<uint32_t>(best), byRow[best][next[best]++]});
+    }
 }
 
 } // namespace
@@ -109,7 +212,8 @@ std::vector<AnnotationRef> SearchAnnotations(const CAnnotationList& list,
                                              const CAnnotationFilter& filter,
                                              const std::vector<std::string>& hidden) {
     std::vector<AnnotationRef> found;
-    SearchRange(list, filter, Shown(list, hidden), 0, list.Size(), found);
+    SearchRange(list, Tests(list, filter, hidden), list.CursorAt(0), list.CursorAt(list.Size()),
+                found);
     return found;
 }
 
@@ -125,12 +229,15 @@ CAnnotationSearch::~CAnnotationSearch() {
 }
 
 void CAnnotationSearch::Run() {
-    const std::vector<std::vector<bool>> shown = Shown(*m_list, m_hidden);
+    const std::vector<RowTest> tests = Tests(*m_list, m_filter, m_hidden);
     const uint64_t n = m_list->Size();
     std::vector<AnnotationRef> found;
+    std::vector<uint32_t> from = m_list->CursorAt(0);
     for (uint64_t i = 0; i < n && !m_cancel.load(); i += kChunk) {
         const uint64_t to = std::min(n, i + kChunk);
-        SearchRange(*m_list, m_filter, shown, i, to, found);
+        std::vector<uint32_t> until = m_list->CursorAt(to);
+        SearchRange(*m_list, tests, from, until, found);
+        from = std::move(until);
         m_looked.store(to);
         if (!found.empty()) {
             {

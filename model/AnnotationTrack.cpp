@@ -9,13 +9,26 @@ void CAnnotationRow::Add(uint64_t start, uint64_t end, int32_t annClass,
     a.start = start;
     a.end = end;
     a.annClass = annClass;
-    a.firstText = static_cast<uint32_t>(m_texts.size());
     a.textCount = static_cast<uint32_t>(texts.size());
-    m_texts.insert(m_texts.end(), texts.begin(), texts.end());
+    // Each text with its length before it: no two different sets make the same key.
+    std::string key;
+    for (const std::string& t : texts) {
+        const auto length = static_cast<uint32_t>(t.size());
+        key.append(reinterpret_cast<const char*>(&length), sizeof length);
+        key += t;
+    }
+    const auto [at, added] =
+        m_textSetAt.try_emplace(std::move(key), static_cast<uint32_t>(m_texts.size()));
+    if (added) {
+        m_texts.insert(m_texts.end(), texts.begin(), texts.end());
+        m_textSets.emplace_back(at->second, a.textCount);
+    }
+    a.firstText = at->second;
     m_annotations.push_back(a);
 }
 
 void CAnnotationRow::Finish() {
+    m_textSetAt = {};
     // Decoders give annotations as they end; a stack's rows mix lengths, so order them.
     std::stable_sort(m_annotations.begin(), m_annotations.end(),
                      [](const TrackAnnotation& x, const TrackAnnotation& y) {

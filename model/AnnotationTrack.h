@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,8 @@ class CAnnotationRow {
 public:
     explicit CAnnotationRow(std::string label = {}) : m_label(std::move(label)) {}
 
-    // texts longest first, as decoders give them. Only before Finish.
+    // texts longest first, as decoders give them. Only before Finish. Annotations with the
+    // same texts share one copy of them (a decoder says "Start bit" a million times).
     void Add(uint64_t start, uint64_t end, int32_t annClass, const std::vector<std::string>& texts);
     // Orders the annotations by start and builds the summary; once, after the last Add.
     void Finish();
@@ -52,6 +54,19 @@ public:
     const TrackAnnotation& At(size_t i) const { return m_annotations[i]; }
     std::span<const std::string> Texts(const TrackAnnotation& a) const {
         return {m_texts.data() + a.firstText, a.textCount};
+    }
+    // The first annotation that starts at or after sample s; Size() when none does.
+    size_t FirstStartingAt(uint64_t s) const { return FirstFrom(s); }
+    // Asks matches(texts) once for each distinct set of texts the row holds, and says for
+    // every annotation a whether its texts matched as table[a.firstText], so that a search
+    // tests each text once, however many annotations carry it.
+    template <class Matches> std::vector<uint8_t> MatchTexts(Matches&& matches) const {
+        std::vector<uint8_t> table(m_texts.size() + 1, 0);
+        for (const auto& [first, count] : m_textSets) {
+            table[first] =
+                matches(std::span<const std::string>(m_texts.data() + first, count)) ? 1 : 0;
+        }
+        return table;
     }
 
     // A strip of `count` columns, column c holding the samples [first + c * perColumn,
@@ -100,6 +115,10 @@ private:
     std::vector<std::string> m_classIds;
     std::vector<TrackAnnotation> m_annotations;
     std::vector<std::string> m_texts;
+    // Each distinct set of texts as (its first text, how many), and while annotations are
+    // added, where each set lies by its texts.
+    std::vector<std::pair<uint32_t, uint32_t>> m_textSets;
+    std::unordered_map<std::string, uint32_t> m_textSetAt;
     std::vector<uint64_t> m_starts;  // of m_annotations, for the searches
     std::vector<uint64_t> m_ends;    // as drawn: at least start + 1
     std::vector<uint64_t> m_reached; // the latest end of the annotations up to each one

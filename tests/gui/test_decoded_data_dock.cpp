@@ -159,6 +159,48 @@ TEST_F(DecodedDataTest, AClickSetsBothMarkersAndEnterSteps) {
     EXPECT_EQ(view->Marker2(), 2280);
 }
 
+// Two decoders' rows are listed as one in time order, and Enter steps along it from Marker 1,
+// with and without a filter.
+TEST_F(DecodedDataTest, RowsOfEveryDecoderInTimeOrder) {
+    auto spi = std::make_shared<AnnotationTrack>();
+    spi->stackText = "spi";
+    CAnnotationRow mosi("SPI: MOSI");
+    mosi.SetDecoder("spi", {"mosi-data"});
+    for (uint64_t s : {1050, 1000, 1150}) // one at a start the UART row has too
+        mosi.Add(s, s + 20, 0, {"A" + std::to_string(s)});
+    mosi.Finish();
+    spi->rows.push_back(std::move(mosi));
+    m_doc->SetAnnotationTracks({Uart(3), spi});
+    m_dock->Refresh();
+    ASSERT_EQ(Rows(), 9);
+    QStringList order;
+    for (int r = 0; r < Rows(); ++r)
+        order << Cell(r, CAnnotationTableModel::Start) + " " + Cell(r, CAnnotationTableModel::Text);
+    // At 1000 the decoders' order decides: the UART first.
+    EXPECT_EQ(order,
+              (QStringList{"990 Start bit", "1000 41", "1000 A1000", "1050 A1050", "1090 Start bit",
+                           "1100 42", "1150 A1150", "1190 Start bit", "1200 43"}));
+    CKorvaneView* view = m_frame->ActiveView();
+    view->SetMarker1(1000);
+    QTest::keyClick(m_dock->Filter(), Qt::Key_Return);
+    EXPECT_EQ(view->Marker1(), 1050);
+    QTest::keyClick(m_dock->Filter(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(view->Marker1(), 1000);
+    EXPECT_EQ(m_dock->Table()->currentIndex().row(), 1) << "the first row at 1000";
+    QTest::keyClick(m_dock->Filter(), Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(view->Marker1(), 990);
+
+    Filter("/^(A1|4)");
+    ASSERT_EQ(Rows(), 6);
+    EXPECT_EQ(Cell(2, CAnnotationTableModel::Text), "A1050");
+    QTest::keyClick(m_dock->Filter(), Qt::Key_Return);
+    EXPECT_EQ(view->Marker1(), 1000);
+    QTest::keyClick(m_dock->Filter(), Qt::Key_Return);
+    EXPECT_EQ(view->Marker1(), 1050);
+    QTest::keyClick(m_dock->Filter(), Qt::Key_Return);
+    EXPECT_EQ(view->Marker1(), 1100);
+}
+
 TEST_F(DecodedDataTest, ExportWritesTheRowsShown) {
     Filter("44");
     QTemporaryDir dir;

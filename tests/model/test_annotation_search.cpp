@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,15 +45,15 @@ CAnnotationList::Tracks Tracks() {
                        {{5, 8, 0, "Address write: 50"}, {8, 12, 1, "Data write: 41"}})})};
 }
 
-TEST(AnnotationList, RowsAcrossTracksInOrder) {
+TEST(AnnotationList, RowsAcrossTracksInTimeOrder) {
     const CAnnotationList list(Tracks());
     ASSERT_EQ(list.Size(), 6u);
     ASSERT_EQ(list.Rows().size(), 3u);
-    // Within a row by start; the empty row holds nothing.
-    const std::vector<AnnotationRef> want = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {2, 0}, {2, 1}};
+    // By start across the rows: the I²C address at 5 first; the empty row holds nothing.
+    const std::vector<AnnotationRef> want = {{2, 0}, {2, 1}, {0, 0}, {0, 1}, {0, 2}, {0, 3}};
     for (uint64_t i = 0; i < list.Size(); ++i)
         EXPECT_EQ(list.At(i), want[i]) << i;
-    EXPECT_EQ(list.Get(list.At(0)).start, 9u);
+    EXPECT_EQ(list.Get(list.At(0)).start, 5u);
     EXPECT_EQ(list.TrackOf(2), 1u);
     EXPECT_EQ(list.ClassNames(),
               (std::vector<std::string>{"uart: rx-start", "uart: rx-data", "i2c: address-write",
@@ -66,8 +68,8 @@ TEST(AnnotationList, SearchByTextAndClass) {
         std::vector<std::string> hidden;
         std::vector<AnnotationRef> found;
     } cases[] = {
-        // Row 0 by start: S, 41, 42, 41.
-        {"41", {}, {{0, 1}, {0, 3}, {2, 1}}},
+        // Row 0 by start: S, 41, 42, 41; the I²C data at 8 comes before them.
+        {"41", {}, {{2, 1}, {0, 1}, {0, 3}}},
         {"41", {"i2c: data-write"}, {{0, 1}, {0, 3}}},
         {"/^4[12]$", {}, {{0, 1}, {0, 2}, {0, 3}}},
         {"", {"uart: rx-data", "uart: rx-start"}, {{2, 0}, {2, 1}}},
@@ -99,6 +101,63 @@ TEST(AnnotationList, SearchByTextAndClass) {
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(search.Looked(), list->Size());
     }
+}
+
+// Rows of many annotations that start together within and across rows, some of them empty:
+// every place of the list, a walk from anywhere, the count before any sample and a search of
+// many chunks agree with all the annotations sorted by (start, row, index).
+TEST(AnnotationList, TimeOrderAcrossRowsOfManyAnnotations) {
+    std::mt19937 rng(5);
+    std::vector<CAnnotationRow> rows;
+    const size_t sizes[] = {3 * CAnnotationSearch::kChunk / 2, 0, 40000, 7};
+    for (const size_t n : sizes) {
+        std::vector<std::tuple<uint64_t, uint64_t, int32_t, std::string>> spans;
+        uint64_t at = rng() % 50;
+        for (size_t k = 0; k < n; ++k) {
+            at += rng() % 4; // equal starts within a row, and across rows
+            spans.emplace_back(at, at + 1 + rng() % 9, 0, rng() % 5 == 0 ? "hit" : "miss");
+        }
+        rows.push_back(Row("r", "d", {"c"}, spans));
+    }
+    const auto list =
+        std::make_shared<const CAnnotationList>(CAnnotationList::Tracks{Track(std::move(rows))});
+    std::vector<std::tuple<uint64_t, uint32_t, uint32_t>> sorted;
+    for (uint32_t r = 0; r < list->Rows().size(); ++r)
+        for (uint32_t k = 0; k < list->Rows()[r]->Size(); ++k)
+            sorted.emplace_back(list->Rows()[r]->At(k).start, r, k);
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(list->Size(), sorted.size());
+    std::vector<AnnotationRef> want, hits;
+    for (const auto& [start, r, k] : sorted) {
+        want.push_back({r, k});
+        if (list->Rows()[r]->Texts(list->Rows()[r]->At(k))[0] == "hit")
+            hits.push_back({r, k});
+    }
+    for (uint64_t i = 0; i < want.size(); i += 97)
+        ASSERT_EQ(list->At(i), want[i]) << i;
+    EXPECT_EQ(list->At(want.size() - 1), want.back());
+    std::vector<AnnotationRef> walked;
+    list->Walk(1000, want.size(), [&](AnnotationRef r) { walked.push_back(r); });
+    EXPECT_TRUE(std::equal(walked.begin(), walked.end(), want.begin() + 1000, want.end()));
+    for (const uint64_t s : {uint64_t{0}, uint64_t{17}, std::get<0>(sorted[5000]),
+                             std::get<0>(sorted.back()), std::get<0>(sorted.back()) + 1}) {
+        const auto n = std::partition_point(sorted.begin(), sorted.end(),
+                                            [s](const auto& e) { return std::get<0>(e) < s; }) -
+                       sorted.begin();
+        EXPECT_EQ(list->CountBefore(s), uint64_t(n)) << s;
+    }
+
+    CAnnotationFilter filter;
+    std::string error;
+    ASSERT_TRUE(filter.Parse("HIT", error));
+    EXPECT_EQ(SearchAnnotations(*list, filter, {}), hits);
+    std::vector<AnnotationRef> found;
+    {
+        CAnnotationSearch search(list, filter, {}, {});
+        while (!search.Take(found)) {
+        }
+    }
+    EXPECT_EQ(found, hits);
 }
 
 // A search of many chunks ends at once when its owner goes, wherever it is.
