@@ -10,6 +10,7 @@
 #include "gui/MainFrameActions.h"
 #include "props/SignalPropertiesEditor.h"
 #include "view/KorvaneView.h"
+#include "view/ViewPicture.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -115,6 +116,17 @@ void CMainFrame::OnExportText() {
         const CKorvaneView* view = child->GetActiveView();
         written = ExportWaveDrom(doc, view != nullptr ? view->Marker1() : -1,
                                  view != nullptr ? view->Marker2() : -1, path, error);
+        break;
+    }
+    case CExportDialog::Format::Picture: {
+        const CKorvaneView* view = child->GetActiveView();
+        const PictureRequest request{dialog.PictureBetweenMarkers(), dialog.PictureWidth(),
+                                     dialog.PicturePrintTheme()};
+        PicturePlace place;
+        if (view == nullptr)
+            error = "The window shows no waveforms to draw.";
+        written = view != nullptr && PlaceOfView(*view, request, place, error) &&
+                  WritePicture(view->Document(), place, PictureFormatOf(path), path, error);
         break;
     }
     }

@@ -13,7 +13,7 @@ packages=(
   iproute2 util-linux
   ghdl
   fonts-dejavu-core fonts-liberation
-  qt6-base-dev libgl-dev xvfb xauth imagemagick gtkwave xdotool
+  qt6-base-dev qt6-svg-dev libgl-dev xvfb xauth imagemagick gtkwave xdotool
   # The window test prints the program's threads with it when the program does not end.
   gdb
   # Desktop integration and manual pages: the checks of what `cmake --install` puts in place.

@@ -207,7 +207,11 @@ void DrawTrackRow(CDC& dc, const AnnotationTrack& track, size_t row, bool select
         p.setClipRect(QRect(a, b).normalized());
         dc.SetTextAlign(TextAlign::Center);
         dc.SetTextColor(kBoxText);
+        // Black on the class's light colour reads on either background: a picture in other
+        // colours keeps the boxes as they are.
+        const ColorMap kept = dc.SetColorMap(nullptr);
         CRowPainter(dc, track.rows[row], first, step, left, right, y0, m).Draw(last);
+        dc.SetColorMap(kept);
         p.restore();
     }
     if (row == 0 && !track.status.empty()) {

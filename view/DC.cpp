@@ -57,6 +57,10 @@ CDC::CDC(QPainter& painter, bool printing)
     }
 }
 
+ColorMap CDC::SetColorMap(ColorMap map) {
+    return std::exchange(m_colorMap, map);
+}
+
 MapMode CDC::SetMapMode(MapMode mode) {
     const MapMode old = m_mapMode;
     m_mapMode = mode;
@@ -130,7 +134,7 @@ CDC::DeviceBox CDC::DeviceRect(const CRect& rect) const {
 }
 
 void CDC::FillDevice(const DeviceBox& box, QRgb color) {
-    FillClipped(box.x0, box.x1, box.y0, box.y1, QColor::fromRgb(color));
+    FillClipped(box.x0, box.x1, box.y0, box.y1, QColor::fromRgb(Mapped(color)));
 }
 
 void CDC::FillClipped(int64_t x0, int64_t x1, int64_t y0, int64_t y1, const QColor& color) {
@@ -164,7 +168,8 @@ int32_t CDC::PenPixels() const {
 }
 
 void CDC::LineTo(int32_t x, int32_t y) {
-    RasterLine(LPtoDP(m_current.x(), m_current.y()), LPtoDP(x, y), PenPixels(), m_pen.color);
+    RasterLine(LPtoDP(m_current.x(), m_current.y()), LPtoDP(x, y), PenPixels(),
+               Mapped(m_pen.color));
     m_current = QPoint(x, y);
 }
 
@@ -195,7 +200,7 @@ void CDC::DrawVerticalLines(std::span<const int32_t> xs, int32_t yFrom, int32_t 
     const int32_t off = penPixels / 2;
     const int64_t top = to > from ? from : int64_t{to} + 1;
     const int64_t bottom = top + std::abs(int64_t{to} - from);
-    const QColor c = QColor::fromRgb(m_pen.color);
+    const QColor c = QColor::fromRgb(Mapped(m_pen.color));
     // Where the lines' rows lie within the fill's, the columns the fill paints over need no line.
     const bool covered =
         !coveredAfter.Empty() && coveredAfter.y0 <= top && bottom <= coveredAfter.y1;
@@ -343,9 +348,9 @@ void CDC::TextOut(int32_t x, int32_t y, const QString& text) {
         m_painter.rotate(-m_font.escapement / 10.0);
     }
     if (m_bkMode == BkMode::Opaque) {
-        m_painter.fillRect(left, 0, w, h, QColor::fromRgb(m_bkColor));
+        m_painter.fillRect(left, 0, w, h, QColor::fromRgb(Mapped(m_bkColor)));
     }
-    m_painter.setPen(QColor::fromRgb(m_textColor));
+    m_painter.setPen(QColor::fromRgb(Mapped(m_textColor)));
     m_painter.drawText(QPoint(left, fm.ascent()), text);
     m_painter.restore();
 }

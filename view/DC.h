@@ -22,6 +22,10 @@
 
 class QPainter;
 
+// What a picture in another colour scheme does to every colour drawn (alpha untouched); none
+// draws each colour as given.
+using ColorMap = QRgb (*)(QRgb);
+
 enum class MapMode {
     Text,     // one unit per device pixel, y downwards
     LoMetric, // one unit per 0.1 mm, y upwards
@@ -63,6 +67,13 @@ public:
 
     QPainter& Painter() { return m_painter; }
     bool IsPrinting() const { return m_printing; }
+
+    // Every colour the context draws goes through map from now on (null: as given). What is
+    // selected stays as given, so a state saved and restored is never mapped twice.
+    ColorMap SetColorMap(ColorMap map);
+    ColorMap GetColorMap() const { return m_colorMap; }
+    // A colour as this context draws it.
+    QRgb Mapped(QRgb color) const { return m_colorMap != nullptr ? m_colorMap(color) : color; }
 
     MapMode SetMapMode(MapMode mode);
     MapMode GetMapMode() const { return m_mapMode; }
@@ -163,4 +174,5 @@ private:
     TextAlign m_align = TextAlign::Left;
     BkMode m_bkMode = BkMode::Opaque;
     QPoint m_current{0, 0};
+    ColorMap m_colorMap = nullptr;
 };

@@ -183,6 +183,12 @@ void CKorvaneView::paintEvent(QPaintEvent*) {
     }
 }
 
+void CKorvaneView::PaintPicture(QPainter& painter, ColorMap map) {
+    CDC dc(painter);
+    dc.SetColorMap(map);
+    OnDraw(dc, width(), height());
+}
+
 void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
     CDCStateSaver saver(dc);
     dc.FillSolidRect(0, 0, w, h, qRgb(0, 0, 0));
@@ -203,7 +209,7 @@ void CKorvaneView::OnDraw(CDC& dc, int32_t w, int32_t h) {
 
     DrawTimeAxis(dc, layout, w);
     DrawMarkerBox(dc, w - 5, m_headerHeight + 5);
-    COverlay overlay(dc.Painter());
+    COverlay overlay(dc.Painter(), dc.GetColorMap());
     if (layout.step > kGridStep) {
         DrawSampleGrid(overlay, layout.step, w, h);
     }

@@ -15,6 +15,7 @@
 
 #include "platform/CommandIds.h"
 #include "platform/Document.h"
+#include "view/DC.h"
 #include "view/Rect.h"
 #include "view/RowItem.h"
 #include "view/ViewLayout.h"
@@ -61,6 +62,9 @@ public:
     void PrintPage(QPainter& painter);
     void OnFilePrint();
     void OnFilePrintPreview();
+    // The screen's paint of the whole client onto any painter (an image, an SVG), every colour
+    // through map (null: the screen's), without the focus frame and the drop line of a drag.
+    void PaintPicture(QPainter& painter, ColorMap map = nullptr);
     // The document may have changed: repaints when what the view would show differs from its
     // last paint.
     void OnUpdate() override;

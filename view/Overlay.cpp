@@ -14,7 +14,7 @@ namespace {
 constexpr double kScreenDpi = 96.0;
 } // namespace
 
-COverlay::COverlay(QPainter& painter) : m_painter(painter) {
+COverlay::COverlay(QPainter& painter, ColorMap map) : m_painter(painter), m_map(map) {
     m_painter.save();
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -22,6 +22,15 @@ COverlay::COverlay(QPainter& painter) : m_painter(painter) {
 
 COverlay::~COverlay() {
     m_painter.restore();
+}
+
+QColor COverlay::Mapped(const QColor& color) const {
+    if (m_map == nullptr) {
+        return color;
+    }
+    QColor mapped = QColor::fromRgb(m_map(color.rgb()));
+    mapped.setAlpha(color.alpha());
+    return mapped;
 }
 
 QFont COverlay::MakeFont(const QString& family, double points) {
@@ -37,7 +46,7 @@ QFont COverlay::MakeFont(const QString& family, double points) {
 void COverlay::FillRectangle(const OverlayBrush& brush, int32_t x, int32_t y, int32_t width,
                              int32_t height) {
     if (width > 0 && height > 0) {
-        m_painter.fillRect(x, y, width, height, brush.color);
+        m_painter.fillRect(x, y, width, height, Mapped(brush.color));
     }
 }
 
@@ -50,10 +59,10 @@ void COverlay::DrawLine(const OverlayPen& pen, int32_t x1, int32_t y1, int32_t x
         const int32_t top = std::min(y1, y2) - (y1 == y2 ? off : 0);
         const int32_t width = x1 == x2 ? w : std::abs(x2 - x1) + 1;
         const int32_t height = y1 == y2 ? w : std::abs(y2 - y1) + 1;
-        m_painter.fillRect(left, top, width, height, pen.color);
+        m_painter.fillRect(left, top, width, height, Mapped(pen.color));
         return;
     }
-    QPen qpen(pen.color);
+    QPen qpen(Mapped(pen.color));
     qpen.setWidth(w);
     qpen.setCapStyle(Qt::SquareCap);
     m_painter.setPen(qpen);
@@ -65,6 +74,6 @@ void COverlay::DrawString(const QString& text, const QFont& font, int32_t x, int
     m_painter.setFont(font);
     const QFontMetrics fm = m_painter.fontMetrics();
     const int32_t w = fm.horizontalAdvance(text);
-    m_painter.setPen(brush.color);
+    m_painter.setPen(Mapped(brush.color));
     m_painter.drawText(QPoint(x - w / 2, y + fm.ascent()), text);
 }

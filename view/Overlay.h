@@ -5,6 +5,8 @@
 // before the next starts, so later drawing lies above earlier drawing, whichever context drew
 // it. User-interface thread only; lives for one paint.
 
+#include "view/DC.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -28,7 +30,8 @@ inline QColor Argb(int a, int r, int g, int b) {
 
 class COverlay {
 public:
-    explicit COverlay(QPainter& painter);
+    // map: what a picture in another colour scheme does to each colour (as the context's).
+    explicit COverlay(QPainter& painter, ColorMap map = nullptr);
     ~COverlay();
     COverlay(const COverlay&) = delete;
     COverlay& operator=(const COverlay&) = delete;
@@ -45,5 +48,8 @@ public:
                     const OverlayBrush& brush);
 
 private:
+    QColor Mapped(const QColor& color) const;
+
     QPainter& m_painter;
+    ColorMap m_map;
 };

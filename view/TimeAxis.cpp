@@ -86,7 +86,7 @@ void CKorvaneView::DrawMarkerBox(CDC& dc, int32_t right, int32_t top) {
     }
     const bool both = m1 && m2;
     {
-        COverlay overlay(dc.Painter());
+        COverlay overlay(dc.Painter(), dc.GetColorMap());
         overlay.FillRectangle(OverlayBrush{Argb(220, 0, 0, 0)}, right - kBoxWidth, top, kBoxWidth,
                               both ? 58 : 26);
     }
