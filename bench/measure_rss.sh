@@ -1,9 +1,11 @@
 #!/bin/bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Peak resident memory of the window with a document of the whole word and its 32 bits as
-# lanes, after one capture of 2^N samples (default 24) from the simulated analyzer is taken and
-# drawn fitted, against the capture's words themselves (4 bytes a sample). Runs the program
-# under Xvfb in a private network namespace, so nothing it sends leaves this process tree.
+# lanes, after one capture of 2^N samples (default 24) is taken and drawn fitted, against the
+# capture's words themselves (4 bytes a sample). The analyzer is a device of its own: the
+# simulated one runs as a process beside the window, so only the window's memory is counted,
+# and it waits an hour after an arm, so that the one capture is the one Trig Now asks for.
+# Runs in a private network namespace under Xvfb, so nothing sent leaves this process tree.
 #   bench/measure_rss.sh BUILD_DIR [N]
 set -euo pipefail
 build=$(cd "${1:?usage: $0 BUILD_DIR [SAMPLES_LOG2]}" && pwd)
@@ -32,28 +34,21 @@ PY
 export HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work"
 xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     set -eu
-    "$0/gui/korvane" --simulate --samples-log2="$1" "$2/lanes.KRVN" &
+    "$0/sim/korvane-sim" --bind 127.0.0.1 --port 47000 --discovery-port 0 --bytes-log2 2 \
+        --samples-log2="$1" --trigger-delay 3600000 >"$2/sim.log" 2>&1 &
+    sim=$!
+    "$0/gui/korvane" --analyzer 127.0.0.1:47000 "$2/lanes.KRVN" &
     pid=$!
     for _ in $(seq 100); do
         win=$(xdotool search --onlyvisible --class "^korvane$" 2>/dev/null | head -1 || true)
         [ -n "$win" ] && break
         sleep 0.1
     done
-    [ -n "$win" ] || { echo "no window" >&2; kill $pid; exit 1; }
-    # The chooser lists the simulated analyzer, whose button has the focus: Return takes it.
-    for _ in $(seq 100); do
-        chooser=$(xdotool search --onlyvisible --name "^Select FPGA$" 2>/dev/null | head -1 || true)
-        if [ -n "$chooser" ]; then
-            xdotool windowactivate --sync "$chooser" 2>/dev/null || true
-            xdotool key Return
-        elif [ -n "${answered:-}" ]; then
-            break
-        fi
-        [ -n "$chooser" ] && answered=1
-        sleep 0.2
-    done
-    xdotool windowactivate --sync "$win" 2>/dev/null || true
-    # The analyzer runs once chosen: Run goes off, and whatever was on its way is let arrive.
+    [ -n "$win" ] || { echo "no window" >&2; kill $pid $sim; exit 1; }
+    # Run is on once the analyzer is set; its arm waits an hour. Run goes off. No window
+    # manager gives the window the keyboard: it is given by hand.
+    sleep 1
+    xdotool windowfocus --sync "$win" 2>/dev/null || true
     xdotool key F5
     settle() {
         local last=0 still=0 now
@@ -80,8 +75,10 @@ xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
     cp "$2/shot.png" /tmp/korvane-rss-shot.png 2>/dev/null || true
     peak=$(awk "/VmHWM/ {print \$2}" /proc/$pid/status)
     now=$(awk "/VmRSS/ {print \$2}" /proc/$pid/status)
-    kill $pid; wait $pid 2>/dev/null || true
+    sim_rss=$(awk "/VmHWM/ {print \$2}" /proc/$sim/status)
+    kill $pid $sim; wait $pid $sim 2>/dev/null || true
     words=$(( (1 << $1) * 4 / 1024 ))
+    echo "the simulated analyzer, a process of its own: $((sim_rss / 1024)) MiB at its peak"
     echo "before the capture: $((base / 1024)) MiB resident (peak $((before / 1024)) MiB); after it: $((now / 1024)) MiB"
     echo "peak resident memory after a capture of 2^$1 samples into the word and 32 lanes, drawn fitted:" \
          "$((peak / 1024)) MiB, $(awk -v p=$peak -v w=$words "BEGIN {printf \"%.2f\", p / w}") times the words" \
