@@ -223,6 +223,14 @@ void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store:
     }
 }
 
+void LaneNodes(const uint8_t* words, const uint64_t* store, int32_t first, int32_t blocks,
+               int32_t shift, uint32_t* changes, uint32_t* lo, uint32_t* hi) {
+    for (int32_t b = first; b < first + blocks; ++b) {
+        const uint8_t* p = words + int64_t{4 * B} * b;
+        LaneNodes(store[b], (LoadWord(p - 4) >> shift) & 1u, changes[b], lo[b], hi[b]);
+    }
+}
+
 KORVANE_AVX2_CLONE void ShiftMaskValues(const uint32_t* in, uint32_t* out, int32_t n, int32_t shift,
                                         uint32_t mask) {
     for (int32_t i = 0; i < n; ++i) {

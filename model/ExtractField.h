@@ -32,6 +32,11 @@ void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store:
                              int32_t n, int32_t first, int32_t end, int32_t shift, uint32_t mask,
                              uint32_t* changes, uint32_t* lo, uint32_t* hi);
 
+// The nodes of blocks first..first + blocks - 1 (first >= 1) of a one-bit field from bit shift
+// whose packed bits are already in store, each block compared with the word before it.
+void LaneNodes(const uint8_t* words, const uint64_t* store, int32_t first, int32_t blocks,
+               int32_t shift, uint32_t* changes, uint32_t* lo, uint32_t* hi);
+
 // out[i] = (in[i] >> shift) & mask for values already in host order; in may equal out.
 void ShiftMaskValues(const uint32_t* in, uint32_t* out, int32_t n, int32_t shift, uint32_t mask);
 

@@ -4,6 +4,7 @@
 #include "model/AnnotationTrack.h"
 #include "model/CaptureView.h"
 #include "model/DocCommands.h"
+#include "model/LaneTranspose.h"
 #include "model/SignalEditor.h"
 #include "platform/ParallelFor.h"
 
@@ -143,11 +144,42 @@ bool CKorvaneDoc::TakeCaptureOf(const CaptureView& capture,
     std::erase_if(signals, [&](CSignal* s) { return !s->BeginExtract(capture, owner); });
     const size_t words = std::min<size_t>(size_t(std::max(capture.samples, 0)), capture.bytes / 4);
     const size_t stretches = (words + CSignal::kStretch - 1) / CSignal::kStretch;
+    // One-bit fields are gathered together, every lane of a stretch from one read of its
+    // words, once there are enough of them to pay for gathering all 32 (one lane a bit; a
+    // second signal of the same bit takes it on its own).
+    uint64_t* lanes[32] = {};
+    std::vector<bool> gathered(signals.size());
+    size_t lanesGathered = 0;
+    for (size_t k = 0; k < signals.size(); ++k) {
+        int32_t bit = 0;
+        uint64_t* store = signals[k]->LaneStore(bit);
+        if (store != nullptr && lanes[bit] == nullptr) {
+            lanes[bit] = store;
+            gathered[k] = true;
+            ++lanesGathered;
+        }
+    }
+    constexpr size_t kGatherLanes = 4;
+    if (lanesGathered < kGatherLanes) {
+        lanesGathered = 0;
+        gathered.assign(signals.size(), false);
+    }
+    const auto count = static_cast<int32_t>(words);
     const auto take = [&](size_t k) {
         const auto first = static_cast<int32_t>(k * CSignal::kStretch);
         const auto end = static_cast<int32_t>(std::min(words, (k + 1) * CSignal::kStretch));
-        for (CSignal* s : signals) {
-            s->ExtractStretch(capture, first, end);
+        if (lanesGathered > 0) {
+            int32_t from = 0;
+            int32_t to = 0;
+            CSignal::LaneBlocks(count, first, end, from, to);
+            TransposeLanes(capture.data, from, to - from, lanes);
+        }
+        for (size_t j = 0; j < signals.size(); ++j) {
+            if (gathered[j]) {
+                signals[j]->FinishLaneStretch(capture, first, end);
+            } else {
+                signals[j]->ExtractStretch(capture, first, end);
+            }
         }
     };
     constexpr size_t kParallelWords = size_t{1} << 16;

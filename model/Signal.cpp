@@ -166,6 +166,45 @@ void CSignal::ExtractStretch(const CaptureView& capture, int32_t first, int32_t 
                             m_count, first, end, s.shift, s.mask, s.changes, s.lo, s.hi);
 }
 
+uint64_t* CSignal::LaneStore(int32_t& bit) const {
+    const Stretches& s = m_stretches;
+    if (s.summaryOnly || m_packing != value_store::Packing::Bits || s.mask != 1u) {
+        return nullptr;
+    }
+    bit = s.shift;
+    return m_values.get();
+}
+
+void CSignal::LaneBlocks(int32_t count, int32_t first, int32_t end, int32_t& from, int32_t& to) {
+    constexpr int32_t B = CChangeIndex::kBlock;
+    // Block 0 has no word before it and a short last block no whole word of bits: the
+    // signal's own path takes those.
+    from = std::max(first / B, 1);
+    to = std::min((std::min(end, count) + B - 1) / B, count / B);
+}
+
+void CSignal::FinishLaneStretch(const CaptureView& capture, int32_t first, int32_t end) {
+    constexpr int32_t B = CChangeIndex::kBlock;
+    const Stretches& s = m_stretches;
+    const int32_t n = m_count;
+    uint64_t* store = m_values.get();
+    int32_t from = 0;
+    int32_t to = 0;
+    LaneBlocks(n, first, end, from, to);
+    if (from < to) {
+        LaneNodes(capture.data, store, from, to - from, s.shift, s.changes, s.lo, s.hi);
+    }
+    if (first == 0) {
+        ExtractFieldPackedRange(capture.data, store, m_packing, n, 0, std::min(B, n), s.shift,
+                                s.mask, s.changes, s.lo, s.hi);
+    }
+    const int32_t whole = n / B;
+    if (end >= n && whole >= 1 && whole * B < n) {
+        ExtractFieldPackedRange(capture.data, store, m_packing, n, whole * B, n, s.shift, s.mask,
+                                s.changes, s.lo, s.hi);
+    }
+}
+
 void CSignal::EndExtract() {
     m_changes.FinishWriting();
 }

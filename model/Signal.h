@@ -83,6 +83,15 @@ public:
     bool BeginExtract(const CaptureView& capture, std::shared_ptr<const void> owner = {});
     void ExtractStretch(const CaptureView& capture, int32_t first, int32_t end);
     void EndExtract();
+    // A one-bit field kept a bit a sample may be gathered with the document's other lanes, all
+    // of a stretch's words read once: its store and the bit it takes, null for other fields.
+    // The document gathers the whole blocks of a stretch past the first and short of the
+    // last into the store and calls FinishLaneStretch in place of ExtractStretch, which takes
+    // the rest of the stretch and the summary's nodes.
+    uint64_t* LaneStore(int32_t& bit) const;
+    void FinishLaneStretch(const CaptureView& capture, int32_t first, int32_t end);
+    // The blocks of first..end - 1 a document gathers for its lanes, of count samples.
+    static void LaneBlocks(int32_t count, int32_t first, int32_t end, int32_t& from, int32_t& to);
     // Grows the storage Extract of this capture needs, keeping the values. May throw
     // std::bad_alloc; the signal shows what it showed before when it does.
     void ReserveFor(const CaptureView& capture);
