@@ -3,6 +3,11 @@
 
 #include "decode/DecoderTracks.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <new>
 #include <system_error>
 
@@ -181,6 +186,15 @@ void CDecodeWorker::Dispose(std::shared_ptr<const void> object) {
 }
 
 void CDecodeWorker::Loop(const std::shared_ptr<State>& state) {
+    // Decoding is background work: when the cores are short, the window's thread and the
+    // capture engine come first. Linux keeps a nice value per thread, and the library's
+    // decoder threads, made from this one, inherit it. Raising one's own nice needs no
+    // privilege; a refusal leaves the decode as it was.
+    const auto self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::min(nice + kBackgroundNice, 19));
     for (;;) {
         State::Job job;
         std::vector<std::shared_ptr<const void>> drop;

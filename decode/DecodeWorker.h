@@ -6,7 +6,8 @@
 // from any thread. The owner's thread destroys it: that tells the decode to stop and waits for
 // it at most stopWait (a decode of another document holding the library is never waited for);
 // a decode that takes longer ends on its own later, its result discarded, and no callback
-// runs once the destructor has returned.
+// runs once the destructor has returned. Its thread, and the library's decoder threads it makes,
+// run kBackgroundNice steps nicer than the thread that made the worker.
 
 #include "decode/DecodeRequest.h"
 #include "decode/DecodeRun.h"
@@ -25,6 +26,8 @@ class CDecodeWorker {
 public:
     // How long the destructor waits for the decode in hand, unless told otherwise.
     static constexpr std::chrono::milliseconds kStopWait{1000};
+    // How much nicer than its maker the decode runs (never past 19, the nicest).
+    static constexpr int kBackgroundNice = 10;
 
     // done is called on the worker's thread when a decode ends that was not cancelled, with
     // its number; it should only pass the news on (post an event to the window) and never

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The worker decodes on its own thread: a new capture cancels the decode still running, whose
-// result never comes; Cancel alone gives none either; the owner never waits for a decode.
+// result never comes; Cancel alone gives none either; the owner never waits for a decode; it
+// decodes at a background priority.
 
 #include "decode/DecodeWorker.h"
 #include "tests/decode/DecodeTestSupport.h"
@@ -9,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -16,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace {
@@ -319,6 +326,57 @@ TEST(DecodeWorkerTracks, AFinishedDecodeComesWithItsTracksMade) {
         annotations += row.Size();
     EXPECT_GE(annotations, 4u); // a data annotation per character at least
     EXPECT_TRUE(result->second.stacks[0].annotations.empty()); // moved into the track
+}
+
+} // namespace
+
+namespace {
+
+// The nice value of each thread of this process, by its id.
+std::map<std::string, int> NiceOfThreads() {
+    std::map<std::string, int> nice;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string tid = task.path().filename().string();
+        errno = 0;
+        const int n = getpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(tid)));
+        if (errno == 0)
+            nice[tid] = n;
+    }
+    return nice;
+}
+
+// Decoding is background work: the worker's thread and the library's decoder threads it makes
+// run nicer than the thread that asked, so a busy machine gives the window its cores first.
+TEST(DecodeWorker, DecodesNicerThanItsMaker) {
+    errno = 0;
+    const int maker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    ASSERT_EQ(errno, 0);
+    const int expected = std::min(maker + CDecodeWorker::kBackgroundNice, 19);
+    ASSERT_GT(expected, maker) << "the test runs at the nicest value already";
+    const std::map<std::string, int> before = NiceOfThreads();
+
+    Reports reports;
+    int worker = maker;
+    CDecodeWorker decoder([&](uint64_t n) { reports.Done(n); },
+                          [&](uint64_t n, uint64_t done, uint64_t total) {
+                              worker = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+                              reports.Progress(n, done, total);
+                          });
+    reports.Gate(1);
+    decoder.Start(UartRequest(std::string(200, 'a'), 256));
+    // Held in its first chunk: the library's decoder thread is alive and waits for more.
+    reports.WaitForProgress(1);
+    size_t made = 0;
+    for (const auto& [tid, nice] : NiceOfThreads()) {
+        if (before.count(tid) == 0) {
+            ++made;
+            EXPECT_EQ(nice, expected) << "thread " << tid;
+        }
+    }
+    EXPECT_GE(made, 2u) << "the worker and the library's decoder thread";
+    reports.Open();
+    reports.WaitForDone(1);
+    EXPECT_EQ(worker, expected);
 }
 
 } // namespace
