@@ -9,6 +9,7 @@
 #include "model/DocCommands.h"
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -64,6 +65,14 @@ struct CDecodeScheduler::Decoding final : IDocumentObserver {
     std::optional<Input> seen; // what the last decode started read
     uint64_t number = 0;       // of the decode whose result the tracks wait for; 0 for none
     std::vector<size_t> sent;  // the track of each stack of that decode
+    // Each stack's text read and looked up in the library once, not at every capture: the
+    // lookup takes the library's catalogue lock, which a decode in hand holds at times.
+    struct Resolved {
+        bool ok = false;
+        DecoderStack stack;
+        std::string error;
+    };
+    std::map<std::string, Resolved> resolved;
     std::atomic<int> percent{-1};
     std::unique_ptr<CDecodeWorker> worker; // last: its thread calls back into the members above
 };
@@ -146,17 +155,28 @@ void CDecodeScheduler::Start(Decoding& d, CKorvaneDoc& doc) {
     request.samplePeriod = doc.SamplePeriod();
     AnnotationTracks next;
     d.sent.clear();
+    std::map<std::string, Decoding::Resolved> resolved; // those of the stacks asked for now
     for (size_t k = 0; k < tracks.size(); ++k) {
         const std::string& text = tracks[k]->stackText;
-        std::vector<DecodeSpecStep> steps;
-        DecoderStack stack;
-        std::string error;
-        if (!ParseDecodeSpec(text, steps, error) ||
-            !CDecoderLibrary::Resolve(steps, stack, error)) {
-            next.push_back(EmptyTrack(text, tracks[k].get(), error, true));
+        auto known = resolved.find(text);
+        if (known == resolved.end()) {
+            auto before = d.resolved.find(text);
+            if (before != d.resolved.end()) {
+                known = resolved.emplace(text, std::move(before->second)).first;
+            } else {
+                Decoding::Resolved r;
+                std::vector<DecodeSpecStep> steps;
+                r.ok = ParseDecodeSpec(text, steps, r.error) &&
+                       CDecoderLibrary::Resolve(steps, r.stack, r.error);
+                known = resolved.emplace(text, std::move(r)).first;
+            }
+        }
+        const Decoding::Resolved& r = known->second;
+        if (!r.ok) {
+            next.push_back(EmptyTrack(text, tracks[k].get(), r.error, true));
             continue;
         }
-        request.stacks.push_back(std::move(stack));
+        request.stacks.push_back(r.stack);
         request.trackTexts.push_back(text);
         d.sent.push_back(k);
         next.push_back(EmptyTrack(text, tracks[k].get(), kDecoding, false));
@@ -178,6 +198,7 @@ void CDecodeScheduler::Start(Decoding& d, CKorvaneDoc& doc) {
                 }
             });
     }
+    d.resolved = std::move(resolved);
     d.percent = -1;
     d.number = d.worker->Start(std::move(request));
     // The finished tracks shown until now may hold millions of annotations: they are let go

@@ -2,9 +2,11 @@
 // When a document's decoders decode, without a window: a stack set decodes and its track says
 // so until the result is merged in; a change to what the stacks read decodes again, through the
 // document's observers, while a change to anything else starts nothing; a stack that cannot be
-// decoded says why at once; a removed stack goes with its track.
+// decoded says why at once; a removed stack goes with its track; a new decode of a known stack
+// looks nothing up in the library.
 
 #include "decode/DecodeScheduler.h"
+#include "decode/SrdLibrary.h"
 #include "model/AnnotationTrack.h"
 #include "tests/decode/DecodeTestSupport.h"
 
@@ -17,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -140,6 +143,43 @@ TEST_F(DecodeSchedulerTest, AStackThatCannotDecodeSaysWhyAndARemovedOneGoes) {
     EXPECT_EQ(Spelt(Track(0)), "Hello"); // nothing it reads changed: no decode again
     m_scheduler.Remove(m_doc, 0);
     EXPECT_TRUE(m_doc->Tracks().empty());
+}
+
+// Starting a decode for a new capture looks nothing up in the library: its catalogue lock,
+// which a decode in hand holds at times, is never waited for on the window's thread.
+TEST_F(DecodeSchedulerTest, ADecodeStartsWithoutTheLibrarysCatalogueOnceItsStackIsKnown) {
+    m_scheduler.SetStacks(m_doc, {"uart:rx=0:format=ascii"});
+    ASSERT_TRUE(WaitDecoded());
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool started = false;
+    bool gateOpened = false;
+    std::thread holder([&] {
+        std::lock_guard<std::mutex> catalogue(srd::CatalogueLock());
+        std::unique_lock<std::mutex> hold(lock);
+        held = true;
+        changed.notify_all();
+        // Let go by the gate, or at last so that a test that fails does not hang.
+        gateOpened = changed.wait_for(hold, kWait, [&] { return started; });
+    });
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        changed.wait(hold, [&] { return held; });
+    }
+    m_doc->SetSamplePeriod(kPeriod * 2); // what the stack reads changed: a decode starts
+    m_doc->UpdateAllViews();
+    EXPECT_EQ(Track(0).status.rfind("Decoding...", 0), 0u) << Track(0).status;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        started = true;
+    }
+    changed.notify_all();
+    holder.join();
+    EXPECT_TRUE(gateOpened) << "the start waited for the catalogue";
+    ASSERT_TRUE(WaitDecoded());
+    EXPECT_FALSE(Track(0).failed) << Track(0).status;
 }
 
 } // namespace
