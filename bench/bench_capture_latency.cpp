@@ -59,6 +59,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -132,6 +133,11 @@ struct Result {
     double paintMs = 0;
     int shown = 0;
     int skipped = 0;
+    // Paints of the view per capture shown (1 when nothing else repaints it), and the window's
+    // thread's processor time per capture shown: what the company adds to the window's work,
+    // whatever the machine's load.
+    double paintsPerShown = 0;
+    double windowCpuMs = 0;
     // Where the latency goes, for the captures shown.
     Spread queued;  // publication to the start of the queued call
     Spread taking;  // that start to the capture taken
@@ -356,6 +362,9 @@ public:
             return false;
         }
         loop.exec();
+        if (m_cpuEnd == 0) {
+            m_cpuEnd = ThreadCpuMs();
+        }
         watchdog.stop();
         view->painted = nullptr;
         company.reset();
@@ -390,8 +399,17 @@ public:
     }
 
 private:
+    static double ThreadCpuMs() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+    }
+
     void OnPainted(int32_t number, Clock::time_point start, Clock::time_point end, int wanted,
                    QEventLoop& loop) {
+        if (m_seen >= kWarmUpCaptures && m_cpuEnd == 0) {
+            ++m_paints;
+        }
         if (number == m_lastNumber || number < 0) {
             return; // a paint of what was shown already
         }
@@ -417,6 +435,9 @@ private:
             passedOver = static_cast<int>(gone) - 1; // the one shown is among them
         }
         if (++m_seen <= kWarmUpCaptures) {
+            if (m_seen == kWarmUpCaptures) {
+                m_cpuStart = ThreadCpuMs();
+            }
             return;
         }
         m_skipped += passedOver;
@@ -432,6 +453,7 @@ private:
         m_waiting.push_back(Ms(start - p.taken));
         m_painting.push_back(Ms(end - start));
         if (static_cast<int>(m_latency.size()) >= wanted) {
+            m_cpuEnd = ThreadCpuMs();
             loop.quit();
         }
     }
@@ -484,6 +506,10 @@ private:
         r.painting = SpreadOf(m_painting);
         r.shown = static_cast<int>(m_latency.size());
         r.skipped = m_skipped;
+        if (r.shown > 0) {
+            r.paintsPerShown = static_cast<double>(m_paints) / r.shown;
+            r.windowCpuMs = (m_cpuEnd - m_cpuStart) / r.shown;
+        }
     }
 
     const int64_t m_samples;
@@ -495,6 +521,9 @@ private:
     // User-interface thread only.
     int m_seen = 0;
     int m_skipped = 0;
+    int m_paints = 0; // after the warm-up
+    double m_cpuStart = 0;
+    double m_cpuEnd = 0;
     int32_t m_lastNumber = -1;
     Clock::time_point m_lastShown;
     std::vector<double> m_latency, m_queued, m_taking, m_waiting, m_painting;
@@ -520,6 +549,8 @@ void MeasureLatency(benchmark::State& state, Mode mode) {
         state.counters["alone_p99_ms"] = r.alone.p99;
         state.counters["shown"] = r.shown;
         state.counters["skipped"] = r.skipped;
+        state.counters["paints_per_shown"] = r.paintsPerShown;
+        state.counters["window_cpu_ms"] = r.windowCpuMs;
         g_results[{mode, n}] = r;
     }
 }
@@ -565,6 +596,16 @@ void PrintTables(int mode) {
         }
         std::printf("%10lld %7.2f / %6.2f %10.2f\n", static_cast<long long>(key.second),
                     r.alone.p50, r.alone.p99, r.alone.p99 > 0 ? r.latency.p99 / r.alone.p99 : 0.0);
+    }
+    std::printf(" the view's paints per capture shown, and the window's thread's processor time "
+                "per capture shown (ms):\n");
+    std::printf("%10s %8s %10s\n", "samples", "paints", "window");
+    for (const auto& [key, r] : g_results) {
+        if (key.first != mode) {
+            continue;
+        }
+        std::printf("%10lld %8.2f %10.2f\n", static_cast<long long>(key.second), r.paintsPerShown,
+                    r.windowCpuMs);
     }
     std::printf(" where it goes, p50 / p99 (ms):\n");
     std::printf("%10s %16s %16s %16s %16s\n", "samples", "queued call", "taking", "until paint",
