@@ -3,6 +3,7 @@
 
 #include "decode/DecodeSpec.h"
 #include "model/AnnotationFilter.h"
+#include "model/PictureWidth.h"
 #include "model/SampleTime.h"
 #include "platform/ProgramVersion.h"
 
@@ -161,6 +162,25 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                    "Write a WaveDrom timing diagram (JSON) of the samples of --range, at "
                    "most 512 of them")
         ->type_name("FILE.json");
+    app.add_option("--export-png", o.exportPng,
+                   "Write a PNG picture of the waveforms as the window draws them: the whole "
+                   "capture fitted to --width, or the samples of --range")
+        ->type_name("FILE.png");
+    app.add_option("--export-svg", o.exportSvg,
+                   "Write the same picture as an SVG, its text kept as text")
+        ->type_name("FILE.svg");
+    CLI::Option* width =
+        app.add_option("--width", o.pictureWidth,
+                       "Width of the --export-png and --export-svg pictures in pixels, " +
+                           std::to_string(kMinPictureWidth) + " to " +
+                           std::to_string(kMaxPictureWidth) + " (default " +
+                           std::to_string(kDefaultPictureWidth) + ")")
+            ->type_name("N")
+            ->check(CLI::Range(kMinPictureWidth, kMaxPictureWidth));
+    CLI::Option* printTheme =
+        app.add_flag("--print-theme", o.printTheme,
+                     "Draw the pictures in the print theme's black on white instead of the "
+                     "screen's colours");
     app.add_flag("--vcd-bits", o.vcdBits,
                  "Write every bit of a bus in the --export-vcd dump as its own one-bit wire "
                  "(data_0, data_1, ...), for readers that take no buses, such as sigrok-cli "
@@ -223,7 +243,7 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
         app.add_option("--range", o.measureRange,
                        "Measure over the samples A to B (or times, such as 2us:5us, once a "
                        "sample period is known) instead of the whole capture; the samples A to "
-                       "B, both included, that --export-wavedrom draws")
+                       "B, both included, that --export-wavedrom and the pictures draw")
             ->type_name("A:B");
     app.add_flag("--list-decoders", o.listDecoders,
                  "List the protocol decoders --decode takes, id and name, then exit");
@@ -261,6 +281,8 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                  {"--export-vcd", o.exportVcd},
                  {"--export-sr", o.exportSr},
                  {"--export-wavedrom", o.exportWaveDrom},
+                 {"--export-png", o.exportPng},
+                 {"--export-svg", o.exportSvg},
                  {"--export-annotations", o.exportAnnotations}};
     for (const auto& f : files)
         if (app.count(f.option) > 0 && f.value.empty())
@@ -269,8 +291,20 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
     if (!o.decodes.empty() && o.exportAnnotations.empty() && !o.findsAnnotation)
         return UsageError("--decode writes what it finds with --export-annotations FILE or "
                           "prints it with --find-annotation TEXT");
-    if (range->count() > 0 && measure->count() == 0 && o.exportWaveDrom.empty())
-        return UsageError("--range requires --measure or --export-wavedrom, whose span it is");
+    const bool pictures = !o.exportPng.empty() || !o.exportSvg.empty();
+    if (range->count() > 0 && measure->count() == 0 && o.exportWaveDrom.empty() && !pictures)
+        return UsageError("--range requires --measure, --export-wavedrom, --export-png or "
+                          "--export-svg, whose span it is");
+    if ((width->count() > 0 || printTheme->count() > 0) && !pictures)
+        return UsageError(std::string(width->count() > 0 ? "--width" : "--print-theme") +
+                          " shapes the picture of --export-png or --export-svg FILE, which is "
+                          "missing");
+    if (o.pictureWidth == 0)
+        o.pictureWidth = kDefaultPictureWidth;
+    if (pictures && range->count() > 0 &&
+        !ParseSampleRange(o.measureRange, o.rangeFirst, o.rangeLast))
+        return UsageError("the pictures draw whole sample numbers: '" + o.measureRange +
+                          "' is not A:B with 0 <= A <= B");
     if (!o.exportWaveDrom.empty() && range->count() == 0)
         return UsageError("--export-wavedrom draws the samples of --range A:B, which is missing");
     if (!o.exportWaveDrom.empty() && !ParseSampleRange(o.measureRange, o.rangeFirst, o.rangeLast))

@@ -29,7 +29,13 @@ struct CliOptions {
     std::string exportVcd;
     std::string exportSr;
     std::string exportWaveDrom;
-    // --range A:B: the samples A to B, both included, of --export-wavedrom.
+    // Pictures of the waveforms, drawn by the window's code: --width pixels wide, the samples
+    // of --range or the whole capture fitted, black on white with --print-theme.
+    std::string exportPng;
+    std::string exportSvg;
+    int32_t pictureWidth = 0; // 0: the default width
+    bool printTheme = false;
+    // --range A:B: the samples A to B, both included, of --export-wavedrom and the pictures.
     int64_t rangeFirst = -1;
     int64_t rangeLast = -1;
     bool vcdBits = false; // every bit of a bus as its own one-bit wire in the dump

@@ -62,6 +62,8 @@ bool CheckOutputFiles(const CliOptions& o, std::string& error) {
                    {"--export-vcd", o.exportVcd, false},
                    {"--export-sr", o.exportSr, false},
                    {"--export-wavedrom", o.exportWaveDrom, false},
+                   {"--export-png", o.exportPng, false},
+                   {"--export-svg", o.exportSvg, false},
                    {"--export-annotations", o.exportAnnotations, false}};
     for (size_t i = 0; i < std::size(outputs); ++i) {
         if (outputs[i].path.empty())

@@ -7,6 +7,7 @@
 #include "cli/CliDecode.h"
 #include "cli/CliMeasure.h"
 #include "cli/CliOutputs.h"
+#include "cli/CliPicture.h"
 #include "cli/CliWatch.h"
 #include "cli/ConsoleChooser.h"
 #include "decode/DocumentWords.h"
@@ -356,8 +357,9 @@ int Acquire(const CliOptions& o, CKorvaneDoc& doc, Taken& taken) {
 // The files a run was asked to write, for what is said of them.
 std::string OutputNames(const CliOptions& o) {
     std::string names;
-    for (const std::string* path : {&o.saveTo, &o.exportText, &o.exportTestbench, &o.exportVcd,
-                                    &o.exportSr, &o.exportWaveDrom, &o.exportAnnotations})
+    for (const std::string* path :
+         {&o.saveTo, &o.exportText, &o.exportTestbench, &o.exportVcd, &o.exportSr,
+          &o.exportWaveDrom, &o.exportPng, &o.exportSvg, &o.exportAnnotations})
         if (!path->empty())
             names += (names.empty() ? "" : ", ") + *path;
     return names;
@@ -500,6 +502,7 @@ int RunCliSession(const CliOptions& o) {
     // that has nothing new for them leaves them as they were.
     const bool writes = !o.saveTo.empty() || !o.exportText.empty() || !o.exportTestbench.empty() ||
                         !o.exportVcd.empty() || !o.exportSr.empty() || !o.exportWaveDrom.empty() ||
+                        !o.exportPng.empty() || !o.exportSvg.empty() ||
                         !o.exportAnnotations.empty();
     if (writes && o.captures != 0 && !ReportHeldCapture(o, taken))
         return Interrupted(rc);
@@ -527,6 +530,19 @@ int RunCliSession(const CliOptions& o) {
         ok &= Report(WriteWaveDrom(doc.Signals(), WaveDromSpan{o.rangeFirst, o.rangeLast, {}, {}},
                                    o.exportWaveDrom, error),
                      o.exportWaveDrom, error, o.quiet, "WaveDrom diagram", taken);
+    for (const auto& [path, svg] :
+         {std::pair{&o.exportPng, false}, std::pair{&o.exportSvg, true}}) {
+        if (path->empty())
+            continue;
+        // The range was checked to be whole sample numbers when a picture was asked for.
+        const PictureJob job{*path,
+                             svg,
+                             o.pictureWidth,
+                             o.measureRange.empty() ? -1 : o.rangeFirst,
+                             o.measureRange.empty() ? -1 : o.rangeLast,
+                             o.printTheme};
+        ok &= Report(WritePictureFile(doc, job, error), *path, error, o.quiet, "picture", taken);
+    }
     if (!o.measures.empty()) {
         const int measured = RunMeasure(o, doc);
         if (measured != kExitOk && rc == kExitOk)

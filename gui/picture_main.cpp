@@ -65,7 +65,13 @@ int main(int argc, char** argv) {
     }
 
     // Never a window: the picture is drawn off screen, whatever desktop the console runs on.
+    // What the toolkit says of that desktop (a runtime folder, a missing plugin) is no news of
+    // the picture's, and the console passes on what this program writes when it fails.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    });
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
 

@@ -6,6 +6,7 @@
 // header and every row, from the first. The SVG keeps text as text; rasterised at its size it
 // gives the PNG's pixels. User-interface thread only (it makes a hidden view of the document).
 
+#include "model/PictureWidth.h"
 #include "view/DC.h"
 
 #include <QImage>
@@ -32,10 +33,6 @@ struct PicturePlace {
     bool printTheme = false;
 };
 
-// The widths a picture may have: room for the name column and some trace, and no more pixels
-// than a picture of many rows can still hold.
-inline constexpr int32_t kMinPictureWidth = 200;
-inline constexpr int32_t kMaxPictureWidth = 16384;
 // Rows below this height are left out of a picture.
 inline constexpr int32_t kMaxPictureHeight = 16384;
 

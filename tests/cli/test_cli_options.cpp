@@ -79,6 +79,15 @@ TEST(CliOptions, RejectsBadArgumentsWithUsageExitCode) {
         {"--doc", ""},
         {"--export-text", ""},
         {"--export-testbench", ""},
+        {"--export-png", ""},
+        {"--export-png", "a.png", "--width", "199"}, // narrower than the name column's room
+        {"--export-svg", "a.svg", "--width", "16385"},
+        {"--export-png", "a.png", "--width", "0"},
+        {"--export-png", "a.png", "--width", "wide"},
+        {"--width", "640"}, // no picture to shape
+        {"--print-theme"},
+        {"--export-png", "a.png", "--range", "9:3"},
+        {"--export-png", "a.png", "--range", "1us:2us"}, // a picture takes sample numbers
     };
     for (const auto& args : bad) {
         CliOptions o;
@@ -177,3 +186,18 @@ TEST(CliOptions, HelpNamesTheTimeOutAndTheExitCodes) {
 }
 
 } // namespace
+
+TEST(CliOptions, PicturesTakeAWidthAndARange) {
+    CliOptions o;
+    ASSERT_EQ(Parse({"--export-png", "a.png"}, o), -1);
+    EXPECT_EQ(o.pictureWidth, 1200);
+    EXPECT_FALSE(o.printTheme);
+    CliOptions r;
+    ASSERT_EQ(
+        Parse({"--export-svg", "a.svg", "--width", "200", "--range", "5:9", "--print-theme"}, r),
+        -1);
+    EXPECT_EQ(r.pictureWidth, 200);
+    EXPECT_EQ(r.rangeFirst, 5);
+    EXPECT_EQ(r.rangeLast, 9);
+    EXPECT_TRUE(r.printTheme);
+}

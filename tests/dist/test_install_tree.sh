@@ -33,6 +33,7 @@ ON | on | 1 | TRUE | true)
     programs="korvane $programs"
     expected="$expected
 bin/korvane
+libexec/korvane/korvane-picture
 share/applications/$id.desktop
 share/icons/hicolor/scalable/apps/$id.svg
 share/man/man1/korvane.1.gz
