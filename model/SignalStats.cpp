@@ -1,12 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "model/SignalStats.h"
 
+// Built at -O3 (see model/CMakeLists.txt): the edge words of a one-bit store are found in
+// vectors.
 #include "model/Signal.h"
+#include "platform/HotLoop.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Bit b of out[i] is set where sample 64 * (first + i) + b differs from the one before it
+// (sample 0 never does), for the words first..end - 1 of a store of one bit a sample.
+KORVANE_AVX2_CLONE void EdgeWords(const uint64_t* words, size_t first, size_t end, uint64_t* out) {
+    size_t i = first;
+    if (i == 0 && i < end) {
+        out[0] = words[0] ^ ((words[0] << 1) | (words[0] & 1));
+        ++i;
+    }
+    for (; i < end; ++i) {
+        out[i - first] = words[i] ^ ((words[i] << 1) | (words[i - 1] >> 63));
+    }
+}
 
 uint32_t RowMask(int32_t lane) {
     if (lane < 0) {
@@ -16,24 +32,6 @@ uint32_t RowMask(int32_t lane) {
 }
 
 } // namespace
-
-void RunStats::Add(double value, int32_t at) {
-    ++count;
-    if (count == 1 || value < min) {
-        min = value;
-        minAt = at;
-    }
-    if (count == 1 || value > max) {
-        max = value;
-        maxAt = at;
-    }
-    if (count == 1) {
-        m_shift = value;
-    }
-    const double d = value - m_shift;
-    m_sum += d;
-    m_squares += d * d;
-}
 
 void RunStats::Finish() {
     if (count == 0) {
@@ -94,7 +92,7 @@ bool CRunWalker::Step(int64_t edges) {
     }
     const SignalValues values = m_signal.Values();
     if (const uint64_t* words = values.BitWords(); words != nullptr && m_mask == 1) {
-        return StepBits(words, edges);
+        return m_histogram == nullptr ? StepBitSums(words, edges) : StepBits(words, edges);
     }
     const CChangeIndex& changes = m_signal.Changes();
     for (int64_t taken = 0; taken < edges; ++taken) {
@@ -140,6 +138,175 @@ bool CRunWalker::StepBits(const uint64_t* words, int64_t edges) {
     m_at = m_last + 1;
     Finish();
     return true;
+}
+
+bool CRunWalker::StepBitSums(const uint64_t* words, int64_t edges) {
+    m_summed = true;
+    // In two passes a stretch: where the edges are, found without a branch that depends on
+    // the data (the words' edge bits in vectors, then the words that hold any, then a word's
+    // second edge taken whether it has one or not, writing past the last), then what the runs
+    // between them add up to. The edges of one bit alternate, so whether each rises follows from
+    // the first.
+    constexpr size_t kWords = 512;
+    constexpr int32_t kStretch = 4096;
+    uint64_t edgeWords[kWords];
+    uint32_t busy[kWords];
+    int32_t at[kStretch + 64];
+    int32_t pulseAt[kStretch / 2 + 1];
+    int32_t pulseHigh[kStretch / 2 + 1];
+    int32_t pulsePeriod[kStretch / 2 + 1];
+    double dutyOf[kStretch / 2 + 1];
+    int64_t left = edges;
+    while (left > 0 && m_at <= m_last) {
+        int32_t n = 0;
+        const int32_t j = std::max(m_at, 1);
+        const auto firstWord = static_cast<size_t>(j >> 6);
+        const auto lastWord = static_cast<size_t>(m_last >> 6);
+        const size_t endWord = std::min(lastWord + 1, firstWord + kWords);
+        const size_t count = endWord - firstWord;
+        EdgeWords(words, firstWord, endWord, edgeWords);
+        edgeWords[0] &= ~uint64_t{0} << (j & 63);
+        if (endWord == lastWord + 1) {
+            edgeWords[count - 1] &= (uint64_t{2} << (m_last & 63)) - 1;
+        }
+        // The words that hold an edge, listed without a branch: about half of them where the
+        // pulses are a few words long.
+        size_t listed = 0;
+        for (size_t i = 0; i < count; ++i) {
+            busy[listed] = static_cast<uint32_t>(i);
+            listed += edgeWords[i] != 0 ? 1 : 0;
+        }
+        size_t k = endWord;
+        for (size_t b = 0; b < listed; ++b) {
+            if (n >= kStretch) {
+                k = firstWord + busy[b];
+                break;
+            }
+            uint64_t e = edgeWords[busy[b]];
+            const auto base = static_cast<int32_t>((firstWord + busy[b]) * 64);
+            // Bit 63 stands in for a spent word's lowest bit: ctz is then 63, written past
+            // the edges and never counted. (No popcount: the baseline has none.)
+            at[n] = base + __builtin_ctzll(e);
+            ++n;
+            e &= e - 1;
+            at[n] = base + __builtin_ctzll(e | (uint64_t{1} << 63));
+            n += e != 0 ? 1 : 0;
+            e &= e - 1;
+            while (e != 0) {
+                at[n++] = base + __builtin_ctzll(e);
+                e &= e - 1;
+            }
+        }
+        // The edges beyond this step's share are found again by the next.
+        const auto taken = static_cast<int32_t>(std::min<int64_t>(n, left));
+        left -= taken;
+        m_at = taken < n
+                   ? at[taken]
+                   : static_cast<int32_t>(std::min<int64_t>(int64_t(k) * 64, int64_t{m_last} + 1));
+        if (taken == 0) {
+            continue;
+        }
+        // The sums in locals: members would go to memory after every pulse.
+        Sums highSums = m_highSums;
+        Sums lowSums = m_lowSums;
+        Sums periodSums = m_periodSums;
+        RunStats duty = m_bits.duty;
+        int32_t lastEdge = m_lastEdge;
+        int32_t lastRise = m_lastRise;
+        int64_t riseHigh = m_riseHigh;
+        bool rise = ((words[static_cast<size_t>(at[0] >> 6)] >> (at[0] & 63)) & 1) != 0;
+        const auto one = [&](int32_t edge, bool rising) {
+            if (lastEdge >= 0) {
+                const int64_t length = edge - lastEdge;
+                if (rising) {
+                    lowSums.Add(length, lastEdge);
+                } else {
+                    highSums.Add(length, lastEdge);
+                    riseHigh = lastEdge == lastRise ? length : riseHigh;
+                }
+            }
+            if (rising) {
+                if (lastRise >= 0) {
+                    const int32_t period = edge - lastRise;
+                    periodSums.Add(period, lastRise);
+                    if (riseHigh >= 0) {
+                        duty.Add(100.0 * static_cast<double>(riseHigh) /
+                                     static_cast<double>(period),
+                                 lastRise);
+                    }
+                }
+                lastRise = edge;
+                riseHigh = -1;
+            }
+            lastEdge = edge;
+        };
+        int32_t i = 0;
+        // Up to the first rise, one edge at a time; from there each fall and the rise after it
+        // make a whole pulse, taken in one step without a branch.
+        for (; i < taken && !(lastRise >= 0 && lastEdge == lastRise); ++i, rise = !rise) {
+            one(at[i], rise);
+        }
+        // The duty cycles after the pulses, so that their divisions run side by side.
+        int32_t pulses = 0;
+        for (; i + 1 < taken; i += 2) {
+            const int32_t fall = at[i];
+            const int32_t next = at[i + 1];
+            const int32_t high = fall - lastRise;
+            const int32_t period = next - lastRise;
+            highSums.Add(high, lastRise);
+            lowSums.Add(next - fall, fall);
+            periodSums.Add(period, lastRise);
+            pulseAt[pulses] = lastRise;
+            pulseHigh[pulses] = high;
+            pulsePeriod[pulses] = period;
+            ++pulses;
+            lastRise = lastEdge = next;
+        }
+        for (int32_t p = 0; p < pulses; ++p) {
+            dutyOf[p] =
+                100.0 * static_cast<double>(pulseHigh[p]) / static_cast<double>(pulsePeriod[p]);
+        }
+        for (int32_t p = 0; p < pulses; ++p) {
+            duty.Add(dutyOf[p], pulseAt[p]);
+        }
+        riseHigh = i > 0 && lastEdge == lastRise ? -1 : riseHigh;
+        for (; i < taken; ++i, rise = !rise) {
+            one(at[i], rise);
+        }
+        m_highSums = highSums;
+        m_lowSums = lowSums;
+        m_periodSums = periodSums;
+        m_bits.duty = duty;
+        m_lastEdge = lastEdge;
+        m_lastRise = lastRise;
+        m_riseHigh = riseHigh;
+        m_bits.edges += taken;
+    }
+    if (m_at <= m_last) {
+        return false;
+    }
+    m_at = m_last + 1;
+    Finish();
+    return true;
+}
+
+RunStats CRunWalker::Sums::Stats() const {
+    RunStats s;
+    s.count = count;
+    if (count == 0) {
+        return s;
+    }
+    s.min = static_cast<double>(min);
+    s.max = static_cast<double>(max);
+    s.minAt = minAt;
+    s.maxAt = maxAt;
+    const auto n = static_cast<double>(count);
+    s.mean = static_cast<double>(sum) / n;
+    // n * squares - sum^2 exactly, in twice the width: the deviation of equal runs is 0.
+    __extension__ using Wide = unsigned __int128;
+    const Wide spread = Wide{squares} * static_cast<uint64_t>(count) - Wide{sum} * sum;
+    s.stddev = std::sqrt(static_cast<double>(spread)) / n;
+    return s;
 }
 
 void CRunWalker::Take(Quantity quantity, double value, int32_t at) {
@@ -209,9 +376,15 @@ void CRunWalker::Edge(int32_t j, uint32_t now) {
 
 void CRunWalker::Finish() {
     m_done = true;
-    m_bits.high.Finish();
-    m_bits.low.Finish();
-    m_bits.period.Finish();
+    if (m_summed) {
+        m_bits.high = m_highSums.Stats();
+        m_bits.low = m_lowSums.Stats();
+        m_bits.period = m_periodSums.Stats();
+    } else {
+        m_bits.high.Finish();
+        m_bits.low.Finish();
+        m_bits.period.Finish();
+    }
     m_bits.duty.Finish();
     m_bus.runs.Finish();
     if (m_isBit || m_histogram != nullptr) {

@@ -32,7 +32,23 @@ struct RunStats {
     int32_t maxAt = -1;
 
     // Adds one instance that starts at sample `at`.
-    void Add(double value, int32_t at);
+    void Add(double value, int32_t at) {
+        ++count;
+        if (count == 1 || value < min) {
+            min = value;
+            minAt = at;
+        }
+        if (count == 1 || value > max) {
+            max = value;
+            maxAt = at;
+        }
+        if (count == 1) {
+            m_shift = value;
+        }
+        const double d = value - m_shift;
+        m_sum += d;
+        m_squares += d * d;
+    }
     // Turns the sums into mean and deviation; once, after the last Add.
     void Finish();
 
@@ -97,6 +113,35 @@ private:
     void Edge(int32_t j, uint32_t now);
     // Step over a store of one bit a sample, a word at a time.
     bool StepBits(const uint64_t* words, int64_t edges);
+    // The same for the statistics alone, into whole-number sums.
+    bool StepBitSums(const uint64_t* words, int64_t edges);
+    // Sums of one quantity in whole samples: exact, since the runs (and the periods) of a span
+    // never overlap and so add up to at most its length.
+    struct Sums {
+        int64_t count = 0;
+        uint64_t sum = 0;
+        uint64_t squares = 0;
+        int64_t min = std::numeric_limits<int64_t>::max();
+        int64_t max = -1;
+        int32_t minAt = -1;
+        int32_t maxAt = -1;
+        void Add(int64_t value, int32_t at) {
+            ++count;
+            sum += static_cast<uint64_t>(value);
+            squares += static_cast<uint64_t>(value * value);
+            // A new minimum or maximum is rare after the first few: a branch that is
+            // foreseen costs less than moving both values every time.
+            if (value < min) {
+                min = value;
+                minAt = at;
+            }
+            if (value > max) {
+                max = value;
+                maxAt = at;
+            }
+        }
+        RunStats Stats() const;
+    };
     // One instance of a quantity that starts at sample at.
     void Take(Quantity quantity, double value, int32_t at);
     uint32_t RowValue(int32_t i) const;
@@ -117,6 +162,10 @@ private:
     std::unordered_map<uint32_t, int64_t> m_seen; // runs of each value, for a bus
     Histogram* m_histogram = nullptr;
     Quantity m_quantity = Quantity::High;
+    bool m_summed = false; // the statistics are in the sums below
+    Sums m_highSums;
+    Sums m_lowSums;
+    Sums m_periodSums;
 };
 
 // The whole walk at once.

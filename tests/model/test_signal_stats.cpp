@@ -143,6 +143,21 @@ std::vector<uint32_t> RandomBus(size_t n, uint32_t distinct, int hold, uint32_t 
     return v;
 }
 
+// One bit whose runs last 1 to 24 samples: many words and thousands of edges, with runs of one
+// sample and words of many edges among them.
+std::vector<uint32_t> RandomPulses(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> v(n);
+    uint32_t bit = 0;
+    for (size_t i = 0; i < n;) {
+        const size_t run = 1 + rng() % 24;
+        for (size_t k = 0; k < run && i < n; ++k, ++i)
+            v[i] = bit;
+        bit ^= 1;
+    }
+    return v;
+}
+
 struct Case {
     const char* name;
     std::vector<uint32_t> values;
@@ -162,6 +177,8 @@ std::vector<Case> Cases() {
         {"lone pulse", LonePulse(3000, 700, 55), 1, -1, 0, -1},
         {"lone pulse cut", LonePulse(3000, 700, 55), 1, -1, 710, 2000},
         {"no edge", std::vector<uint32_t>(1000, 1), 1, -1, 0, -1},
+        {"random pulses", RandomPulses(200000, 6), 1, -1, 0, -1},
+        {"random pulses cut", RandomPulses(200000, 7), 1, -1, 33333, 150001},
         {"one sample", Clock(1000, 3), 1, -1, 500, 500},
         {"span past the end", Clock(1000, 3), 1, -1, 900, 5000},
         {"empty span", Clock(1000, 3), 1, -1, 600, 500},
