@@ -88,9 +88,42 @@ KORVANE_AVX2_CLONE void CombineNodes(const uint32_t* __restrict changes,
 
 std::atomic<uint64_t> g_generation{0};
 
+// The lowest levels that values kept a bit a sample stand in for: a block of 64 is one word
+// of bits, a node of 512 eight.
+constexpr size_t kBitLevels = 2;
+
+// The node of the words of bits a..b - 1 (a < b) of count samples, the change into word a
+// from the bit before it included when before. Bits past the count are not the values'.
+KORVANE_AVX2_CLONE void BitsNodeOf(const uint64_t* words, int32_t count, int32_t a, int32_t b,
+                                   bool before, uint32_t& changes, uint32_t& lo, uint32_t& hi) {
+    uint64_t c = 0;
+    uint64_t all = ~uint64_t{0};
+    uint64_t any = 0;
+    uint64_t prev = a > 0 && before ? words[a - 1] >> 63 : words[a] & 1u;
+    const int32_t whole = std::min(b, count / 64);
+    for (int32_t k = a; k < whole; ++k) {
+        const uint64_t w = words[k];
+        c |= w ^ ((w << 1) | prev);
+        all &= w;
+        any |= w;
+        prev = w >> 63;
+    }
+    if (whole < b) {
+        // The last word, short: only its bits below the count.
+        const uint64_t valid = (uint64_t{1} << (count & 63)) - 1;
+        const uint64_t w = words[whole] & valid;
+        c |= (w ^ ((w << 1) | prev)) & valid;
+        all &= w | ~valid;
+        any |= w;
+    }
+    changes = c != 0 ? 1u : 0u;
+    lo = all == ~uint64_t{0} ? 1u : 0u;
+    hi = any != 0 ? 1u : 0u;
+}
+
 } // namespace
 
-void CChangeIndex::Reserve(int32_t count) {
+void CChangeIndex::Reserve(int32_t count, bool bits) {
     if (count <= 0) {
         return;
     }
@@ -103,7 +136,7 @@ void CChangeIndex::Reserve(int32_t count) {
         const auto n = static_cast<size_t>(size);
         // Each vector on its own: an allocation that fails leaves the others as they were.
         for (std::vector<uint32_t>* v : {&l.changes, &l.lo, &l.hi}) {
-            if (v->size() < n) {
+            if (v->size() < n && (!bits || level >= kBitLevels)) {
                 v->resize(n);
             }
         }
@@ -114,12 +147,75 @@ void CChangeIndex::Reserve(int32_t count) {
     }
 }
 
-bool CChangeIndex::Begin(int32_t count) {
+size_t CChangeIndex::NodeBytes() const {
+    size_t bytes = 0;
+    for (const Level& l : m_levels) {
+        bytes += sizeof(uint32_t) * (l.changes.capacity() + l.lo.capacity() + l.hi.capacity());
+    }
+    return bytes;
+}
+
+CChangeIndex::Node CChangeIndex::BitsNode(const SignalValues& values, size_t level,
+                                          int32_t index) const {
+    const int32_t span = level == 0 ? 1 : F;
+    const int32_t words = (m_count + 63) / 64;
+    Node node{};
+    BitsNodeOf(values.BitWords(), m_count, index * span, std::min(words, index * span + span), true,
+               node.changes, node.lo, node.hi);
+    return node;
+}
+
+uint32_t* CChangeIndex::StartWriting(int32_t count, bool bits, uint32_t*& lo, uint32_t*& hi) {
+    lo = nullptr;
+    hi = nullptr;
+    if (!Begin(count, bits) || bits) {
+        return nullptr;
+    }
+    Level& base = m_levels[0];
+    lo = base.lo.data();
+    hi = base.hi.data();
+    return base.changes.data();
+}
+
+void CChangeIndex::WriteBits(const SignalValues& values, int32_t first, int32_t end) {
+    if (m_levelCount <= kBitLevels) {
+        return; // nothing kept: every level is read from the bits
+    }
+    Level& l = m_levels[kBitLevels];
+    constexpr int32_t kWordsPerNode = kStretchBits / 64;
+    const int32_t words = (m_count + 63) / 64;
+    const int32_t last =
+        std::min(l.size, (std::min(end, m_count) + kStretchBits - 1) / kStretchBits);
+    for (int32_t k = first / kStretchBits; k < last; ++k) {
+        const auto i = static_cast<size_t>(k);
+        BitsNodeOf(values.BitWords(), m_count, k * kWordsPerNode,
+                   std::min(words, (k + 1) * kWordsPerNode), false, l.changes[i], l.lo[i], l.hi[i]);
+    }
+}
+
+void CChangeIndex::FinishWriting(const SignalValues& values) {
+    if (m_fromBits > 0 && m_levelCount > kBitLevels) {
+        // Each node was written without the change into it, whose bit before may have been
+        // another writer's.
+        Level& l = m_levels[kBitLevels];
+        const uint64_t* words = values.BitWords();
+        constexpr int32_t kWordsPerNode = kStretchBits / 64;
+        for (int32_t k = 1; k < l.size; ++k) {
+            const uint64_t before = words[k * kWordsPerNode - 1] >> 63;
+            const uint64_t first = words[k * kWordsPerNode] & 1u;
+            l.changes[static_cast<size_t>(k)] |= static_cast<uint32_t>(before ^ first);
+        }
+    }
+    CombineLevels();
+}
+
+bool CChangeIndex::Begin(int32_t count, bool bits) {
     const int32_t n = std::max(count, 0);
-    Reserve(n);
+    Reserve(n, bits);
     m_generation = g_generation.fetch_add(1, std::memory_order_relaxed) + 1;
     m_count = n;
     m_levelCount = 0;
+    m_fromBits = bits ? kBitLevels : 0;
     if (m_count == 0) {
         return false;
     }
@@ -138,7 +234,13 @@ bool CChangeIndex::Begin(int32_t count) {
 }
 
 void CChangeIndex::Build(const SignalValues& values) {
-    if (!Begin(values.Count())) {
+    const bool bits = values.BitWords() != nullptr;
+    if (!Begin(values.Count(), bits)) {
+        return;
+    }
+    if (bits) {
+        WriteBits(values, 0, m_count);
+        FinishWriting(values);
         return;
     }
     Level& base = m_levels[0];
@@ -167,7 +269,7 @@ void CChangeIndex::Build(const SignalValues& values) {
 }
 
 void CChangeIndex::CombineLevels() {
-    for (size_t level = 1; level < m_levelCount; ++level) {
+    for (size_t level = std::max<size_t>(1, m_fromBits + 1); level < m_levelCount; ++level) {
         const Level& below = m_levels[level - 1];
         Level& l = m_levels[level];
         CombineNodes(below.changes.data(), below.lo.data(), below.hi.data(), below.size,
@@ -184,7 +286,7 @@ int32_t CChangeIndex::NextChange(const SignalValues& v, int32_t i, uint32_t mask
     // The rest of j's block, sample by sample, unless its node says nothing changes there: a
     // quiet block costs no read of the values.
     const int32_t blockEnd = std::min(n, (j / B + 1) * B);
-    if ((m_levels[0].changes[static_cast<size_t>(j / B)] & mask) == 0) {
+    if ((ChangesAt(v, 0, j / B) & mask) == 0) {
         j = blockEnd;
     }
     j = v.FirstChange(j, blockEnd, mask);
@@ -200,7 +302,7 @@ int32_t CChangeIndex::NextChange(const SignalValues& v, int32_t i, uint32_t mask
     for (;;) {
         const Level& l = m_levels[level];
         const int32_t end = std::min(l.size, (index / F + 1) * F);
-        while (index < end && (l.changes[static_cast<size_t>(index)] & mask) == 0) {
+        while (index < end && (ChangesAt(v, level, index) & mask) == 0) {
             ++index;
         }
         if (index < end) {
@@ -216,7 +318,7 @@ int32_t CChangeIndex::NextChange(const SignalValues& v, int32_t i, uint32_t mask
     while (level > 0) {
         --level;
         index *= F;
-        while ((m_levels[level].changes[static_cast<size_t>(index)] & mask) == 0) {
+        while ((ChangesAt(v, level, index) & mask) == 0) {
             ++index;
         }
     }
@@ -239,9 +341,8 @@ int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask
     size_t level = 0;
     int32_t index = blockStart / B - 1;
     for (;;) {
-        const Level& l = m_levels[level];
         const int32_t begin = index / F * F;
-        while (index >= begin && (l.changes[static_cast<size_t>(index)] & mask) == 0) {
+        while (index >= begin && (ChangesAt(v, level, index) & mask) == 0) {
             --index;
         }
         if (index >= begin) {
@@ -256,14 +357,14 @@ int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask
     while (level > 0) {
         --level;
         index = std::min(index * F + F - 1, m_levels[level].size - 1);
-        while ((m_levels[level].changes[static_cast<size_t>(index)] & mask) == 0) {
+        while ((ChangesAt(v, level, index) & mask) == 0) {
             --index;
         }
     }
     return std::max(v.LastChange(1, std::min(index * B + B, m_count), mask), 0);
 }
 
-bool CChangeIndex::NodesChange(int32_t lo, int32_t hi, uint32_t mask) const {
+bool CChangeIndex::NodesChange(const SignalValues& v, int32_t lo, int32_t hi, uint32_t mask) const {
     // The range splits into few nodes on each level: up to F - 1 at either end outside the
     // whole groups, and the groups as nodes of the level above. The nodes of the highest levels
     // are asked first: they are the fewest bytes, read in every column from little memory that
@@ -301,7 +402,16 @@ bool CChangeIndex::NodesChange(int32_t lo, int32_t hi, uint32_t mask) const {
     }
     while (n > 0) {
         --n;
-        const std::vector<uint32_t>& changes = m_levels[levelOf[n]].changes;
+        const size_t level = levelOf[n];
+        if (level < m_fromBits) {
+            for (int32_t k = pieces[n].lo; k <= pieces[n].hi; ++k) {
+                if ((ChangesAt(v, level, k) & mask) != 0) {
+                    return true;
+                }
+            }
+            continue;
+        }
+        const std::vector<uint32_t>& changes = m_levels[level].changes;
         for (int32_t k = pieces[n].lo; k <= pieces[n].hi; ++k) {
             if ((changes[static_cast<size_t>(k)] & mask) != 0) {
                 return true;
@@ -312,7 +422,7 @@ bool CChangeIndex::NodesChange(int32_t lo, int32_t hi, uint32_t mask) const {
 }
 
 bool CChangeIndex::SamplesChange(const SignalValues& v, int32_t a, int32_t b, uint32_t mask) const {
-    if ((m_levels[0].changes[static_cast<size_t>(a / B)] & mask) == 0) {
+    if ((ChangesAt(v, 0, a / B) & mask) == 0) {
         return false;
     }
     return v.FirstChange(std::max(a, 1), b + 1, mask) <= b;
@@ -330,13 +440,12 @@ bool CChangeIndex::ChangesWithin(const SignalValues& v, int32_t a, int32_t b, ui
     const bool headWhole = a % B == 0 || a == 1;
     const bool tailWhole = (b + 1) % B == 0 || b == m_count - 1;
     if (blockA == blockB) {
-        return headWhole && tailWhole
-                   ? (m_levels[0].changes[static_cast<size_t>(blockA)] & mask) != 0
-                   : SamplesChange(v, a, b, mask);
+        return headWhole && tailWhole ? (ChangesAt(v, 0, blockA) & mask) != 0
+                                      : SamplesChange(v, a, b, mask);
     }
     const int32_t lo = headWhole ? blockA : blockA + 1;
     const int32_t hi = tailWhole ? blockB : blockB - 1;
-    if (lo <= hi && NodesChange(lo, hi, mask)) {
+    if (lo <= hi && NodesChange(v, lo, hi, mask)) {
         return true;
     }
     return (!headWhole && SamplesChange(v, a, (blockA + 1) * B - 1, mask)) ||
@@ -356,6 +465,9 @@ CChangeIndex::RangeProbe CChangeIndex::Probe(int64_t length) const {
     while (level + 1 < m_levelCount && (int64_t{2} << (shift + kFanShift)) - 1 <= length) {
         shift += kFanShift;
         ++level;
+    }
+    if (level < m_fromBits) {
+        return probe; // no nodes of its own there: each range asks the bits
     }
     probe.m_nodes = m_levels[level].changes.data();
     probe.m_shift = shift;

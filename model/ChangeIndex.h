@@ -4,7 +4,10 @@
 // without visiting every sample: for each block of 64 samples the bits that change between
 // neighbours (OR of each value XOR the one before) and the lowest and highest value, and above
 // those, levels that combine 8 nodes of the level below. It takes about a tenth of the values'
-// memory and answers in time logarithmic in the distance it looks across.
+// memory and answers in time logarithmic in the distance it looks across. Values kept a bit a
+// sample are their own lowest levels: a node of 64 or 512 samples is read from 1 or 8 words
+// of the bits as fast as from a node of its own, so only the levels above those are kept,
+// a fiftieth of the bits' memory instead of one and a half times it.
 // The values are passed to every query: they must be those of the last Build.
 // Owned by its signal; user-interface thread only, no lock.
 
@@ -21,34 +24,23 @@ public:
 
     // Summarises the values. Storage grows and is kept, as the values' store is.
     void Build(const SignalValues& values);
-    // Build for a writer that summarises the values in the pass that produces them:
-    // write(changes, lo, hi) is called once when count > 0, writes the values and the nodes
-    // of the lowest level (one per block of kBlock values, the last maybe short) exactly as
-    // Build would find them, and the levels above follow from those.
-    template <class Write> void BuildWhileWriting(int32_t count, Write&& write) {
-        if (Begin(count)) {
-            Level& base = m_levels[0];
-            write(base.changes.data(), base.lo.data(), base.hi.data());
-            CombineLevels();
-        }
-    }
-    // BuildWhileWriting in pieces, for writers that write stretches of the values on several
-    // threads: StartWriting(count) gives the nodes of the lowest level to write (null when
-    // count <= 0), each node written once by whichever writer covers its block, then
-    // FinishWriting builds the levels above.
-    uint32_t* StartWriting(int32_t count, uint32_t*& lo, uint32_t*& hi) {
-        if (!Begin(count)) {
-            return nullptr;
-        }
-        Level& base = m_levels[0];
-        lo = base.lo.data();
-        hi = base.hi.data();
-        return base.changes.data();
-    }
-    void FinishWriting() { CombineLevels(); }
-    // Grows the storage for a Build of count values. May throw std::bad_alloc, and leaves the
-    // summary as it was when it does.
-    void Reserve(int32_t count);
+    // Build in pieces, for writers that summarise the values in the pass that produces them,
+    // stretches of them on several threads: StartWriting(count, bits) gives the nodes of the
+    // lowest level to write (null when count <= 0 or the values are kept a bit a sample),
+    // each node written once by whichever writer covers its block exactly as Build would find
+    // it; values kept a bit a sample instead call WriteBits for each stretch once its values
+    // are written. FinishWriting then builds the levels above.
+    uint32_t* StartWriting(int32_t count, bool bits, uint32_t*& lo, uint32_t*& hi);
+    // The nodes of the lowest kept level over the values first..end - 1 of a bit a sample
+    // (first a multiple of kStretchBits, end too or the count), but the change into first.
+    void WriteBits(const SignalValues& values, int32_t first, int32_t end);
+    static constexpr int32_t kStretchBits = kBlock * kFan * kFan;
+    void FinishWriting(const SignalValues& values);
+    // Grows the storage for a Build of count values, kept a bit a sample when bits. May throw
+    // std::bad_alloc, and leaves the summary as it was when it does.
+    void Reserve(int32_t count, bool bits = false);
+    // The memory its nodes hold, their room included.
+    size_t NodeBytes() const;
 
     int32_t Count() const { return m_count; }
     // Different after every Build, across all signals: what was drawn from the values is
@@ -124,6 +116,11 @@ public:
                     Take&& take) const;
 
 private:
+    struct Node {
+        uint32_t changes;
+        uint32_t lo;
+        uint32_t hi;
+    };
     struct Level {
         std::vector<uint32_t> changes; // OR of v[j] ^ v[j-1] over the node (v[0] has none)
         std::vector<uint32_t> lo;
@@ -133,11 +130,25 @@ private:
 
     // Starts a summary of count values (none below 0): storage, generation and the size of
     // each level. Whether there is a lowest level to write.
-    bool Begin(int32_t count);
-    // Every level above the lowest from the one below it.
+    bool Begin(int32_t count, bool bits);
+    // Every level above the lowest kept from the one below it.
     void CombineLevels();
+    // Node index of level, read from the values where they are their own lowest levels.
+    Node NodeAt(const SignalValues& values, size_t level, int32_t index) const {
+        if (level < m_fromBits) {
+            return BitsNode(values, level, index);
+        }
+        const Level& l = m_levels[level];
+        const auto i = static_cast<size_t>(index);
+        return Node{l.changes[i], l.lo[i], l.hi[i]};
+    }
+    uint32_t ChangesAt(const SignalValues& values, size_t level, int32_t index) const {
+        return level < m_fromBits ? BitsNode(values, level, index).changes
+                                  : m_levels[level].changes[static_cast<size_t>(index)];
+    }
+    Node BitsNode(const SignalValues& values, size_t level, int32_t index) const;
     // Whether a node of level-0 indices lo..hi (within one level's size) holds a change.
-    bool NodesChange(int32_t lo, int32_t hi, uint32_t mask) const;
+    bool NodesChange(const SignalValues& values, int32_t lo, int32_t hi, uint32_t mask) const;
     // Whether some j in a..b, all within one block, changes: the block's node first.
     bool SamplesChange(const SignalValues& values, int32_t a, int32_t b, uint32_t mask) const;
 
@@ -149,13 +160,13 @@ private:
                   Take& take) const;
 
     // Whether node index of level may hold a run start that matches: the search's pruning.
-    bool NodeMayMatch(size_t level, int32_t index, uint32_t mask, uint32_t care,
-                      uint32_t want) const;
+    bool NodeMayMatch(const SignalValues& values, size_t level, int32_t index, uint32_t mask,
+                      uint32_t care, uint32_t want) const;
     // The blocks first..end - 1 (at most 64, within one node of level 2) that lie in nodes of
     // level 1 that may hold a matching run start, as bits from first. Level 1, not 0: a block
     // read on its own waits for memory as long as eight read in a row take.
-    uint64_t CandidateBlocks(int32_t first, int32_t end, uint32_t mask, uint32_t care,
-                             uint32_t want) const;
+    uint64_t CandidateBlocks(const SignalValues& values, int32_t first, int32_t end, uint32_t mask,
+                             uint32_t care, uint32_t want) const;
     // The first (last) matching run start in blocks k..end - 1; -1 when none.
     int32_t FirstInBlocks(const SignalValues& values, int32_t k, int32_t end, uint32_t mask,
                           uint32_t care, uint32_t want) const;
@@ -174,6 +185,7 @@ private:
 
     std::vector<Level> m_levels;
     size_t m_levelCount = 0; // levels in use; m_levels only grows
+    size_t m_fromBits = 0;   // the lowest levels, read from values kept a bit a sample
     int32_t m_count = 0;
     uint64_t m_generation = 0;
     static constexpr size_t kTallies = 4;
@@ -202,10 +214,9 @@ void CChangeIndex::TakeSamples(const SignalValues& values, int32_t a, int32_t b,
 template <class Split, class Take>
 void CChangeIndex::TakeNode(const SignalValues& values, size_t level, int32_t index, Split& split,
                             Take& take) const {
-    const Level& l = m_levels[level];
-    const auto i = static_cast<size_t>(index);
-    if (!split(l.lo[i], l.hi[i])) {
-        take(l.lo[i], l.hi[i]);
+    const Node node = NodeAt(values, level, index);
+    if (!split(node.lo, node.hi)) {
+        take(node.lo, node.hi);
         return;
     }
     if (level == 0) {

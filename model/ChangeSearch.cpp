@@ -184,23 +184,22 @@ private:
 
 } // namespace
 
-bool CChangeIndex::NodeMayMatch(size_t level, int32_t index, uint32_t mask, uint32_t care,
-                                uint32_t want) const {
-    const Level& l = m_levels[level];
-    const auto k = static_cast<size_t>(index);
+bool CChangeIndex::NodeMayMatch(const SignalValues& v, size_t level, int32_t index, uint32_t mask,
+                                uint32_t care, uint32_t want) const {
+    const Node node = NodeAt(v, level, index);
     // Sample 0 starts the first run without a change before it.
-    const bool starts = index == 0 || (l.changes[k] & mask) != 0;
+    const bool starts = index == 0 || (node.changes & mask) != 0;
     // A matching value lies between want (every free bit clear) and want | ~care (every free
     // bit set).
-    return starts && l.hi[k] >= want && l.lo[k] <= (want | ~care);
+    return starts && node.hi >= want && node.lo <= (want | ~care);
 }
 
-uint64_t CChangeIndex::CandidateBlocks(int32_t first, int32_t end, uint32_t mask, uint32_t care,
-                                       uint32_t want) const {
+uint64_t CChangeIndex::CandidateBlocks(const SignalValues& v, int32_t first, int32_t end,
+                                       uint32_t mask, uint32_t care, uint32_t want) const {
     uint64_t bits = 0;
     if (m_levelCount > 1) {
         for (int32_t k = first >> kFanShift; k <= (end - 1) >> kFanShift; ++k) {
-            if (NodeMayMatch(1, k, mask, care, want)) {
+            if (NodeMayMatch(v, 1, k, mask, care, want)) {
                 bits |= uint64_t{0xFF} << ((k << kFanShift) & (kChunk - 1));
             }
         }
@@ -280,7 +279,7 @@ int32_t CChangeIndex::NextRunStart(const SignalValues& v, int32_t i, uint32_t ma
     const int32_t j = std::max(i, -1) + 1;
     // What is left of j's block, sample by sample.
     const int32_t b0 = j / B;
-    if (NodeMayMatch(0, b0, mask, care, want)) {
+    if (NodeMayMatch(v, 0, b0, mask, care, want)) {
         if (j == 0 && (v.Value(0) & care) == want) {
             return 0;
         }
@@ -307,7 +306,7 @@ int32_t CChangeIndex::NextRunStart(const SignalValues& v, int32_t i, uint32_t ma
             bool skipped = false;
             for (; level >= kChunkLevel && !skipped; --level) {
                 const int32_t shift = static_cast<int32_t>(level) * kFanShift;
-                if (!NodeMayMatch(level, b >> shift, mask, care, want)) {
+                if (!NodeMayMatch(v, level, b >> shift, mask, care, want)) {
                     b += 1 << shift;
                     skipped = true;
                 }
@@ -317,7 +316,7 @@ int32_t CChangeIndex::NextRunStart(const SignalValues& v, int32_t i, uint32_t ma
             }
         }
         const int32_t end = std::min(blocks, (b | (kChunk - 1)) + 1);
-        uint64_t c = CandidateBlocks(b, end, mask, care, want);
+        uint64_t c = CandidateBlocks(v, b, end, mask, care, want);
         while (c != 0) {
             const int first = std::countr_zero(c);
             const int length = std::countr_one(c >> first);
@@ -342,7 +341,7 @@ int32_t CChangeIndex::PreviousRunStart(const SignalValues& v, int32_t i, uint32_
     const int32_t j = std::min(i - 1, m_count - 1);
     const int32_t b0 = j / B;
     // The start of j's block up to j, from j down.
-    if (NodeMayMatch(0, b0, mask, care, want)) {
+    if (NodeMayMatch(v, 0, b0, mask, care, want)) {
         for (int32_t k = j; k >= std::max(b0 * B, 1); --k) {
             if (StartsMatch(v, k, mask, care, want)) {
                 return k;
@@ -374,7 +373,7 @@ int32_t CChangeIndex::PreviousRunStart(const SignalValues& v, int32_t i, uint32_
             for (; level >= kChunkLevel && !skipped; --level) {
                 const int32_t shift = static_cast<int32_t>(level) * kFanShift;
                 const int32_t index = b >> shift;
-                if (!NodeMayMatch(level, index, mask, care, want)) {
+                if (!NodeMayMatch(v, level, index, mask, care, want)) {
                     b = (index << shift) - 1;
                     skipped = true;
                 }
@@ -384,7 +383,7 @@ int32_t CChangeIndex::PreviousRunStart(const SignalValues& v, int32_t i, uint32_
             }
         }
         const int32_t first = b & ~(kChunk - 1);
-        uint64_t c = CandidateBlocks(first, b + 1, mask, care, want);
+        uint64_t c = CandidateBlocks(v, first, b + 1, mask, care, want);
         while (c != 0) {
             const int top = 63 - std::countl_zero(c);
             const int length = std::countl_one(c << (63 - top));
@@ -425,8 +424,7 @@ const CChangeIndex::Tally& CChangeIndex::TallyFor(const SignalValues& v, uint32_
         const int32_t end = std::min(blocks, first + kChunk);
         uint64_t bits = 0;
         for (int32_t k = first; k < end; ++k) {
-            bits |= static_cast<uint64_t>((base.changes[static_cast<size_t>(k)] & mask) != 0)
-                    << (k - first);
+            bits |= static_cast<uint64_t>((ChangesAt(v, 0, k) & mask) != 0) << (k - first);
         }
         if (bits == 0) {
             continue;
@@ -467,9 +465,7 @@ int64_t CChangeIndex::CountChanges(const SignalValues& v, int32_t a, int32_t b,
     const int32_t ba = a / B;
     const int32_t bb = b / B;
     if (ba == bb) {
-        return (m_levels[0].changes[static_cast<size_t>(ba)] & mask) == 0
-                   ? 0
-                   : ChangesBetween(v, a, b + 1, mask);
+        return (ChangesAt(v, 0, ba) & mask) == 0 ? 0 : ChangesBetween(v, a, b + 1, mask);
     }
     const Tally& t = TallyFor(v, mask);
     // Whole blocks from the tally; the samples of the two blocks at the ends that lie outside
@@ -477,10 +473,10 @@ int64_t CChangeIndex::CountChanges(const SignalValues& v, int32_t a, int32_t b,
     const auto k0 = static_cast<size_t>(ba);
     const auto k1 = static_cast<size_t>(bb);
     int64_t n = int64_t{t.before[k1 + 1]} - t.before[k0];
-    if ((m_levels[0].changes[k0] & mask) != 0) {
+    if ((ChangesAt(v, 0, ba) & mask) != 0) {
         n -= ChangesBetween(v, std::max(ba * B, 1), a, mask);
     }
-    if ((m_levels[0].changes[k1] & mask) != 0) {
+    if ((ChangesAt(v, 0, bb) & mask) != 0) {
         n -= ChangesBetween(v, b + 1, std::min(m_count, (bb + 1) * B), mask);
     }
     return n;

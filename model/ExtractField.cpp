@@ -102,7 +102,9 @@ void ExtractLanePortable(const uint8_t* words, uint64_t* store, int32_t first, i
             bits |= uint64_t{(LoadWord(p + 4 * k) >> shift) & 1u} << k;
         }
         store[b] = bits;
-        LaneNodes(bits, (LoadWord(p - 4) >> shift) & 1u, changes[b], lo[b], hi[b]);
+        if (changes != nullptr) {
+            LaneNodes(bits, (LoadWord(p - 4) >> shift) & 1u, changes[b], lo[b], hi[b]);
+        }
     }
 }
 
@@ -124,7 +126,9 @@ __attribute__((target("avx2"))) void ExtractLaneAvx2(const uint8_t* words, uint6
             bits |= uint64_t{byte} << (8 * j);
         }
         store[b] = bits;
-        LaneNodes(bits, (LoadWord(p - 4) >> shift) & 1u, changes[b], lo[b], hi[b]);
+        if (changes != nullptr) {
+            LaneNodes(bits, (LoadWord(p - 4) >> shift) & 1u, changes[b], lo[b], hi[b]);
+        }
     }
 }
 
@@ -147,34 +151,6 @@ void ExtractLane(const uint8_t* words, uint64_t* store, int32_t first, int32_t b
 
 } // namespace
 
-void ExtractFieldSummarised(const uint8_t* words, uint32_t* out, int32_t n, int32_t shift,
-                            uint32_t mask, uint32_t* changes, uint32_t* lo, uint32_t* hi) {
-    if (n <= 0) {
-        return;
-    }
-    const int32_t whole = n / B;
-    ExtractStaged(words, out, 0, std::min(n, B), 0, shift, mask, changes[0], lo[0], hi[0]);
-    if (whole > 1) {
-        ExtractBlocks(words + 4 * B, out + B, whole - 1, shift, mask, changes + 1, lo + 1, hi + 1);
-    }
-    if (whole >= 1 && whole * B < n) {
-        const int32_t a = whole * B;
-        ExtractStaged(words, out + a, a, n - a, a - 1, shift, mask, changes[whole], lo[whole],
-                      hi[whole]);
-    }
-}
-
-void ExtractFieldPacked(const uint8_t* words, uint64_t* store, value_store::Packing packing,
-                        int32_t n, int32_t shift, uint32_t mask, uint32_t* changes, uint32_t* lo,
-                        uint32_t* hi) {
-    if (packing == value_store::Packing::Words) {
-        ExtractFieldSummarised(words, reinterpret_cast<uint32_t*>(store), n, shift, mask, changes,
-                               lo, hi);
-        return;
-    }
-    ExtractFieldPackedRange(words, store, packing, n, 0, n, shift, mask, changes, lo, hi);
-}
-
 void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store::Packing packing,
                              int32_t n, int32_t first, int32_t end, int32_t shift, uint32_t mask,
                              uint32_t* changes, uint32_t* lo, uint32_t* hi) {
@@ -195,12 +171,21 @@ void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store:
             PackValues(buffer, count, store, packing, at);
         }
     };
+    // Without nodes to write (values kept a bit a sample are their own), they go to a
+    // stretch's worth of room that nobody reads.
+    uint32_t spare[3][kStretch];
+    const bool nodes = changes != nullptr;
+    const auto node = [&](int which, int32_t k, int32_t from) {
+        uint32_t* const at[3] = {changes, lo, hi};
+        return nodes ? at[which] + k : spare[which] + (k - from);
+    };
     const int32_t whole = n / B;
     int32_t b = first / B;
     if (b == 0) {
         // Block 0 has no word before it.
         const int32_t head = std::min(n, B);
-        ExtractStaged(words, out(0), 0, head, 0, shift, mask, changes[0], lo[0], hi[0]);
+        ExtractStaged(words, out(0), 0, head, 0, shift, mask, *node(0, 0, 0), *node(1, 0, 0),
+                      *node(2, 0, 0));
         pack(0, head);
         b = 1;
     }
@@ -211,23 +196,15 @@ void ExtractFieldPackedRange(const uint8_t* words, uint64_t* store, value_store:
     }
     for (; b < stop; b += kStretch) {
         const int32_t blocks = std::min(kStretch, stop - b);
-        ExtractBlocks(words + int64_t{4 * B} * b, out(b * B), blocks, shift, mask, changes + b,
-                      lo + b, hi + b);
+        ExtractBlocks(words + int64_t{4 * B} * b, out(b * B), blocks, shift, mask, node(0, b, b),
+                      node(1, b, b), node(2, b, b));
         pack(b * B, blocks * B);
     }
     if (end == n && whole >= 1 && whole * B < n && first <= whole * B) {
         const int32_t a = whole * B;
-        ExtractStaged(words, out(a), a, n - a, a - 1, shift, mask, changes[whole], lo[whole],
-                      hi[whole]);
+        ExtractStaged(words, out(a), a, n - a, a - 1, shift, mask, *node(0, whole, whole),
+                      *node(1, whole, whole), *node(2, whole, whole));
         pack(a, n - a);
-    }
-}
-
-void LaneNodes(const uint8_t* words, const uint64_t* store, int32_t first, int32_t blocks,
-               int32_t shift, uint32_t* changes, uint32_t* lo, uint32_t* hi) {
-    for (int32_t b = first; b < first + blocks; ++b) {
-        const uint8_t* p = words + int64_t{4 * B} * b;
-        LaneNodes(store[b], (LoadWord(p - 4) >> shift) & 1u, changes[b], lo[b], hi[b]);
     }
 }
 

@@ -108,27 +108,19 @@ void CSignal::ReserveFor(const CaptureView& capture) {
         m_values = std::move(grown);
         m_capacity = static_cast<int32_t>(words);
     }
-    m_changes.Reserve(n);
+    m_changes.Reserve(n, FieldPacking() == value_store::Packing::Bits);
 }
 
 void CSignal::Extract(const CaptureView& capture) {
     if (m_freeze) {
         return;
     }
-    const int32_t n = SamplesToTake(capture);
-    if (n <= 0) {
-        return;
-    }
-    int32_t shift;
-    uint32_t mask;
-    PrepareField(shift, mask);
-    Resize(n, value_store::PackingFor(mask));
     // The summary is built as the values are written: a capture is read once, not read and
     // then read back.
-    uint64_t* store = m_values.get();
-    m_changes.BuildWhileWriting(n, [&](uint32_t* changes, uint32_t* lo, uint32_t* hi) {
-        ExtractFieldPacked(capture.data, store, m_packing, n, shift, mask, changes, lo, hi);
-    });
+    if (BeginExtract(capture)) {
+        ExtractStretch(capture, 0, m_count);
+        EndExtract();
+    }
 }
 
 bool CSignal::BeginExtract(const CaptureView& capture, std::shared_ptr<const void> owner) {
@@ -156,7 +148,7 @@ bool CSignal::BeginExtract(const CaptureView& capture, std::shared_ptr<const voi
     } else {
         Resize(n, value_store::PackingFor(s.mask));
     }
-    s.changes = m_changes.StartWriting(n, s.lo, s.hi);
+    s.changes = m_changes.StartWriting(n, m_packing == value_store::Packing::Bits, s.lo, s.hi);
     return true;
 }
 
@@ -164,6 +156,9 @@ void CSignal::ExtractStretch(const CaptureView& capture, int32_t first, int32_t 
     const Stretches& s = m_stretches;
     ExtractFieldPackedRange(capture.data, s.summaryOnly ? nullptr : m_values.get(), m_packing,
                             m_count, first, end, s.shift, s.mask, s.changes, s.lo, s.hi);
+    if (m_packing == value_store::Packing::Bits) {
+        m_changes.WriteBits(Values(), first, end);
+    }
 }
 
 uint64_t* CSignal::LaneStore(int32_t& bit) const {
@@ -188,12 +183,6 @@ void CSignal::FinishLaneStretch(const CaptureView& capture, int32_t first, int32
     const Stretches& s = m_stretches;
     const int32_t n = m_count;
     uint64_t* store = m_values.get();
-    int32_t from = 0;
-    int32_t to = 0;
-    LaneBlocks(n, first, end, from, to);
-    if (from < to) {
-        LaneNodes(capture.data, store, from, to - from, s.shift, s.changes, s.lo, s.hi);
-    }
     if (first == 0) {
         ExtractFieldPackedRange(capture.data, store, m_packing, n, 0, std::min(B, n), s.shift,
                                 s.mask, s.changes, s.lo, s.hi);
@@ -203,10 +192,11 @@ void CSignal::FinishLaneStretch(const CaptureView& capture, int32_t first, int32
         ExtractFieldPackedRange(capture.data, store, m_packing, n, whole * B, n, s.shift, s.mask,
                                 s.changes, s.lo, s.hi);
     }
+    m_changes.WriteBits(Values(), first, end);
 }
 
 void CSignal::EndExtract() {
-    m_changes.FinishWriting();
+    m_changes.FinishWriting(Values());
 }
 
 void CSignal::PrepareField(int32_t& shift, uint32_t& mask) {

@@ -78,6 +78,7 @@ public:
     // multiple of kStretch; stretches may run on several threads at once), EndExtract completes
     // the summary once every stretch is taken. Allocates nothing after ReserveFor.
     static constexpr int32_t kStretch = 1 << 14;
+    static_assert(kStretch % CChangeIndex::kStretchBits == 0);
     // With an owner that keeps the capture's bytes, a field of the whole word from bit 0 reads
     // them where they are instead of keeping a copy, for as long as the signal shows them.
     bool BeginExtract(const CaptureView& capture, std::shared_ptr<const void> owner = {});

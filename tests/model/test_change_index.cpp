@@ -347,4 +347,41 @@ TEST(ChangeIndexTest, ExtractionSummarisesAsBuildWouldFromTheValues) {
     }
 }
 
+// Values kept a bit a sample are their own lowest levels: every question, the counts and the
+// searches for a value among them, is answered as by the summary of the same values kept as
+// words, whether the values were set or rebuilt after a longer set.
+TEST(ChangeIndexTest, ValuesKeptABitASampleAnswerAsTheSameValuesAsWords) {
+    SignalList list;
+    CSignal reused(&list);
+    reused.SetValues(std::vector<uint32_t>(size_t{8} * L2, 1).data(), 8 * L2);
+    for (const Pattern& p : Patterns()) {
+        std::vector<uint32_t> bits(p.values.size());
+        std::transform(p.values.begin(), p.values.end(), bits.begin(),
+                       [](uint32_t v) { return v & 1u; });
+        const auto n = static_cast<int32_t>(bits.size());
+        reused.SetValues(bits.data(), n);
+        ASSERT_NE(reused.Values().BitWords(), nullptr) << p.name;
+        CChangeIndex words;
+        const SignalValues plain(bits.data(), n);
+        words.Build(plain);
+        const CChangeIndex& got = reused.Changes();
+        const SignalValues gv = reused.Values();
+        ExpectSameAnswers(got, gv, words, plain, p.name);
+        for (int32_t a : {0, 1, B - 1, B + 1, L1, L2 - 1, n / 2}) {
+            for (int32_t b : {a + 1, a + B, a + L1 + 3, n - 1, n + 5}) {
+                ASSERT_EQ(got.CountChanges(gv, a, b, 1), words.CountChanges(plain, a, b, 1))
+                    << p.name << " count " << a << ".." << b;
+            }
+            for (uint32_t want : {0u, 1u}) {
+                ASSERT_EQ(got.NextRunStart(gv, a, 1, 1, want),
+                          words.NextRunStart(plain, a, 1, 1, want))
+                    << p.name << " next run of " << want << " after " << a;
+                ASSERT_EQ(got.PreviousRunStart(gv, n - a, 1, 1, want),
+                          words.PreviousRunStart(plain, n - a, 1, 1, want))
+                    << p.name << " previous run of " << want << " before " << n - a;
+            }
+        }
+    }
+}
+
 } // namespace
