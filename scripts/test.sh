@@ -59,6 +59,7 @@ declare -A bench_only=(
 # for a fixed time; the capture latency waits for each capture it measures.
 declare -A bench_args=(
   [bench_fit_repaint]='--sizes=small'
+  [bench_picture]='--sizes=small'
   [bench_capture_latency]='--sizes=small --captures=20'
   [bench_decode]='--size=small'
   [bench_decode_stall]='--size=small'
