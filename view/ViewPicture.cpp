@@ -10,12 +10,15 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
+#include <QFontInfo>
 #include <QPainter>
 #include <QSvgGenerator>
 
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -24,6 +27,39 @@ constexpr int32_t kTraceLeft = 100;
 std::string WidthError(int64_t width) {
     return "A picture is " + std::to_string(kMinPictureWidth) + " to " +
            std::to_string(kMaxPictureWidth) + " pixels wide, not " + std::to_string(width) + ".";
+}
+
+// The SVG names the faces the drawing asked for ("Verdana"); a reader without them (a browser
+// on Linux) would take its own default, often a serif. Each is followed by the face the picture
+// was drawn in and the generic sans.
+std::string WithDrawnFaces(const QByteArray& svg) {
+    static const QByteArray kKey("font-family=\"");
+    QByteArray out;
+    out.reserve(svg.size() + svg.size() / 8);
+    std::map<QByteArray, QByteArray> faces;
+    qsizetype at = 0;
+    for (qsizetype key = svg.indexOf(kKey); key >= 0; key = svg.indexOf(kKey, at)) {
+        const qsizetype start = key + kKey.size();
+        const qsizetype end = svg.indexOf('"', start);
+        if (end < 0) {
+            break;
+        }
+        const QByteArray asked = svg.mid(start, end - start);
+        QByteArray& listed = faces[asked];
+        if (listed.isEmpty()) {
+            const QString drawn = QFontInfo(QFont(QString::fromUtf8(asked))).family();
+            listed = asked;
+            if (drawn.toUtf8() != asked) {
+                listed += ", " + drawn.toUtf8();
+            }
+            listed += ", sans-serif";
+        }
+        out += svg.mid(at, start - at);
+        out += listed;
+        at = end;
+    }
+    out += svg.mid(at);
+    return out.toStdString();
 }
 
 int32_t Clamp32(int64_t v) {
@@ -146,7 +182,7 @@ std::string PictureSvg(const std::shared_ptr<CKorvaneDoc>& doc, const PicturePla
     QPainter painter(&svg);
     view.Paint(painter);
     painter.end();
-    return bytes.toStdString();
+    return WithDrawnFaces(bytes);
 }
 
 bool WritePicture(const std::shared_ptr<CKorvaneDoc>& doc, const PicturePlace& place,
