@@ -5,6 +5,7 @@
 #include "gui/HistogramWidget.h"
 #include "gui/NavigateTarget.h"
 #include "model/KorvaneDoc.h"
+#include "model/MeasureJob.h"
 #include "model/SampleTime.h"
 #include "model/SignalSearch.h"
 #include "view/KorvaneView.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
@@ -157,12 +159,13 @@ void CMeasureDock::Refresh() {
     const CSignal* signal = nullptr;
     const Key key = KeyNow(view, signal);
     ShowAtMarkers(view);
-    if (key == m_key && (m_measured || m_walker != nullptr)) {
+    if (key == m_key && (m_measured || Measuring())) {
         return;
     }
     m_key = key;
     m_measured = false;
     m_walker.reset();
+    m_job.reset();
     if (signal == nullptr) {
         SetPaneText(*m_heading, view == nullptr ? QStringLiteral("No document")
                                                 : QStringLiteral("No signal to measure"));
@@ -185,10 +188,38 @@ void CMeasureDock::Start(const CSignal& signal, int32_t lane) {
     }
     m_histogramPass = false;
     m_walker = std::make_unique<CRunWalker>(signal, lane, m_key.first, m_key.last);
-    if (!Slice()) {
-        SetPaneText(*m_heading, QStringLiteral("Measuring... %1").arg(m_name));
-        Continue();
+    if (Slice()) {
+        return;
     }
+    // More than a slice: the rest on a thread of its own, over a copy.
+    m_walker.reset();
+    m_job = std::make_unique<CMeasureJob>(signal, lane, m_key.first, m_key.last,
+                                          Quantity(m_key.quantity));
+    m_valuesGeneration = signal.Changes().Generation();
+    ++m_jobGeneration;
+    SetPaneText(*m_heading, QStringLiteral("Measuring... %1").arg(m_name));
+    Continue();
+}
+
+void CMeasureDock::TakeJob(uint64_t generation) {
+    if (generation != m_jobGeneration || m_job == nullptr || !m_job->Done()) {
+        return;
+    }
+    CKorvaneView* view = nullptr;
+    const CSignal* signal = nullptr;
+    if (m_dock->isHidden() || KeyNow(view, signal) != m_key) {
+        // Measured from values the row no longer shows.
+        m_job.reset();
+        Refresh();
+        return;
+    }
+    m_isBit = m_job->IsBit();
+    m_bits = m_job->Bits();
+    m_bus = m_job->Bus();
+    m_bins = m_job->Bins();
+    m_job.reset();
+    ShowStatistics();
+    Complete();
 }
 
 void CMeasureDock::Continue() {
@@ -199,15 +230,38 @@ void CMeasureDock::Continue() {
     // The next slice after the events that came meanwhile, which may change what is measured.
     QTimer::singleShot(0, this, [this] {
         m_continuePending = false;
-        if (m_walker == nullptr) {
+        if (m_walker == nullptr && (m_job == nullptr || m_job->Started())) {
             return;
         }
         CKorvaneView* view = nullptr;
         const CSignal* signal = nullptr;
-        if (m_dock->isHidden() || KeyNow(view, signal) != m_key) {
-            // The signal may have changed or gone: the walker is never stepped again.
+        const bool copying = m_job != nullptr;
+        if (m_dock->isHidden() || KeyNow(view, signal) != m_key ||
+            (copying && signal->Changes().Generation() != m_valuesGeneration)) {
+            // The signal may have changed or gone: the walker is never stepped again, nor
+            // the copy taken further.
             m_walker.reset();
+            m_job.reset();
             Refresh();
+            return;
+        }
+        if (copying) {
+            if (!m_job->Copy(*signal, kCopyPerSlice)) {
+                Continue();
+                return;
+            }
+            QPointer<CMeasureDock> self(this);
+            const uint64_t generation = m_jobGeneration;
+            m_job->Start([self, generation] {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, generation] {
+                        if (self) {
+                            self->TakeJob(generation);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
             return;
         }
         if (!Slice()) {
@@ -237,6 +291,11 @@ bool CMeasureDock::Slice() {
         }
     }
     m_walker.reset();
+    Complete();
+    return true;
+}
+
+void CMeasureDock::Complete() {
     m_measured = true;
     const auto q = Quantity(m_key.quantity);
     m_histogram->SetHistogram(m_bins, [this, q](double x) { return Label(x, q); });
@@ -246,7 +305,6 @@ bool CMeasureDock::Slice() {
         heading += QStringLiteral(" (the whole capture)");
     }
     SetPaneText(*m_heading, heading);
-    return true;
 }
 
 const RunStats& CMeasureDock::Chosen() const {

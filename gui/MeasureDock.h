@@ -4,9 +4,11 @@
 // first selected signal, the first when none is) between the markers, or over the whole capture
 // while a marker is unset; a histogram of one quantity; and every signal's value at each
 // marker. It follows the active view's markers, the selection and each capture when the frame's
-// update or the view's news call Refresh; nothing polls. A long span is walked in slices of a bounded number of edges
-// between the window's events (the dock says "Measuring..." meanwhile), because the signal's
-// values are rewritten in place by the next capture and no other thread may read them.
+// update or the view's news call Refresh; nothing polls. What one slice of a bounded number of
+// edges does not finish goes to a measurement on a thread of its own (model/MeasureJob.h), over
+// a copy of the row taken in pieces between the window's events, because the signal's values
+// are rewritten in place by the next capture; the dock says "Measuring..." meanwhile, and a
+// new capture, selection or marker replaces the measurement, whose result is never shown.
 // User-interface thread only.
 
 #include "model/SignalStats.h"
@@ -22,6 +24,7 @@
 class CHistogramWidget;
 class CKorvaneDoc;
 class CKorvaneView;
+class CMeasureJob;
 class CSignal;
 class QComboBox;
 class QDockWidget;
@@ -43,10 +46,16 @@ public:
     QComboBox* QuantityBox() const { return m_quantity; }
     CHistogramWidget* HistogramView() const { return m_histogram; }
     // Whether a measurement is still being walked.
-    bool Measuring() const { return m_walker != nullptr; }
+    bool Measuring() const { return m_walker != nullptr || m_job != nullptr; }
+    // Whether the one under way runs on a thread of its own.
+    bool MeasuringAside() const { return m_job != nullptr; }
 
-    // Edges taken per slice of a long walk: a few milliseconds of work at most.
+    // Edges taken in the window's thread before a walk goes to a thread of its own: well
+    // under a millisecond of work.
     static constexpr int64_t kEdgesPerSlice = int64_t{1} << 15;
+    // Samples of the row copied for it between two of the window's events: about a
+    // millisecond of reading.
+    static constexpr int32_t kCopyPerSlice = int32_t{1} << 20;
 
 public slots:
     // The active view, its markers or its document changed: measures again when what is
@@ -72,6 +81,10 @@ private:
     void Continue();
     // Walks one slice; true when the measurement is complete and shown.
     bool Slice();
+    // Shows the histogram and the heading of a complete measurement.
+    void Complete();
+    // The job's result, when it is the measurement asked for now.
+    void TakeJob(uint64_t generation);
     void ShowStatistics();
     void ShowAtMarkers(const CKorvaneView* view);
     void FillQuantities(bool bit);
@@ -92,6 +105,9 @@ private:
     Key m_key;
     bool m_measured = false; // m_key's measurement is shown
     std::unique_ptr<CRunWalker> m_walker;
+    std::unique_ptr<CMeasureJob> m_job;
+    uint64_t m_jobGeneration = 0;    // tells a finished job's news from an older one's
+    uint64_t m_valuesGeneration = 0; // of the signal's summary when the copy began
     bool m_histogramPass = false;
     bool m_continuePending = false;
     BitStats m_bits;

@@ -43,17 +43,35 @@ void RunStats::Finish() {
     stddev = std::sqrt(std::max(0.0, (m_squares - m_sum * m_sum / n) / n));
 }
 
+bool MeasuredAsBit(int32_t numBits, int32_t lane) {
+    return lane >= 0 || numBits == 1;
+}
+
 bool MeasuredAsBit(const CSignal& signal, int32_t lane) {
-    return lane >= 0 || signal.NumBits() == 1;
+    return MeasuredAsBit(signal.NumBits(), lane);
+}
+
+RunSource RunSource::Of(const CSignal& signal) {
+    RunSource source;
+    source.values = signal.Values();
+    source.changes = &signal.Changes();
+    source.bits = source.values.BitWords();
+    source.count = signal.Changes().Count() == signal.Count() ? signal.Count() : 0;
+    source.numBits = signal.NumBits();
+    return source;
 }
 
 CRunWalker::CRunWalker(const CSignal& signal, int32_t lane, int32_t first, int32_t last)
-    : m_signal(signal), m_mask(RowMask(lane)), m_isBit(MeasuredAsBit(signal, lane)), m_lane(lane) {
+    : CRunWalker(RunSource::Of(signal), lane, first, last) {}
+
+CRunWalker::CRunWalker(const RunSource& source, int32_t lane, int32_t first, int32_t last)
+    : m_source(source), m_mask(RowMask(lane)), m_isBit(MeasuredAsBit(source.numBits, lane)),
+      m_lane(lane) {
     // Values of a signal of one bit hold nothing above bit 0.
     if (lane < 0 && m_isBit) {
         m_mask = 1;
     }
-    const int32_t count = signal.Changes().Count() == signal.Count() ? signal.Count() : 0;
+    const int32_t count = source.count;
     m_first = std::max(first, 0);
     m_last = std::min(last, count - 1);
     m_at = m_first;
@@ -69,13 +87,20 @@ CRunWalker::CRunWalker(const CSignal& signal, int32_t lane, int32_t first, int32
 
 CRunWalker::CRunWalker(const CSignal& signal, int32_t lane, int32_t first, int32_t last,
                        Quantity quantity, Histogram& histogram)
-    : CRunWalker(signal, lane, first, last) {
+    : CRunWalker(RunSource::Of(signal), lane, first, last, quantity, histogram) {}
+
+CRunWalker::CRunWalker(const RunSource& source, int32_t lane, int32_t first, int32_t last,
+                       Quantity quantity, Histogram& histogram)
+    : CRunWalker(source, lane, first, last) {
     m_histogram = &histogram;
     m_quantity = quantity;
 }
 
 uint32_t CRunWalker::RowValue(int32_t i) const {
-    const uint32_t v = m_signal.Value(i) & m_mask;
+    if (m_source.bits != nullptr) {
+        return static_cast<uint32_t>((m_source.bits[i >> 6] >> (i & 63)) & 1) & m_mask;
+    }
+    const uint32_t v = m_source.values.Value(i) & m_mask;
     return m_lane >= 0 && m_lane < 32 ? v >> m_lane : v;
 }
 
@@ -90,11 +115,11 @@ bool CRunWalker::Step(int64_t edges) {
     if (m_done) {
         return true;
     }
-    const SignalValues values = m_signal.Values();
-    if (const uint64_t* words = values.BitWords(); words != nullptr && m_mask == 1) {
+    if (const uint64_t* words = m_source.bits; words != nullptr && m_mask == 1) {
         return m_histogram == nullptr ? StepBitSums(words, edges) : StepBits(words, edges);
     }
-    const CChangeIndex& changes = m_signal.Changes();
+    const SignalValues& values = m_source.values;
+    const CChangeIndex& changes = *m_source.changes;
     for (int64_t taken = 0; taken < edges; ++taken) {
         // The first edge at or after m_at (sample 0 is never one).
         const int32_t j = changes.NextChange(values, std::max(m_at - 1, 0), m_mask);

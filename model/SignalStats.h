@@ -11,6 +11,8 @@
 // so a run cut by the span's or the capture's ends is never counted. A row is the whole value
 // or one lane (model/SignalSearch.h).
 
+#include "model/SignalValues.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -18,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+class CChangeIndex;
 class CSignal;
 
 // count, minimum, mean, maximum and standard deviation (of the population) of one quantity,
@@ -85,6 +88,18 @@ struct BusStats {
 
 struct Histogram;
 
+// What a walk reads: a signal's values with their change summary, or a copy made for a walk
+// on another thread (a store of one bit a sample needs no summary).
+struct RunSource {
+    SignalValues values;
+    const CChangeIndex* changes = nullptr; // null only with bits
+    const uint64_t* bits = nullptr; // one bit a sample, sample i at bit i % 64 of word i / 64
+    int32_t count = 0;              // samples the walk may read
+    int32_t numBits = 1;
+    // The signal's own values, which may be walked while the summary describes them.
+    static RunSource Of(const CSignal& signal);
+};
+
 // Walks the runs of a row over a span in steps of a bounded number of edges, so that a caller
 // on the window's thread can measure a long span between its frames. Keeps a reference to the
 // signal: the signal must not change while it walks.
@@ -92,10 +107,13 @@ class CRunWalker {
 public:
     // Makes BitStats for a one-bit row (MeasuredAsBit), BusStats for any other.
     CRunWalker(const CSignal& signal, int32_t lane, int32_t first, int32_t last);
+    CRunWalker(const RunSource& source, int32_t lane, int32_t first, int32_t last);
     // Instead of statistics, counts the instances of quantity into the bins of histogram,
     // which must outlive the walk (see MeasureHistogram).
     CRunWalker(const CSignal& signal, int32_t lane, int32_t first, int32_t last, Quantity quantity,
                Histogram& histogram);
+    CRunWalker(const RunSource& source, int32_t lane, int32_t first, int32_t last,
+               Quantity quantity, Histogram& histogram);
     // Takes up to `edges` more edges; true once the span is done.
     bool Step(int64_t edges);
     bool Done() const { return m_done; }
@@ -146,7 +164,7 @@ private:
     void Take(Quantity quantity, double value, int32_t at);
     uint32_t RowValue(int32_t i) const;
 
-    const CSignal& m_signal;
+    RunSource m_source;
     uint32_t m_mask = 0;
     bool m_isBit = false;
     int32_t m_first = 0;
@@ -173,6 +191,7 @@ BitStats MeasureBits(const CSignal& signal, int32_t lane, int32_t first, int32_t
 BusStats MeasureBus(const CSignal& signal, int32_t lane, int32_t first, int32_t last);
 // Whether a row is measured as one bit: a lane, or a signal one bit wide.
 bool MeasuredAsBit(const CSignal& signal, int32_t lane);
+bool MeasuredAsBit(int32_t numBits, int32_t lane);
 
 // Bins over the instances of one quantity: bin k holds the values in
 // [lo + k * width, lo + (k + 1) * width), the last one its upper end too, so that every value

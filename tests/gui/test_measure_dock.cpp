@@ -70,9 +70,10 @@ protected:
         const int r = Row(name);
         return r >= 0 ? m_dock->Statistics()->item(r, column)->text() : QString();
     }
+    // The window's events until the measurement is shown; one on a thread of its own sends
+    // its news as an event.
     void Finish() {
-        for (int i = 0; i < 1000 && m_dock->Measuring(); ++i)
-            QCoreApplication::processEvents();
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !m_dock->Measuring(); }, 60000));
         ASSERT_FALSE(m_dock->Measuring());
     }
 
@@ -184,8 +185,9 @@ TEST_F(MeasureDockTest, ValuesAtTheMarkersAndABus) {
     EXPECT_EQ(m_dock->QuantityBox()->currentText(), "Run length");
 }
 
-// Far more edges than one slice takes: the dock says it measures and the window's events go
-// on; a capture that arrives meanwhile replaces the walk, whose result is never shown.
+// Far more edges than one slice takes: the dock says it measures, the rest goes to a thread of
+// its own and the window's events go on; a capture that arrives meanwhile replaces the
+// measurement, whose result is never shown.
 TEST_F(MeasureDockTest, ALongWalkGoesInSlicesAndANewCaptureReplacesIt) {
     std::vector<uint32_t> fast(size_t(CMeasureDock::kEdgesPerSlice) * 32);
     for (size_t i = 0; i < fast.size(); ++i)
@@ -194,8 +196,9 @@ TEST_F(MeasureDockTest, ALongWalkGoesInSlicesAndANewCaptureReplacesIt) {
     m_dock->Dock()->show();
     m_dock->Refresh();
     ASSERT_TRUE(m_dock->Measuring());
+    EXPECT_TRUE(m_dock->MeasuringAside()) << "more than a slice goes to a thread of its own";
     EXPECT_TRUE(m_dock->Heading()->text().startsWith("Measuring..."));
-    QCoreApplication::processEvents(); // one slice at most
+    QCoreApplication::processEvents(); // the copy, and maybe the walk
 
     std::vector<uint32_t> slow(fast.size());
     for (size_t i = 0; i < slow.size(); ++i)
