@@ -192,14 +192,17 @@ void CDecodeScheduler::Start(Decoding& d, CKorvaneDoc& doc) {
                 m_post([this, owner, number] { Finished(owner, number); });
             },
             [this, owner, entry](uint64_t number, uint64_t done, uint64_t total) {
-                const int percent = total > 0 ? int(done * 100 / total) : 100;
-                if (entry->percent.exchange(percent) != percent) {
+                // In steps of a tenth: each step repaints the window, and a decode that a new
+                // capture soon cancels (captures streaming in) should cost the window none.
+                const int percent = total > 0 ? int(done * 10 / total) * 10 : 100;
+                // The end is said by the finished rows themselves.
+                if (percent < 100 && entry->percent.exchange(percent) != percent) {
                     m_post([this, owner, number, percent] { Progress(owner, number, percent); });
                 }
             });
     }
     d.resolved = std::move(resolved);
-    d.percent = -1;
+    d.percent = 0; // said as "Decoding..." already
     d.number = d.worker->Start(std::move(request));
     // The finished tracks shown until now may hold millions of annotations: they are let go
     // on the worker's thread, not this one.

@@ -2,8 +2,8 @@
 // When a document's decoders decode, without a window: a stack set decodes and its track says
 // so until the result is merged in; a change to what the stacks read decodes again, through the
 // document's observers, while a change to anything else starts nothing; a stack that cannot be
-// decoded says why at once; a removed stack goes with its track; a new decode of a known stack
-// looks nothing up in the library.
+// decoded says why at once; a removed stack goes with its track; a long decode says how far it
+// is in tenths; a new decode of a known stack looks nothing up in the library.
 
 #include "decode/DecodeScheduler.h"
 #include "decode/SrdLibrary.h"
@@ -20,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -143,6 +144,48 @@ TEST_F(DecodeSchedulerTest, AStackThatCannotDecodeSaysWhyAndARemovedOneGoes) {
     EXPECT_EQ(Spelt(Track(0)), "Hello"); // nothing it reads changed: no decode again
     m_scheduler.Remove(m_doc, 0);
     EXPECT_TRUE(m_doc->Tracks().empty());
+}
+
+// What a document's first track said each time its views were told.
+class StatusLog final : public IDocumentObserver {
+public:
+    explicit StatusLog(CKorvaneDoc& doc) : m_doc(doc) { doc.AddObserver(this); }
+    ~StatusLog() { m_doc.RemoveObserver(this); }
+    StatusLog(const StatusLog&) = delete;
+    StatusLog& operator=(const StatusLog&) = delete;
+    void OnDocumentChanged() override {
+        const std::string& status = m_doc.Tracks().at(0)->status;
+        if (m_said.empty() || m_said.back() != status) {
+            m_said.push_back(status);
+        }
+    }
+    std::vector<std::string> m_said;
+
+private:
+    CKorvaneDoc& m_doc;
+};
+
+// A long decode says how far it is in tenths, each of which repaints the window: a decode of
+// twelve chunks says at most nine, never the end, which its rows say.
+TEST_F(DecodeSchedulerTest, ALongDecodeSaysHowFarItIsInTenths) {
+    CLineWriter lines;
+    lines.Hold(40);
+    UartText(lines, 0, "Hello", kSamplesPerBit);
+    lines.HoldUntil(12 * DecodeRequest{}.chunkSamples);
+    const std::vector<uint32_t>& words = lines.Words();
+    m_doc->Signals().front()->SetValues(words.data(), static_cast<int32_t>(words.size()));
+    m_scheduler.SetStacks(m_doc, {"uart:rx=0:format=ascii"});
+    StatusLog log(*m_doc);
+    ASSERT_TRUE(WaitDecoded());
+    EXPECT_EQ(Spelt(Track(0)), "Hello");
+    ASSERT_FALSE(log.m_said.empty());
+    log.m_said.pop_back(); // the finished rows'
+    EXPECT_LE(log.m_said.size(), 9u);
+    for (const std::string& said : log.m_said) {
+        const bool tenth = said.size() == 15 && said.rfind("Decoding... ", 0) == 0 &&
+                           said[12] >= '1' && said[12] <= '9' && said.substr(13) == "0%";
+        EXPECT_TRUE(tenth) << said;
+    }
 }
 
 // Starting a decode for a new capture looks nothing up in the library: its catalogue lock,
