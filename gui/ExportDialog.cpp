@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const QString CExportDialog::kTextFilter = QStringLiteral("*.txt");
 const QString CExportDialog::kVcdFilter = QStringLiteral("Value Change Dump (*.vcd)");
 const QString CExportDialog::kSigrokFilter = QStringLiteral("sigrok session (*.sr)");
@@ -112,6 +114,8 @@ CExportDialog::CExportDialog(QWidget* parent) : QFileDialog(parent, QStringLiter
         });
     connect(this, &QFileDialog::filterSelected, this, &CExportDialog::OnFilterSelected);
     OnFilterSelected(kTextFilter);
+    // The options take room from the file list: a few rows more than the list alone leaves.
+    resize(std::max(width(), 820), std::max(height(), sizeHint().height() + 200));
 }
 
 CExportDialog::Format CExportDialog::SelectedFormat() const {
