@@ -3,6 +3,7 @@
 
 #include <QFontMetrics>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -55,6 +56,8 @@ CDC::CDC(QPainter& painter, bool printing)
     if (const QPaintDevice* device = painter.device()) {
         m_deviceSize = QSize(device->width(), device->height());
     }
+    const QPaintEngine* engine = painter.paintEngine();
+    m_recording = engine != nullptr && engine->type() == QPaintEngine::SVG;
 }
 
 ColorMap CDC::SetColorMap(ColorMap map) {
@@ -141,10 +144,24 @@ void CDC::FillClipped(int64_t x0, int64_t x1, int64_t y0, int64_t y1, const QCol
     const QSize size = DeviceSize();
     const Span x = Clip(Span{x0, x1}, size.width());
     const Span y = Clip(Span{y0, y1}, size.height());
-    if (!x.Empty() && !y.Empty()) {
-        m_painter.fillRect(static_cast<int>(x.lo), static_cast<int>(y.lo),
-                           static_cast<int>(x.hi - x.lo), static_cast<int>(y.hi - y.lo), color);
+    if (x.Empty() || y.Empty()) {
+        return;
     }
+    const QRect box(static_cast<int>(x.lo), static_cast<int>(y.lo), static_cast<int>(x.hi - x.lo),
+                    static_cast<int>(y.hi - y.lo));
+    if (!m_recording) {
+        m_painter.fillRect(box, color);
+        return;
+    }
+    // A recording device writes a new group for every change of brush, and fillRect changes
+    // it there and back: fills of one colour in a row share the painter's brush instead.
+    if (m_painter.pen().style() != Qt::NoPen) {
+        m_painter.setPen(Qt::NoPen);
+    }
+    if (m_painter.brush().style() != Qt::SolidPattern || m_painter.brush().color() != color) {
+        m_painter.setBrush(color);
+    }
+    m_painter.drawRect(box);
 }
 
 void CDC::FillSolidRect(const CRect& rect, QRgb color) {

@@ -158,6 +158,8 @@ private:
 
     QPainter& m_painter;
     bool m_printing;
+    // The painter records (an SVG) rather than sets pixels.
+    bool m_recording = false;
     // Asked of the device once: every fill is cut to it, and a paint makes thousands of them.
     QSize m_deviceSize;
     double m_dpiX;

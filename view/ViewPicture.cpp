@@ -62,6 +62,38 @@ std::string WithDrawnFaces(const QByteArray& svg) {
     return out.toStdString();
 }
 
+// The generator opens a group at every change of the painter's state, and a text's own state
+// comes and goes around it: the groups left with nothing in them are dropped.
+QByteArray WithoutEmptyGroups(const QByteArray& svg) {
+    static const QByteArray kOpen("<g ");
+    static const QByteArray kClose("</g>");
+    QByteArray out;
+    out.reserve(svg.size());
+    qsizetype at = 0;
+    for (qsizetype open = svg.indexOf(kOpen); open >= 0; open = svg.indexOf(kOpen, at)) {
+        const qsizetype head = svg.indexOf('>', open);
+        if (head < 0) {
+            break;
+        }
+        qsizetype next = head + 1;
+        while (next < svg.size() && (svg[next] == '\n' || svg[next] == ' ')) {
+            ++next;
+        }
+        out += svg.mid(at, open - at);
+        if (svg.mid(next, kClose.size()) == kClose) {
+            at = next + kClose.size();
+            while (at < svg.size() && svg[at] == '\n') {
+                ++at;
+            }
+        } else {
+            out += svg.mid(open, head + 1 - open);
+            at = head + 1;
+        }
+    }
+    out += svg.mid(at);
+    return out;
+}
+
 int32_t Clamp32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
 }
@@ -182,7 +214,7 @@ std::string PictureSvg(const std::shared_ptr<CKorvaneDoc>& doc, const PicturePla
     QPainter painter(&svg);
     view.Paint(painter);
     painter.end();
-    return WithDrawnFaces(bytes);
+    return WithDrawnFaces(WithoutEmptyGroups(bytes));
 }
 
 bool WritePicture(const std::shared_ptr<CKorvaneDoc>& doc, const PicturePlace& place,
