@@ -458,4 +458,19 @@ TEST_F(ViewMouse, SnapToEdgesSetsMarkersOnANearbyEdge) {
     view.SetSnapToEdges(true);
     Choose(RightClick(QPoint(353, 200)), "Set Marker 2");
     EXPECT_EQ(view.Marker2(), 1012);
+
+    // Over a lane of an expanded bus, the lane's own edges: bit 3 rises at 1200 (x 400) while
+    // bit 0 changes every 8 samples, which the bus row snaps to.
+    std::vector<uint32_t> bus(4000);
+    for (size_t i = 0; i < bus.size(); ++i)
+        bus[i] = uint32_t((i / 8) & 1) | (i >= 1200 && i < 1600 ? 8u : 0u);
+    const CSignal& b = AddSignal(doc, 8, bus);
+    view.repaint();
+    const int32_t top = view.TraceRect(b).top;
+    const int32_t bit3 = top + b.m_busHeight + b.m_laneGap + 4 * (b.m_laneHeight + b.m_laneGap);
+    Choose(RightClick(QPoint(403, bit3 + 8)), "Set Marker 1");
+    EXPECT_EQ(view.Marker1(), 1200);
+    Choose(RightClick(QPoint(403, top + 10)), "Set Marker 1");
+    EXPECT_EQ(view.Marker1() % 8, 0);
+    EXPECT_NE(view.Marker1(), 1200);
 }
