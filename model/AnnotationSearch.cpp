@@ -134,43 +134,37 @@ std::vector<uint8_t> ShownClasses(const CAnnotationRow& row,
     return shown;
 }
 
-// What a search asks of each row, worked out once: which classes it shows, and which of its
-// sets of texts the filter matches.
-struct RowTest {
-    std::vector<uint8_t> classes;
-    std::vector<uint8_t> texts;
-};
-
-std::vector<RowTest> Tests(const CAnnotationList& list, const CAnnotationFilter& filter,
-                           const std::vector<std::string>& hidden) {
-    std::vector<RowTest> tests;
+// What a search asks of each row, worked out once: whether each kind of annotation (a class
+// with its texts) is shown and matches.
+std::vector<std::vector<uint8_t>> Tests(const CAnnotationList& list,
+                                        const CAnnotationFilter& filter,
+                                        const std::vector<std::string>& hidden) {
+    std::vector<std::vector<uint8_t>> tests;
     for (const CAnnotationRow* row : list.Rows()) {
-        RowTest& t = tests.emplace_back();
-        t.classes = ShownClasses(*row, hidden);
-        t.texts = row->MatchTexts(
-            [&filter](std::span<const std::string> texts) { return filter.Matches(texts); });
+        const std::vector<uint8_t> classes = ShownClasses(*row, hidden);
+        const size_t classCount = row->ClassCount();
+        tests.push_back(row->MatchKinds([&](int32_t annClass, std::span<const std::string> texts) {
+            const size_t c =
+                annClass >= 0 && size_t(annClass) < classCount ? size_t(annClass) : classCount;
+            return classes[c] != 0 && filter.Matches(texts);
+        }));
     }
     return tests;
 }
 
 // Appends the matches among the annotations between the places from and to (cursors of the
 // list) to found, in the list's order: each row's in turn, then merged by start.
-void SearchRange(const CAnnotationList& list, const std::vector<RowTest>& tests,
+void SearchRange(const CAnnotationList& list, const std::vector<std::vector<uint8_t>>& tests,
                  const std::vector<uint32_t>& from, const std::vector<uint32_t>& to,
                  std::vector<AnnotationRef>& found) {
     std::vector<std::vector<uint32_t>> byRow(list.Rows().size());
     size_t rowsFound = 0;
     for (size_t r = 0; r < list.Rows().size(); ++r) {
         const CAnnotationRow& row = *list.Rows()[r];
-        const RowTest& t = tests[r];
-        const auto classCount = static_cast<uint32_t>(row.ClassCount());
+        const uint8_t* matches = tests[r].data();
         std::vector<uint32_t>& hits = byRow[r];
         for (uint32_t k = from[r]; k < to[r]; ++k) {
-            const TrackAnnotation& a = row.At(k);
-            const uint32_t c = static_cast<uint32_t>(a.annClass) < classCount
-                                   ? static_cast<uint32_t>(a.annClass)
-                                   : classCount;
-            if ((t.classes[c] & t.texts[a.firstText]) != 0) {
+            if (matches[row.KindOf(k)] != 0) {
                 hits.push_back(k);
             }
         }
@@ -229,7 +223,7 @@ CAnnotationSearch::~CAnnotationSearch() {
 }
 
 void CAnnotationSearch::Run() {
-    const std::vector<RowTest> tests = Tests(*m_list, m_filter, m_hidden);
+    const std::vector<std::vector<uint8_t>> tests = Tests(*m_list, m_filter, m_hidden);
     const uint64_t n = m_list->Size();
     std::vector<AnnotationRef> found;
     std::vector<uint32_t> from = m_list->CursorAt(0);

@@ -21,7 +21,6 @@ void CAnnotationRow::Add(uint64_t start, uint64_t end, int32_t annClass,
         m_textSetAt.try_emplace(std::move(key), static_cast<uint32_t>(m_texts.size()));
     if (added) {
         m_texts.insert(m_texts.end(), texts.begin(), texts.end());
-        m_textSets.emplace_back(at->second, a.textCount);
     }
     a.firstText = at->second;
     m_annotations.push_back(a);
@@ -35,6 +34,21 @@ void CAnnotationRow::Finish() {
                          return x.start != y.start ? x.start < y.start : x.end < y.end;
                      });
     const size_t n = m_annotations.size();
+    // A set of texts lies in one place: the class and that place name a kind.
+    m_kinds.resize(n);
+    m_kindExample.clear();
+    std::unordered_map<uint64_t, uint32_t> kindOf;
+    for (size_t i = 0; i < n; ++i) {
+        const TrackAnnotation& a = m_annotations[i];
+        const uint64_t key =
+            (uint64_t{static_cast<uint32_t>(a.annClass)} << 32) | uint64_t{a.firstText};
+        const auto [it, added] =
+            kindOf.try_emplace(key, static_cast<uint32_t>(m_kindExample.size()));
+        if (added) {
+            m_kindExample.push_back(static_cast<uint32_t>(i));
+        }
+        m_kinds[i] = it->second;
+    }
     m_starts.resize(n);
     m_ends.resize(n);
     m_reached.resize(n);

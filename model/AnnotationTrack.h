@@ -57,14 +57,15 @@ public:
     }
     // The first annotation that starts at or after sample s; Size() when none does.
     size_t FirstStartingAt(uint64_t s) const { return FirstFrom(s); }
-    // Asks matches(texts) once for each distinct set of texts the row holds, and says for
-    // every annotation a whether its texts matched as table[a.firstText], so that a search
-    // tests each text once, however many annotations carry it.
-    template <class Matches> std::vector<uint8_t> MatchTexts(Matches&& matches) const {
-        std::vector<uint8_t> table(m_texts.size() + 1, 0);
-        for (const auto& [first, count] : m_textSets) {
-            table[first] =
-                matches(std::span<const std::string>(m_texts.data() + first, count)) ? 1 : 0;
+    // Each annotation's kind: its class with its set of texts, numbered from 0 once Finish
+    // has run. A search asks matches(annClass, texts) once a kind and then reads four bytes an
+    // annotation: table[KindOf(i)] says whether annotation i matched.
+    uint32_t KindOf(size_t i) const { return m_kinds[i]; }
+    template <class Matches> std::vector<uint8_t> MatchKinds(Matches&& matches) const {
+        std::vector<uint8_t> table(m_kindExample.size(), 0);
+        for (size_t k = 0; k < m_kindExample.size(); ++k) {
+            const TrackAnnotation& a = m_annotations[m_kindExample[k]];
+            table[k] = matches(a.annClass, Texts(a)) ? 1 : 0;
         }
         return table;
     }
@@ -115,13 +116,13 @@ private:
     std::vector<std::string> m_classIds;
     std::vector<TrackAnnotation> m_annotations;
     std::vector<std::string> m_texts;
-    // Each distinct set of texts as (its first text, how many), and while annotations are
-    // added, where each set lies by its texts.
-    std::vector<std::pair<uint32_t, uint32_t>> m_textSets;
+    // While annotations are added: where each distinct set of texts lies, by its texts.
     std::unordered_map<std::string, uint32_t> m_textSetAt;
-    std::vector<uint64_t> m_starts;  // of m_annotations, for the searches
-    std::vector<uint64_t> m_ends;    // as drawn: at least start + 1
-    std::vector<uint64_t> m_reached; // the latest end of the annotations up to each one
+    std::vector<uint32_t> m_kinds;       // of each annotation
+    std::vector<uint32_t> m_kindExample; // an annotation of each kind
+    std::vector<uint64_t> m_starts;      // of m_annotations, for the searches
+    std::vector<uint64_t> m_ends;        // as drawn: at least start + 1
+    std::vector<uint64_t> m_reached;     // the latest end of the annotations up to each one
     std::vector<std::vector<Node>> m_levels;
 };
 
