@@ -199,7 +199,7 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                "Time of one sample, such as 10ns or 1.5us, or the sample rate, such as "
                "100MHz: the document's for this run over the one beside the --doc "
                "document, kept beside the --save document, the --export-vcd timescale "
-               "(default 1ns) and the --decode sample rate")
+               "(default 1ns), the --decode sample rate and the pictures' time ruler")
             ->type_name("T")
             ->check([](const std::string& s) {
                 double seconds = 0;
@@ -312,10 +312,11 @@ int ParseCliOptions(int argc, const char* const* argv, CliOptions& o) {
                           "' is not A:B with 0 <= A <= B");
     if (o.vcdBits && o.exportVcd.empty())
         return UsageError("--vcd-bits shapes the dump of --export-vcd FILE, which is missing");
+    // The pictures' lower ruler labels time once the period is known.
     if (period->count() > 0 && o.exportVcd.empty() && o.saveTo.empty() && o.decodes.empty() &&
-        o.measures.empty() && o.wcpListen < 0)
+        o.measures.empty() && o.wcpListen < 0 && !pictures)
         return UsageError("--sample-period needs something to apply it to: --export-vcd, "
-                          "--save, --decode or --measure");
+                          "--save, --decode, --measure or a picture");
     if (o.wcpListen >= 0 && o.captures >= 0)
         return UsageError("--wcp-listen serves until shutdown: --captures does not apply");
     if (o.captures == 0 && o.docIn.empty())

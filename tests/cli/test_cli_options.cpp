@@ -161,7 +161,8 @@ TEST(CliOptions, SamplePeriodIsATimeOrARateForTheDocument) {
         {{"--save", "o.KRVN", "--sample-period", "1 Ms"}, "milliseconds are written ms"},
         {{"--save", "o.KRVN", "--sample-period", "100 mhz"}, "megahertz are written MHz"},
         {{"--save", "o.KRVN", "--sample-period", "-5ns"}, "is negative"},
-        {{"--sample-period", "8ns", "--export-text", "o.txt"}, "--save, --decode or --measure"},
+        {{"--sample-period", "8ns", "--export-text", "o.txt"},
+         "--save, --decode, --measure or a picture"},
     };
     for (const auto& [args, says] : bad) {
         CliOptions b;
@@ -193,9 +194,12 @@ TEST(CliOptions, PicturesTakeAWidthAndARange) {
     EXPECT_EQ(o.pictureWidth, 1200);
     EXPECT_FALSE(o.printTheme);
     CliOptions r;
-    ASSERT_EQ(
-        Parse({"--export-svg", "a.svg", "--width", "200", "--range", "5:9", "--print-theme"}, r),
-        -1);
+    // A period labels the pictures' lower ruler in time.
+    ASSERT_EQ(Parse({"--export-svg", "a.svg", "--width", "200", "--range", "5:9", "--print-theme",
+                     "--sample-period", "10ns"},
+                    r),
+              -1);
+    EXPECT_DOUBLE_EQ(r.samplePeriodSeconds.value_or(0), 10e-9);
     EXPECT_EQ(r.pictureWidth, 200);
     EXPECT_EQ(r.rangeFirst, 5);
     EXPECT_EQ(r.rangeLast, 9);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -67,10 +68,11 @@ TEST_F(CliPicture, DrawsWhatTheWindowDrawsOfTheDocument) {
         int64_t first;
         int64_t last;
         bool printTheme;
+        double period; // labels the lower ruler in time
     } cases[] = {
-        {"", kDefaultPictureWidth, -1, -1, false},
-        {"--width 640 --range 100:180 --print-theme", 640, 100, 180, true},
-        {"--width 200", 200, -1, -1, false},
+        {"", kDefaultPictureWidth, -1, -1, false, 0},
+        {"--width 640 --range 100:180 --print-theme", 640, 100, 180, true, 0},
+        {"--width 200 --sample-period 2.5us", 200, -1, -1, false, 2.5e-6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -81,6 +83,7 @@ TEST_F(CliPicture, DrawsWhatTheWindowDrawsOfTheDocument) {
             << err;
         EXPECT_NE(err.find("picture written to a.png"), std::string::npos) << err;
         EXPECT_NE(err.find("picture written to a.svg"), std::string::npos) << err;
+        doc->SetSamplePeriod(c.period > 0 ? std::optional<double>(c.period) : std::nullopt);
         PicturePlace place = FittedPlace(doc, c.width, c.first, c.last);
         place.printTheme = c.printTheme;
         const QImage png(QString::fromStdString(m_tmp / "a.png"));
