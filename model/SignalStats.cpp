@@ -177,10 +177,10 @@ bool CRunWalker::StepBitSums(const uint64_t* words, int64_t edges) {
     uint64_t edgeWords[kWords];
     uint32_t busy[kWords];
     int32_t at[kStretch + 64];
-    int32_t pulseAt[kStretch / 2 + 1];
-    int32_t pulseHigh[kStretch / 2 + 1];
-    int32_t pulsePeriod[kStretch / 2 + 1];
-    double dutyOf[kStretch / 2 + 1];
+    int32_t pulseAt[(kStretch + 64) / 2 + 1];
+    int32_t pulseHigh[(kStretch + 64) / 2 + 1];
+    int32_t pulsePeriod[(kStretch + 64) / 2 + 1];
+    double dutyOf[(kStretch + 64) / 2 + 1];
     int64_t left = edges;
     while (left > 0 && m_at <= m_last) {
         int32_t n = 0;
