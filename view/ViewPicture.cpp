@@ -6,6 +6,7 @@
 #include "platform/WholeFile.h"
 #include "view/KorvaneView.h"
 #include "view/Navigation.h"
+#include "view/TraceDraw.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -22,7 +23,8 @@
 
 namespace {
 
-constexpr int32_t kTraceLeft = 100;
+// Where the screen's traces start, right of the name column.
+const int32_t kTraceLeft = TraceLeft(TraceMedium::Screen);
 
 std::string WidthError(int64_t width) {
     return "A picture is " + std::to_string(kMinPictureWidth) + " to " +
