@@ -4,6 +4,7 @@
 #include "platform/HotLoop.h"
 
 #include <atomic>
+#include <bit>
 
 // Built at -O3 (see model/CMakeLists.txt): the summary of the lowest level is one pass over the
 // values, and must keep up with copying them.
@@ -145,6 +146,10 @@ void CChangeIndex::Reserve(int32_t count, bool bits) {
         }
         size = (size + F - 1) / F;
     }
+    const auto words = static_cast<size_t>((count + B * 64 - 1) / (B * 64));
+    if (bits && m_blockBits.size() < words) {
+        m_blockBits.resize(words);
+    }
 }
 
 size_t CChangeIndex::NodeBytes() const {
@@ -152,7 +157,7 @@ size_t CChangeIndex::NodeBytes() const {
     for (const Level& l : m_levels) {
         bytes += sizeof(uint32_t) * (l.changes.capacity() + l.lo.capacity() + l.hi.capacity());
     }
-    return bytes;
+    return bytes + sizeof(uint64_t) * m_blockBits.capacity();
 }
 
 CChangeIndex::Node CChangeIndex::BitsNode(const SignalValues& values, size_t level,
@@ -178,8 +183,24 @@ uint32_t* CChangeIndex::StartWriting(int32_t count, bool bits, uint32_t*& lo, ui
 }
 
 void CChangeIndex::WriteBits(const SignalValues& values, int32_t first, int32_t end) {
+    const uint64_t* bits = values.BitWords();
+    const int32_t blocks = (m_count + B - 1) / B;
+    const int32_t stop = (std::min(end, m_count) + B - 1) / B;
+    // The map of blocks a word of it at a time: each word is one writer's, and its first
+    // block's change into it is the bit before's, maybe another writer's (FinishWriting).
+    for (int32_t k = first / B; k < stop; k += 64) {
+        uint64_t word = 0;
+        for (int32_t b = k; b < std::min(k + 64, blocks); ++b) {
+            uint64_t d = bits[b] ^ ((bits[b] << 1) | (b > k ? bits[b - 1] >> 63 : bits[b] & 1u));
+            if (int64_t{b + 1} * B > m_count) {
+                d &= (uint64_t{1} << (m_count & 63)) - 1; // bits past the count are not values
+            }
+            word |= uint64_t{d != 0} << (b - k);
+        }
+        m_blockBits[static_cast<size_t>(k / 64)] = word;
+    }
     if (m_levelCount <= kBitLevels) {
-        return; // nothing kept: every level is read from the bits
+        return; // no node kept: every level is read from the bits
     }
     Level& l = m_levels[kBitLevels];
     constexpr int32_t kWordsPerNode = kStretchBits / 64;
@@ -195,8 +216,8 @@ void CChangeIndex::WriteBits(const SignalValues& values, int32_t first, int32_t 
 
 void CChangeIndex::FinishWriting(const SignalValues& values) {
     if (m_fromBits > 0 && m_levelCount > kBitLevels) {
-        // Each node was written without the change into it, whose bit before may have been
-        // another writer's.
+        // Each node, and its word of the blocks' map, was written without the change into it,
+        // whose bit before may have been another writer's.
         Level& l = m_levels[kBitLevels];
         const uint64_t* words = values.BitWords();
         constexpr int32_t kWordsPerNode = kStretchBits / 64;
@@ -204,6 +225,7 @@ void CChangeIndex::FinishWriting(const SignalValues& values) {
             const uint64_t before = words[k * kWordsPerNode - 1] >> 63;
             const uint64_t first = words[k * kWordsPerNode] & 1u;
             l.changes[static_cast<size_t>(k)] |= static_cast<uint32_t>(before ^ first);
+            m_blockBits[static_cast<size_t>(k)] |= before ^ first;
         }
     }
     CombineLevels();
@@ -283,26 +305,31 @@ int32_t CChangeIndex::NextChange(const SignalValues& v, int32_t i, uint32_t mask
     if (j >= n) {
         return n;
     }
-    // The rest of j's block, sample by sample, unless its node says nothing changes there: a
-    // quiet block costs no read of the values.
-    const int32_t blockEnd = std::min(n, (j / B + 1) * B);
-    if ((ChangesAt(v, 0, j / B) & mask) == 0) {
-        j = blockEnd;
+    if (m_fromBits > 0) {
+        return NextBitChange(v, j, mask);
     }
-    j = v.FirstChange(j, blockEnd, mask);
-    if (j < blockEnd) {
+    const size_t base = 0;
+    const int32_t span = B;
+    // The rest of j's node, sample by sample, unless the node says nothing changes there: a
+    // quiet node costs no read of the values.
+    const int32_t nodeEnd = std::min(n, (j / span + 1) * span);
+    if ((m_levels[base].changes[static_cast<size_t>(j / span)] & mask) == 0) {
+        j = nodeEnd;
+    }
+    j = v.FirstChange(j, nodeEnd, mask);
+    if (j < nodeEnd) {
         return j;
     }
     if (j >= n) {
         return n;
     }
     // Up the levels over the rest of each group, until a node holds a change.
-    size_t level = 0;
-    int32_t index = j / B;
+    size_t level = base;
+    int32_t index = j / span;
     for (;;) {
         const Level& l = m_levels[level];
         const int32_t end = std::min(l.size, (index / F + 1) * F);
-        while (index < end && (ChangesAt(v, level, index) & mask) == 0) {
+        while (index < end && (l.changes[static_cast<size_t>(index)] & mask) == 0) {
             ++index;
         }
         if (index < end) {
@@ -315,14 +342,14 @@ int32_t CChangeIndex::NextChange(const SignalValues& v, int32_t i, uint32_t mask
         ++level;
     }
     // Down again to the first node below that holds it, then to the sample.
-    while (level > 0) {
+    while (level > base) {
         --level;
         index *= F;
-        while ((ChangesAt(v, level, index) & mask) == 0) {
+        while ((m_levels[level].changes[static_cast<size_t>(index)] & mask) == 0) {
             ++index;
         }
     }
-    return v.FirstChange(std::max(index * B, 1), n, mask);
+    return v.FirstChange(std::max(index * span, 1), n, mask);
 }
 
 int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask) const {
@@ -330,19 +357,25 @@ int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask
     if (j < 1) {
         return 0;
     }
-    const int32_t blockStart = j / B * B;
-    const int32_t last = v.LastChange(std::max(blockStart, 1), j + 1, mask);
-    if (last >= std::max(blockStart, 1)) {
+    if (m_fromBits > 0) {
+        return LastBitChange(v, j, mask);
+    }
+    const size_t base = 0;
+    const int32_t span = B;
+    const int32_t nodeStart = j / span * span;
+    const int32_t last = v.LastChange(std::max(nodeStart, 1), j + 1, mask);
+    if (last >= std::max(nodeStart, 1)) {
         return last;
     }
-    if (blockStart == 0) {
+    if (nodeStart == 0) {
         return 0;
     }
-    size_t level = 0;
-    int32_t index = blockStart / B - 1;
+    size_t level = base;
+    int32_t index = nodeStart / span - 1;
     for (;;) {
+        const Level& l = m_levels[level];
         const int32_t begin = index / F * F;
-        while (index >= begin && (ChangesAt(v, level, index) & mask) == 0) {
+        while (index >= begin && (l.changes[static_cast<size_t>(index)] & mask) == 0) {
             --index;
         }
         if (index >= begin) {
@@ -354,14 +387,111 @@ int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask
         index = begin / F - 1;
         ++level;
     }
-    while (level > 0) {
+    while (level > base) {
         --level;
         index = std::min(index * F + F - 1, m_levels[level].size - 1);
-        while ((ChangesAt(v, level, index) & mask) == 0) {
+        while ((m_levels[level].changes[static_cast<size_t>(index)] & mask) == 0) {
             --index;
         }
     }
-    return std::max(v.LastChange(1, std::min(index * B + B, m_count), mask), 0);
+    return std::max(v.LastChange(1, std::min(index * span + span, m_count), mask), 0);
+}
+
+int32_t CChangeIndex::NextBitChange(const SignalValues& v, int32_t j, uint32_t mask) const {
+    const int32_t n = m_count;
+    if ((mask & 1u) == 0) {
+        return n;
+    }
+    // The rest of j's block, then the blocks after it that the map marks in j's word of it.
+    const int32_t blockEnd = std::min(n, (j / B + 1) * B);
+    const int32_t r = v.FirstChange(j, blockEnd, 1u);
+    if (r < blockEnd || blockEnd >= n) {
+        return r;
+    }
+    const int32_t block = j / B + 1;
+    uint64_t m = m_blockBits[static_cast<size_t>(block >> 6)] & (~uint64_t{0} << (block & 63));
+    int32_t index = block >> 6;
+    if (m == 0) {
+        // Up the kept levels over the rest of each group, until a node holds a change, and
+        // down again to it: a node of the lowest kept level is one word of the map.
+        ++index;
+        if (m_levelCount <= kBitLevels) {
+            return n;
+        }
+        size_t level = kBitLevels;
+        for (;;) {
+            const Level& l = m_levels[level];
+            const int32_t end = std::min(l.size, (index / F + 1) * F);
+            while (index < end && (l.changes[static_cast<size_t>(index)] & 1u) == 0) {
+                ++index;
+            }
+            if (index < end) {
+                break;
+            }
+            if (end >= l.size) {
+                return n;
+            }
+            index = end / F;
+            ++level;
+        }
+        while (level > kBitLevels) {
+            --level;
+            index *= F;
+            while ((m_levels[level].changes[static_cast<size_t>(index)] & 1u) == 0) {
+                ++index;
+            }
+        }
+        m = m_blockBits[static_cast<size_t>(index)];
+    }
+    const int32_t first = 64 * index + std::countr_zero(m);
+    return v.FirstChange(std::max(first * B, 1), n, 1u);
+}
+
+int32_t CChangeIndex::LastBitChange(const SignalValues& v, int32_t j, uint32_t mask) const {
+    if ((mask & 1u) == 0) {
+        return 0;
+    }
+    // j's block down from j, then the blocks before it that the map marks in j's word of it.
+    const int32_t blockStart = j / B * B;
+    const int32_t last = v.LastChange(std::max(blockStart, 1), j + 1, 1u);
+    if (last >= std::max(blockStart, 1)) {
+        return last;
+    }
+    const int32_t block = j / B;
+    int32_t index = block >> 6;
+    uint64_t m = m_blockBits[static_cast<size_t>(index)] & ((uint64_t{1} << (block & 63)) - 1);
+    if (m == 0) {
+        if (index == 0 || m_levelCount <= kBitLevels) {
+            return 0;
+        }
+        --index;
+        size_t level = kBitLevels;
+        for (;;) {
+            const Level& l = m_levels[level];
+            const int32_t begin = index / F * F;
+            while (index >= begin && (l.changes[static_cast<size_t>(index)] & 1u) == 0) {
+                --index;
+            }
+            if (index >= begin) {
+                break;
+            }
+            if (begin == 0) {
+                return 0;
+            }
+            index = begin / F - 1;
+            ++level;
+        }
+        while (level > kBitLevels) {
+            --level;
+            index = std::min(index * F + F - 1, m_levels[level].size - 1);
+            while ((m_levels[level].changes[static_cast<size_t>(index)] & 1u) == 0) {
+                --index;
+            }
+        }
+        m = m_blockBits[static_cast<size_t>(index)];
+    }
+    const int32_t at = 64 * index + 63 - std::countl_zero(m);
+    return std::max(v.LastChange(std::max(at * B, 1), std::min(at * B + B, m_count), 1u), 0);
 }
 
 bool CChangeIndex::NodesChange(const SignalValues& v, int32_t lo, int32_t hi, uint32_t mask) const {

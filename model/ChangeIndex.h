@@ -142,10 +142,20 @@ private:
         const auto i = static_cast<size_t>(index);
         return Node{l.changes[i], l.lo[i], l.hi[i]};
     }
+    // Only whether node index of level changes, the searches' question: for values kept a bit
+    // a sample, a bit of the blocks' map (or a byte of it for a node of 8 blocks).
     uint32_t ChangesAt(const SignalValues& values, size_t level, int32_t index) const {
-        return level < m_fromBits ? BitsNode(values, level, index).changes
-                                  : m_levels[level].changes[static_cast<size_t>(index)];
+        (void)values;
+        if (level >= m_fromBits) {
+            return m_levels[level].changes[static_cast<size_t>(index)];
+        }
+        const int32_t first = level == 0 ? index : index * kFan;
+        const uint64_t word = m_blockBits[static_cast<size_t>(first >> 6)] >> (first & 63);
+        return (level == 0 ? word & 1u : word & 0xFFu) != 0 ? 1u : 0u;
     }
+    // NextChange and LastChange where the values are kept a bit a sample.
+    int32_t NextBitChange(const SignalValues& values, int32_t j, uint32_t mask) const;
+    int32_t LastBitChange(const SignalValues& values, int32_t j, uint32_t mask) const;
     Node BitsNode(const SignalValues& values, size_t level, int32_t index) const;
     // Whether a node of level-0 indices lo..hi (within one level's size) holds a change.
     bool NodesChange(const SignalValues& values, int32_t lo, int32_t hi, uint32_t mask) const;
@@ -186,6 +196,9 @@ private:
     std::vector<Level> m_levels;
     size_t m_levelCount = 0; // levels in use; m_levels only grows
     size_t m_fromBits = 0;   // the lowest levels, read from values kept a bit a sample
+    // With those: bit k % 64 of word k / 64 says whether block k changes (the change into it
+    // included), one bit where a node of its own takes twelve bytes.
+    std::vector<uint64_t> m_blockBits;
     int32_t m_count = 0;
     uint64_t m_generation = 0;
     static constexpr size_t kTallies = 4;

@@ -121,21 +121,77 @@ inline uint64_t BitChangesWithin(const uint64_t* words, int32_t k, int32_t from,
     return d;
 }
 
+// The changes of word k (k >= 1) with no range to cut them to: the words between the ends.
+inline uint64_t InnerBitChanges(const uint64_t* words, int32_t k) {
+    return words[k] ^ ((words[k] << 1) | (words[k - 1] >> 63));
+}
+
 int32_t FirstBitChange(const uint64_t* words, int32_t from, int32_t end) {
-    for (int32_t k = from >> 6; from < end && k <= (end - 1) >> 6; ++k) {
-        const uint64_t d = BitChangesWithin(words, k, from, end);
+    if (from >= end) {
+        return end;
+    }
+    const int32_t first = from >> 6;
+    const int32_t last = (end - 1) >> 6;
+    uint64_t d = BitChangesWithin(words, first, from, end);
+    if (d != 0) {
+        return 64 * first + std::countr_zero(d);
+    }
+    // Quiet words cost one exclusive or each, eight at a time.
+    int32_t k = first + 1;
+    for (; k + 8 <= last; k += 8) {
+        uint64_t any = 0;
+        for (int32_t q = 0; q < 8; ++q) {
+            any |= InnerBitChanges(words, k + q);
+        }
+        if (any != 0) {
+            break;
+        }
+    }
+    for (; k < last; ++k) {
+        d = InnerBitChanges(words, k);
         if (d != 0) {
             return 64 * k + std::countr_zero(d);
+        }
+    }
+    if (last > first) {
+        d = BitChangesWithin(words, last, from, end);
+        if (d != 0) {
+            return 64 * last + std::countr_zero(d);
         }
     }
     return end;
 }
 
 int32_t LastBitChange(const uint64_t* words, int32_t from, int32_t end) {
-    for (int32_t k = (end - 1) >> 6; from < end && k >= from >> 6; --k) {
-        const uint64_t d = BitChangesWithin(words, k, from, end);
+    if (from >= end) {
+        return from - 1;
+    }
+    const int32_t first = from >> 6;
+    const int32_t last = (end - 1) >> 6;
+    uint64_t d = BitChangesWithin(words, last, from, end);
+    if (d != 0) {
+        return 64 * last + 63 - std::countl_zero(d);
+    }
+    int32_t k = last - 1;
+    for (; k - 8 >= first; k -= 8) {
+        uint64_t any = 0;
+        for (int32_t q = 0; q < 8; ++q) {
+            any |= InnerBitChanges(words, k - q);
+        }
+        if (any != 0) {
+            break;
+        }
+    }
+    for (; k > first; --k) {
+        d = InnerBitChanges(words, k);
         if (d != 0) {
             return 64 * k + 63 - std::countl_zero(d);
+        }
+    }
+    if (last > first) {
+        d = BitChangesWithin(words, first, from, end);
+        if (d != 0) {
+            return 64 * first + 63 - std::countl_zero(d);
         }
     }
     return from - 1;
