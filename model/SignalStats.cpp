@@ -31,6 +31,40 @@ uint32_t RowMask(int32_t lane) {
     return lane < 32 ? uint32_t{1} << lane : 0;
 }
 
+// What the whole pulses of a stretch add up to: pulse m rises at rises[m], falls at falls[m]
+// and ends where the next rises, rises[m + 1]. Its high time and period go to highs and
+// periods for the duty cycles.
+struct PulseSums {
+    uint64_t high = 0, highSquares = 0, low = 0, lowSquares = 0, period = 0, periodSquares = 0;
+    int32_t minHigh = INT32_MAX, maxHigh = -1, minLow = INT32_MAX, maxLow = -1;
+    int32_t minPeriod = INT32_MAX, maxPeriod = -1;
+};
+
+KORVANE_AVX2_CLONE PulseSums SumPulses(const int32_t* rises, const int32_t* falls, int32_t pulses,
+                                       int32_t* highs, int32_t* periods) {
+    PulseSums s;
+    for (int32_t m = 0; m < pulses; ++m) {
+        const int32_t h = falls[m] - rises[m];
+        const int32_t l = rises[m + 1] - falls[m];
+        const int32_t p = rises[m + 1] - rises[m];
+        highs[m] = h;
+        periods[m] = p;
+        s.high += static_cast<uint64_t>(h);
+        s.highSquares += static_cast<uint64_t>(int64_t{h} * h);
+        s.low += static_cast<uint64_t>(l);
+        s.lowSquares += static_cast<uint64_t>(int64_t{l} * l);
+        s.period += static_cast<uint64_t>(p);
+        s.periodSquares += static_cast<uint64_t>(int64_t{p} * p);
+        s.minHigh = std::min(s.minHigh, h);
+        s.maxHigh = std::max(s.maxHigh, h);
+        s.minLow = std::min(s.minLow, l);
+        s.maxLow = std::max(s.maxLow, l);
+        s.minPeriod = std::min(s.minPeriod, p);
+        s.maxPeriod = std::max(s.maxPeriod, p);
+    }
+    return s;
+}
+
 } // namespace
 
 void RunStats::Finish() {
@@ -177,7 +211,8 @@ bool CRunWalker::StepBitSums(const uint64_t* words, int64_t edges) {
     uint64_t edgeWords[kWords];
     uint32_t busy[kWords];
     int32_t at[kStretch + 64];
-    int32_t pulseAt[(kStretch + 64) / 2 + 1];
+    int32_t pulseAt[(kStretch + 64) / 2 + 2];
+    int32_t pulseFall[(kStretch + 64) / 2 + 1];
     int32_t pulseHigh[(kStretch + 64) / 2 + 1];
     int32_t pulsePeriod[(kStretch + 64) / 2 + 1];
     double dutyOf[(kStretch + 64) / 2 + 1];
@@ -271,21 +306,52 @@ bool CRunWalker::StepBitSums(const uint64_t* words, int64_t edges) {
         for (; i < taken && !(lastRise >= 0 && lastEdge == lastRise); ++i, rise = !rise) {
             one(at[i], rise);
         }
-        // The duty cycles after the pulses, so that their divisions run side by side.
-        int32_t pulses = 0;
-        for (; i + 1 < taken; i += 2) {
-            const int32_t fall = at[i];
-            const int32_t next = at[i + 1];
-            const int32_t high = fall - lastRise;
-            const int32_t period = next - lastRise;
-            highSums.Add(high, lastRise);
-            lowSums.Add(next - fall, fall);
-            periodSums.Add(period, lastRise);
-            pulseAt[pulses] = lastRise;
-            pulseHigh[pulses] = high;
-            pulsePeriod[pulses] = period;
-            ++pulses;
-            lastRise = lastEdge = next;
+        // Whole pulses from here: their sums in vectors, then where a new extreme lies (a
+        // search that a stretch needs only when it holds one), then the duty cycles, whose
+        // divisions run side by side.
+        const int32_t pulses = (taken - i) / 2;
+        pulseAt[0] = lastRise;
+        for (int32_t m = 0; m < pulses; ++m) {
+            pulseFall[m] = at[i + 2 * m];
+            pulseAt[m + 1] = at[i + 2 * m + 1];
+        }
+        if (pulses > 0) {
+            const PulseSums sums = SumPulses(pulseAt, pulseFall, pulses, pulseHigh, pulsePeriod);
+            const auto take = [&](Sums& into, uint64_t sum, uint64_t squares, int32_t lo,
+                                  int32_t hi, auto length, auto start) {
+                into.count += pulses;
+                into.sum += sum;
+                into.squares += squares;
+                if (lo < into.min) {
+                    int32_t m = 0;
+                    while (length(m) != lo) {
+                        ++m;
+                    }
+                    into.min = lo;
+                    into.minAt = start(m);
+                }
+                if (hi > into.max) {
+                    int32_t m = 0;
+                    while (length(m) != hi) {
+                        ++m;
+                    }
+                    into.max = hi;
+                    into.maxAt = start(m);
+                }
+            };
+            const auto riseOf = [&](int32_t m) { return pulseAt[m]; };
+            take(
+                highSums, sums.high, sums.highSquares, sums.minHigh, sums.maxHigh,
+                [&](int32_t m) { return pulseHigh[m]; }, riseOf);
+            take(
+                lowSums, sums.low, sums.lowSquares, sums.minLow, sums.maxLow,
+                [&](int32_t m) { return pulseAt[m + 1] - pulseFall[m]; },
+                [&](int32_t m) { return pulseFall[m]; });
+            take(
+                periodSums, sums.period, sums.periodSquares, sums.minPeriod, sums.maxPeriod,
+                [&](int32_t m) { return pulsePeriod[m]; }, riseOf);
+            lastRise = lastEdge = pulseAt[pulses];
+            i += 2 * pulses;
         }
         for (int32_t p = 0; p < pulses; ++p) {
             dutyOf[p] =
@@ -294,7 +360,7 @@ bool CRunWalker::StepBitSums(const uint64_t* words, int64_t edges) {
         for (int32_t p = 0; p < pulses; ++p) {
             duty.Add(dutyOf[p], pulseAt[p]);
         }
-        riseHigh = i > 0 && lastEdge == lastRise ? -1 : riseHigh;
+        riseHigh = pulses > 0 ? -1 : riseHigh;
         for (; i < taken; ++i, rise = !rise) {
             one(at[i], rise);
         }
