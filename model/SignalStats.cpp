@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -75,6 +77,44 @@ void RunStats::Finish() {
     const auto n = static_cast<double>(count);
     mean = m_shift + m_sum / n;
     stddev = std::sqrt(std::max(0.0, (m_squares - m_sum * m_sum / n) / n));
+}
+
+void RunStats::Merge(const RunStats& other) {
+    if (other.count == 0) {
+        return;
+    }
+    if (count == 0) {
+        *this = other;
+        return;
+    }
+    // The other's sums are of its values less its own first: moved to this one's.
+    const double d = other.m_shift - m_shift;
+    const auto n = static_cast<double>(other.count);
+    m_squares += other.m_squares + 2 * d * other.m_sum + n * d * d;
+    m_sum += other.m_sum + n * d;
+    count += other.count;
+    if (other.min < min || (other.min == min && other.minAt < minAt)) {
+        min = other.min;
+        minAt = other.minAt;
+    }
+    if (other.max > max || (other.max == max && other.maxAt < maxAt)) {
+        max = other.max;
+        maxAt = other.maxAt;
+    }
+}
+
+void CRunWalker::Sums::Merge(const Sums& other) {
+    count += other.count;
+    sum += other.sum;
+    squares += other.squares;
+    if (other.count > 0 && (other.min < min || (other.min == min && other.minAt < minAt))) {
+        min = other.min;
+        minAt = other.minAt;
+    }
+    if (other.count > 0 && (other.max > max || (other.max == max && other.maxAt < maxAt))) {
+        max = other.max;
+        maxAt = other.maxAt;
+    }
 }
 
 bool MeasuredAsBit(int32_t numBits, int32_t lane) {
@@ -494,7 +534,132 @@ void CRunWalker::Finish() {
     m_seen.clear();
 }
 
+namespace {
+
+// The first edges at or after sample from (at least 1) up to last, and whether each rises.
+int32_t FirstEdges(const uint64_t* words, int32_t from, int32_t last, int32_t (&at)[2],
+                   bool (&rise)[2]) {
+    int32_t found = 0;
+    for (int64_t j = std::max(from, 1); j <= last && found < 2;) {
+        const auto k = static_cast<size_t>(j >> 6);
+        const uint64_t w = words[k];
+        const uint64_t below = k > 0 ? words[k - 1] >> 63 : (w & 1);
+        uint64_t e = (w ^ ((w << 1) | below)) & (~uint64_t{0} << (j & 63));
+        while (e != 0 && found < 2) {
+            const int64_t edge = int64_t(k) * 64 + __builtin_ctzll(e);
+            if (edge > last) {
+                return found;
+            }
+            at[found] = static_cast<int32_t>(edge);
+            rise[found] = ((w >> (edge & 63)) & 1) != 0;
+            ++found;
+            e &= e - 1;
+        }
+        j = int64_t(k) * 64 + 64;
+    }
+    return found;
+}
+
+} // namespace
+
+BitStats MeasureBitsAside(const RunSource& source, int32_t first, int32_t last, unsigned threads) {
+    first = std::max(first, 0);
+    last = std::min(last, source.count - 1);
+    const int64_t span = int64_t{last} - first + 1;
+    threads = static_cast<unsigned>(std::clamp<int64_t>(span / 64, 1, std::max(threads, 1u)));
+    // Stretches of whole words: stretch t holds the edges at starts[t]..starts[t + 1] - 1.
+    std::vector<int32_t> starts(threads + 1);
+    for (unsigned t = 0; t < threads; ++t) {
+        const int64_t at = first + span * t / threads;
+        starts[t] = t == 0 ? first : static_cast<int32_t>(at & ~int64_t{63});
+    }
+    starts[threads] = last + 1;
+    std::vector<std::unique_ptr<CRunWalker>> walkers;
+    for (unsigned t = 0; t < threads; ++t) {
+        walkers.push_back(std::make_unique<CRunWalker>(source, -1, starts[t], starts[t + 1] - 1));
+    }
+    {
+        std::vector<std::thread> aside;
+        for (unsigned t = 1; t < threads; ++t) {
+            aside.emplace_back([&walkers, t] {
+                while (!walkers[t]->Step(int64_t{1} << 30)) {
+                }
+            });
+        }
+        while (!walkers[0]->Step(int64_t{1} << 30)) {
+        }
+        for (std::thread& thread : aside) {
+            thread.join();
+        }
+    }
+    // Each stretch counted what lies between its own edges; what its first two edges close
+    // on runs, periods and pulses that began before it is taken here, in order.
+    CRunWalker& total = *walkers[0];
+    int32_t lastEdge = total.m_lastEdge;
+    int32_t lastRise = total.m_lastRise;
+    int64_t riseHigh = total.m_riseHigh;
+    for (unsigned t = 1; t < threads; ++t) {
+        const CRunWalker& w = *walkers[t];
+        const int32_t start = starts[t];
+        int32_t at[2];
+        bool rise[2];
+        const int32_t edges = FirstEdges(source.bits, start, starts[t + 1] - 1, at, rise);
+        for (int32_t k = 0; k < edges; ++k) {
+            if (lastEdge >= 0) {
+                const int64_t length = at[k] - lastEdge;
+                if (lastEdge < start) {
+                    (rise[k] ? total.m_lowSums : total.m_highSums).Add(length, lastEdge);
+                }
+                if (!rise[k] && lastEdge == lastRise) {
+                    riseHigh = length;
+                }
+            }
+            if (rise[k]) {
+                if (lastRise >= 0 && lastRise < start) {
+                    const int32_t period = at[k] - lastRise;
+                    total.m_periodSums.Add(period, lastRise);
+                    if (riseHigh >= 0) {
+                        total.m_bits.duty.Add(100.0 * static_cast<double>(riseHigh) /
+                                                  static_cast<double>(period),
+                                              lastRise);
+                    }
+                }
+                lastRise = at[k];
+                riseHigh = -1;
+            }
+            lastEdge = at[k];
+        }
+        total.m_highSums.Merge(w.m_highSums);
+        total.m_lowSums.Merge(w.m_lowSums);
+        total.m_periodSums.Merge(w.m_periodSums);
+        total.m_bits.duty.Merge(w.m_bits.duty);
+        total.m_bits.edges += w.m_bits.edges;
+        if (edges >= 2) {
+            // Past its first rise a stretch knows its own state.
+            lastEdge = w.m_lastEdge;
+            lastRise = w.m_lastRise;
+            riseHigh = w.m_riseHigh;
+        }
+    }
+    BitStats s = total.m_bits;
+    s.high = total.m_highSums.Stats();
+    s.low = total.m_lowSums.Stats();
+    s.period = total.m_periodSums.Stats();
+    s.duty.Finish();
+    return s;
+}
+
 BitStats MeasureBits(const CSignal& signal, int32_t lane, int32_t first, int32_t last) {
+    const RunSource source = RunSource::Of(signal);
+    // A long span of a one-bit store: stretches of a million samples or more side by side.
+    constexpr int64_t kStretch = int64_t{1} << 20;
+    const int64_t span = int64_t{std::min(last, source.count - 1)} - std::max(first, 0) + 1;
+    if (lane <= 0 && source.bits != nullptr && source.numBits == 1 && span >= 2 * kStretch) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        return MeasureBitsAside(source, first, last,
+                                static_cast<unsigned>(std::min<int64_t>(
+                                    {int64_t{cores}, span / kStretch, int64_t{4}})));
+    }
     CRunWalker walker(signal, lane, first, last);
     while (!walker.Step(int64_t{1} << 30)) {
     }

@@ -52,8 +52,11 @@ struct RunStats {
         m_sum += d;
         m_squares += d * d;
     }
-    // Turns the sums into mean and deviation; once, after the last Add.
+    // Turns the sums into mean and deviation; once, after the last Add (or Merge).
     void Finish();
+    // Takes in the instances other counted, which are not this one's; of equal extremes the
+    // earlier instance stays, as Add keeps the first.
+    void Merge(const RunStats& other);
 
 private:
     // Sums of the values less the first, which keeps the deviation exact enough for millions
@@ -159,7 +162,10 @@ private:
             }
         }
         RunStats Stats() const;
+        void Merge(const Sums& other);
     };
+    friend BitStats MeasureBitsAside(const RunSource& source, int32_t first, int32_t last,
+                                     unsigned threads);
     // One instance of a quantity that starts at sample at.
     void Take(Quantity quantity, double value, int32_t at);
     uint32_t RowValue(int32_t i) const;
@@ -186,8 +192,12 @@ private:
     Sums m_periodSums;
 };
 
-// The whole walk at once.
+// The whole walk at once; a long span of a one-bit store in stretches on several threads.
 BitStats MeasureBits(const CSignal& signal, int32_t lane, int32_t first, int32_t last);
+// The walk of a store of one bit a sample (source.bits) in `threads` stretches of whole words,
+// each on a thread of its own but the first, which the caller's takes: the same counts,
+// extremes and places as one walk, the means and deviations to rounding.
+BitStats MeasureBitsAside(const RunSource& source, int32_t first, int32_t last, unsigned threads);
 BusStats MeasureBus(const CSignal& signal, int32_t lane, int32_t first, int32_t last);
 // Whether a row is measured as one bit: a lane, or a signal one bit wide.
 bool MeasuredAsBit(const CSignal& signal, int32_t lane);

@@ -228,6 +228,40 @@ TEST(SignalStats, AgreeWithAPlainComputation) {
     }
 }
 
+// A one-bit store walked in stretches side by side, some of them without an edge, gives what
+// one walk gives: the same counts, extremes and places, the means and deviations to rounding.
+TEST(SignalStats, StretchesSideBySideAgreeWithOneWalk) {
+    for (const Case& c : Cases()) {
+        if (c.numBits != 1 || c.lane >= 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        const auto signal = MakeSignal(c.values, c.numBits);
+        const int32_t last = c.last < 0 ? int32_t(c.values.size()) - 1 : c.last;
+        CRunWalker walker(*signal, -1, c.first, last);
+        while (!walker.Step(int64_t{1} << 30)) {
+        }
+        const BitStats& one = walker.Bits();
+        for (const unsigned threads : {2u, 3u, 7u, 40u}) {
+            SCOPED_TRACE(threads);
+            const BitStats s = MeasureBitsAside(RunSource::Of(*signal), c.first, last, threads);
+            EXPECT_EQ(s.edges, one.edges);
+            const std::pair<const RunStats*, const RunStats*> pairs[] = {{&s.high, &one.high},
+                                                                         {&s.low, &one.low},
+                                                                         {&s.period, &one.period},
+                                                                         {&s.duty, &one.duty}};
+            for (const auto& [a, b] : pairs) {
+                EXPECT_EQ(a->count, b->count);
+                EXPECT_EQ(a->min, b->min);
+                EXPECT_EQ(a->max, b->max);
+                EXPECT_EQ(a->minAt, b->minAt);
+                EXPECT_EQ(a->maxAt, b->maxAt);
+                EXPECT_NEAR(a->mean, b->mean, 1e-9 * std::max(1.0, b->mean));
+                EXPECT_NEAR(a->stddev, b->stddev, 1e-9 * std::max(1.0, b->mean));
+            }
+        }
+    }
+}
+
 TEST(SignalStats, KnownAnswers) {
     // A clock of 7 high, 7 low: every period 14, duty 50 %, no spread.
     const auto clock = MakeSignal(Clock(1400, 7), 1);
