@@ -16,7 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -118,14 +120,36 @@ void BM_MemcpyValues(benchmark::State& state) {
     CopyWords(state, words.data());
 }
 
-// As the window's history takes each capture the engine publishes: a reference. The budget
-// holds one capture, so every add also drops the one before, as a full history does.
+// As the window's history takes each capture the engine publishes: a reference, taken while
+// the engine still publishes the capture, which it lets go of at the next one. The captures
+// are distinct objects over three buffers handed round, as the engine's pool hands them;
+// making one is the engine's work and is not timed; only the call to Add is. The budget holds
+// one capture, so every add also drops the one before, as a full history does.
 void BM_HistoryAdd(benchmark::State& state) {
     const std::vector<uint32_t> words = RandomWords(size_t(state.range(0)), 6);
-    const CapturePtr capture = CCapture::CopyOf(ViewOf(words, 1), 1);
-    CCaptureHistory history(capture->Bytes());
+    const size_t bytes = words.size() * sizeof(uint32_t);
+    std::vector<std::unique_ptr<uint8_t[]>> pool;
+    for (int k = 0; k < 3; ++k) { // two held by the history, one being filled
+        pool.push_back(std::make_unique<uint8_t[]>(bytes));
+        std::memcpy(pool.back().get(), words.data(), bytes);
+    }
+    CCaptureHistory history(bytes);
+    uint64_t serial = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(history.Add(capture));
+        CCapture::Header header;
+        header.serial = ++serial;
+        header.samples = static_cast<int32_t>(words.size());
+        header.bitsPerSample = 32;
+        std::unique_ptr<uint8_t[]> data = std::move(pool.back());
+        pool.pop_back();
+        CapturePtr published = std::make_shared<const CCapture>(
+            header, std::move(data), bytes,
+            [&pool](std::unique_ptr<uint8_t[]> back, size_t) { pool.push_back(std::move(back)); });
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(history.Add(published));
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        published.reset(); // the engine's next publication
     }
 }
 
@@ -134,7 +158,11 @@ BENCHMARK(BM_StepBack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Differences)->Arg(4)->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyValues)->Arg(kAddSmall)->Arg(kDiffSamples)->Unit(benchmark::kMillisecond);
 // In the unit of the reference: the ratio compares the two figures as reported.
-BENCHMARK(BM_HistoryAdd)->Arg(kAddSmall)->Arg(kDiffSamples)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryAdd)
+    ->Arg(kAddSmall)
+    ->Arg(kDiffSamples)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void PrintRatios(const RatioReporter& reporter) {
     const double step = reporter.ThroughputRatio("BM_StepBack", "BM_TakeNew");
@@ -145,7 +173,8 @@ void PrintRatios(const RatioReporter& reporter) {
     }
     for (int32_t samples : {kAddSmall, kDiffSamples}) {
         const std::string n = std::to_string(samples);
-        const double r = reporter.ThroughputRatio("BM_MemcpyValues/" + n, "BM_HistoryAdd/" + n);
+        const double r =
+            reporter.ThroughputRatio("BM_MemcpyValues/" + n, "BM_HistoryAdd/" + n + "/manual_time");
         if (r >= 0) {
             std::printf("adding a capture of 2^%d samples to the history: %.1e of the time of "
                         "memcpy of its words (goal: at most 0.01)\n",

@@ -67,6 +67,11 @@ uint64_t CCaptureHistory::Add(CapturePtr capture) {
         return 0;
     std::vector<CapturePtr> gone; // let go of once the lock is released
     std::lock_guard<std::mutex> hold(m_lock);
+    // Held once: a second entry of the same object would count as a holder of the first, and
+    // neither would ever count against the budget.
+    if (!m_entries.empty() && m_entries.back().entry.capture == capture) {
+        return m_entries.back().entry.id;
+    }
     Slot slot;
     HistoryEntry& entry = slot.entry;
     entry.serial = capture->Serial();

@@ -50,8 +50,9 @@ public:
     explicit CCaptureHistory(size_t budgetBytes = kDefaultBudget) : m_budget(budgetBytes) {}
 
     // Keeps a reference to the capture, after making room by the budget's rule: no copy. Its
-    // id, or 0 for a null capture or when the entry could not be had for memory (the history
-    // then holds what it held, less whatever was dropped to make room).
+    // id (the newest entry's when that holds the same capture already), or 0 for a null
+    // capture or when the entry could not be had for memory (the history then holds what it
+    // held, less whatever was dropped to make room).
     uint64_t Add(CapturePtr capture);
     // Copies a capture that has no shared object (a test's, one read from elsewhere) into one,
     // and adds that.

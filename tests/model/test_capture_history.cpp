@@ -256,6 +256,15 @@ TEST(CaptureHistoryShared, HoldsTheCapturesThemselvesAndEvictionFreesOnlyWhatNob
     published.reset();
     EXPECT_EQ(h.Held(), 2048u);
     EXPECT_EQ(h.Add(CapturePtr{}), 0u); // nothing to hold
+
+    // The same capture twice is one entry, which still counts once nobody else holds it.
+    CapturePtr twice = Shared(7, freed);
+    const uint64_t id = h.Add(twice);
+    EXPECT_EQ(h.Add(twice), id);
+    EXPECT_EQ(h.Count(), 2u);
+    twice.reset();
+    h.Trim();
+    EXPECT_EQ(Numbers(h), (std::vector<int32_t>{7}));
 }
 
 TEST(CaptureHistoryShared, LetsGoOfWhatItDropsOutsideItsLock) {
