@@ -498,7 +498,8 @@ void CRunWalker::Edge(int32_t j, uint32_t now) {
         if (m_lastEdge >= 0) {
             Take(Quantity::Run, static_cast<double>(j - m_lastEdge), m_lastEdge);
         }
-        if (m_histogram == nullptr) {
+        // An edge on the span's first sample starts the run the constructor already saw.
+        if (m_histogram == nullptr && j != m_first) {
             ++m_seen[now];
         }
     }

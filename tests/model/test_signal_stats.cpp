@@ -45,7 +45,9 @@ Plain Compute(const std::vector<uint32_t>& v, int32_t lane, int32_t first, int32
             edges.push_back(j);
     p.edges = int64_t(edges.size());
     if (first <= last && first < int32_t(v.size())) {
-        ++p.seen[RowValue(v, first, lane)];
+        // The run that holds the first sample is seen once, also when it starts on the first.
+        if (edges.empty() || edges.front() != first)
+            ++p.seen[RowValue(v, first, lane)];
         for (int32_t e : edges)
             ++p.seen[RowValue(v, e, lane)];
     }
@@ -187,6 +189,14 @@ std::vector<Case> Cases() {
         {"bus of few values", RandomBus(30000, 4, 9, 3), 8, -1, 0, -1},
         {"bus of many values", RandomBus(30000, 5000, 2, 4), 16, -1, 0, -1},
         {"bus cut", RandomBus(30000, 20, 30, 5), 8, -1, 777, 25000},
+        {"bus span starting on an edge",
+         [] {
+             std::vector<uint32_t> v(100);
+             for (size_t i = 0; i < v.size(); ++i)
+                 v[i] = uint32_t(i / 4);
+             return v;
+         }(),
+         8, -1, 40, 57},
         {"counter",
          [] {
              std::vector<uint32_t> v(3000);
