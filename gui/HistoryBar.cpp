@@ -107,7 +107,7 @@ CHistoryBar::CHistoryBar(QWidget* window, const ICaptureSource& source,
         [this](std::function<void()> call) {
             QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
         },
-        [this] { Refresh(); },
+        [this] { Update(false); },
         [this] {
             CapturePtr capture = m_source.Published();
             if (capture && capture->BitsPerSample() == 32) {
@@ -124,9 +124,18 @@ QString CHistoryBar::PaneText() const {
 }
 
 void CHistoryBar::Refresh() {
+    Update(true);
+}
+
+void CHistoryBar::Update(bool trim) {
     // Whatever happened may have made a document or a decoder let go of a capture: the budget
-    // counts it again now rather than at the next capture, which may be long in coming.
-    m_controller.History().Trim();
+    // counts it again now rather than at the next capture, which may be long in coming. Not
+    // on the news of a capture: the next one's arrival drops on the engine's thread, and
+    // letting go of a large capture here (a 64 MiB one takes milliseconds to give back to the
+    // system) would hold up the window on the way to showing it.
+    if (trim) {
+        m_controller.History().Trim();
+    }
     const CHistoryController::State state = m_controller.StateOf(m_activeDoc());
     m_previous->setEnabled(state.previous);
     m_next->setEnabled(state.next);

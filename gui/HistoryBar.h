@@ -67,6 +67,9 @@ signals:
     void message(const QString& text);
 
 private:
+    // Refresh, trimming the history first when trim is set.
+    void Update(bool trim);
+
     const ICaptureSource& m_source;
     std::function<std::shared_ptr<CKorvaneDoc>()> m_activeDoc;
     std::function<CKorvaneView*()> m_activeView;
