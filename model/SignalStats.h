@@ -3,8 +3,11 @@
 // Statistics of one row's runs over a span of samples, walked edge by edge through the
 // signal's change summary, so that a quiet stretch costs nothing: for one bit the high and low
 // times, the period (rising edge to rising edge) and the duty cycle; for a bus the number of
-// changes, the run lengths and the distinct values; and a histogram of any one quantity.
-// Plain functions and a resumable builder; user-interface thread, as the signal's values are.
+// changes, the run lengths and the distinct values; and a histogram of any one quantity. A
+// store of one bit a sample is read 64 samples a word instead, its edges found in vectors.
+// Plain functions and a resumable builder, on the thread that may read the values (a signal's:
+// the user-interface thread; a copy's: any); a long one-bit walk spreads itself over threads
+// of its own while the caller waits.
 //
 // The span is the samples first..last, both included. A run counts when both its ends are
 // edges inside the span (an edge at first counts: a marker set on an edge measures from it),
