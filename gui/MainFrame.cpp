@@ -10,15 +10,16 @@
 #include "gui/LinkStatus.h"
 #include "gui/LockKeys.h"
 #include "gui/MainFrameActions.h"
-#include "gui/SignalListBar.h"
 #include "gui/MeasureDock.h"
 #include "gui/NavigateBar.h"
+#include "gui/SignalListBar.h"
 #include "gui/ViewKeys.h"
 #include "gui/WcpWindow.h"
 #include "view/KorvaneView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMdiArea>
@@ -80,6 +81,11 @@ CMainFrame::CMainFrame(CKorvaneAppCore& app, QWidget* parent)
     addDockWidget(Qt::BottomDockWidgetArea, m_decoded->Dock());
     addDockWidget(Qt::BottomDockWidgetArea, m_measure->Dock());
     splitDockWidget(m_decoded->Dock(), m_measure->Dock(), Qt::Horizontal);
+    for (QDockWidget* dock : {m_decoded->Dock(), m_measure->Dock()})
+        connect(dock, &QDockWidget::visibilityChanged, this, [this, dock](bool visible) {
+            if (visible)
+                LeaveTheDocumentsRoom(dock);
+        });
     connect(m_decoders, &CDecoderBar::decoded, m_decoded, &CDecodedDataDock::Refresh);
     connect(m_history, &CHistoryBar::message, this,
             [this](const QString& text) { statusBar()->showMessage(text); });

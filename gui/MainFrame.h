@@ -27,6 +27,7 @@ class CSignalListBar;
 class CViewKeys;
 class CWcpWindow;
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -58,6 +59,9 @@ public:
     void ShowPlaced();
     // Keeps the window's geometry and its bars' and docks' state for the next start.
     void SavePlacement();
+    // A dock that opens under the documents takes at most a third of the window's height, so
+    // that the traces keep most of it.
+    void LeaveTheDocumentsRoom(QDockWidget* dock);
 
     CChildFrame* ActiveChild() const;
     CKorvaneView* ActiveView() const;

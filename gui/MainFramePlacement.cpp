@@ -5,6 +5,7 @@
 
 #include "gui/WindowPlacement.h"
 
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -59,4 +60,14 @@ void CMainFrame::SavePlacement() {
     QSettings settings;
     settings.setValue(kGeometryKey, saveGeometry());
     settings.setValue(kStateKey, saveState());
+}
+
+void CMainFrame::LeaveTheDocumentsRoom(QDockWidget* dock) {
+    // The Measurements dock asks for the height of all its tables at once; granted, it leaves
+    // the documents a strip. Taller by the user's own drag stays until the dock is shown again.
+    if (dock->isFloating() || dockWidgetArea(dock) != Qt::BottomDockWidgetArea)
+        return;
+    const int most = height() / 3;
+    if (dock->height() > most)
+        resizeDocks({dock}, {most}, Qt::Vertical);
 }

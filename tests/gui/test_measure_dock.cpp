@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMenuBar>
 #include <QTableWidget>
 #include <QTest>
@@ -93,6 +94,24 @@ TEST_F(MeasureDockTest, ListedWithTheDocksAndHiddenAtFirst) {
     // Hidden, it measures nothing.
     OpenDocument(Pwm(400));
     EXPECT_EQ(m_dock->Statistics()->rowCount(), 0);
+}
+
+TEST_F(MeasureDockTest, DocksOpenedUnderTheDocumentsLeaveThemMostOfTheWindow) {
+    m_frame->resize(1600, 1000);
+    OpenDocument(Pwm(400));
+    auto* decoded = m_frame->findChild<QDockWidget*>("Decoded Data");
+    ASSERT_NE(decoded, nullptr);
+    // As the menu opens them: one, then both side by side, then again after a close.
+    for (QDockWidget* dock : {m_dock->Dock(), decoded, m_dock->Dock()}) {
+        SCOPED_TRACE(dock->objectName().toStdString());
+        if (dock->isVisible())
+            dock->toggleViewAction()->trigger();
+        dock->toggleViewAction()->trigger();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dock->isVisible());
+        EXPECT_GE(m_frame->MdiArea()->height(), m_frame->height() / 2);
+    }
 }
 
 TEST_F(MeasureDockTest, DutyBetweenTheMarkersAndAClickOnItsMaximum) {
