@@ -5,8 +5,11 @@
 // some rows are dense blocks and others long labelled runs.
 
 #include "model/CaptureView.h"
+#include "model/KorvaneDoc.h"
+#include "model/Signal.h"
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -29,4 +32,25 @@ inline CaptureView CaptureOf(const std::vector<uint32_t>& words) {
     capture.bitsPerSample = 32;
     capture.triggerIndex = capture.samples / 2;
     return capture;
+}
+
+// The drawing benchmarks' document: 8 buses of 8 bits, expanded, over the counter and the
+// noise, and 24 one-bit lanes over the bits of both, holding a capture of n counter words.
+inline std::shared_ptr<CKorvaneDoc> BusesAndLanesDocument(int64_t n) {
+    auto doc = std::make_shared<CKorvaneDoc>();
+    doc->RemoveAllSignals();
+    const auto add = [&](int32_t firstBit, int32_t numBits) {
+        CSignal* s = &doc->AppendSignal();
+        s->SetField(firstBit, numBits);
+        s->m_expanded = true;
+    };
+    for (int k = 0; k < 8; ++k) {
+        add(3 * k, 8);
+    }
+    for (int k = 0; k < 24; ++k) {
+        add(k + 8 * (k / 12), 1);
+    }
+    const std::vector<uint32_t> words = CounterWords(n);
+    doc->TakeCapture(CaptureOf(words));
+    return doc;
 }

@@ -51,24 +51,7 @@ Fixture& FixtureFor(int64_t n) {
     if (f.doc) {
         return f;
     }
-    f.doc = std::make_shared<CKorvaneDoc>();
-    f.doc->RemoveAllSignals();
-    const auto add = [&](int32_t firstBit, int32_t numBits) {
-        CSignal* s = &f.doc->AppendSignal();
-        s->SetField(firstBit, numBits);
-        s->m_expanded = true;
-    };
-    // Buses over counter and noise bits; lanes over all of them.
-    for (int k = 0; k < 8; ++k) {
-        add(3 * k, 8);
-    }
-    for (int k = 0; k < 24; ++k) {
-        add(k + 8 * (k / 12), 1);
-    }
-    {
-        const std::vector<uint32_t> words = CounterWords(n);
-        f.doc->TakeCapture(CaptureOf(words));
-    }
+    f.doc = BusesAndLanesDocument(n);
     f.view = std::make_unique<CKorvaneView>(f.doc, nullptr);
     f.view->resize(kWidth, kHeight);
     // The fewest samples per pixel that show the whole capture.

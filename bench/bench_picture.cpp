@@ -44,23 +44,7 @@ Fixture& FixtureFor(int64_t n) {
     if (f.doc) {
         return f;
     }
-    f.doc = std::make_shared<CKorvaneDoc>();
-    f.doc->RemoveAllSignals();
-    const auto add = [&](int32_t firstBit, int32_t numBits) {
-        CSignal* s = &f.doc->AppendSignal();
-        s->SetField(firstBit, numBits);
-        s->m_expanded = true;
-    };
-    for (int k = 0; k < 8; ++k) {
-        add(3 * k, 8);
-    }
-    for (int k = 0; k < 24; ++k) {
-        add(k + 8 * (k / 12), 1);
-    }
-    {
-        const std::vector<uint32_t> words = CounterWords(n);
-        f.doc->TakeCapture(CaptureOf(words));
-    }
+    f.doc = BusesAndLanesDocument(n);
     f.place = FittedPlace(f.doc, kWidth);
     return f;
 }
