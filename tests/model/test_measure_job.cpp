@@ -5,6 +5,7 @@
 
 #include "model/MeasureJob.h"
 #include "model/Signal.h"
+#include "tests/model/StatsSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::unique_ptr<CSignal> MakeSignal(const std::vector<uint32_t>& v, int32_t numBits) {
-    auto s = std::make_unique<CSignal>(nullptr);
-    s->SetField(0, numBits);
-    s->SetValues(v.data(), int32_t(v.size()));
-    return s;
-}
-
-std::vector<uint32_t> Random(size_t n, uint32_t distinct, int hold, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint32_t> v(n);
-    uint32_t value = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (rng() % uint32_t(hold) == 0)
-            value = rng() % distinct;
-        v[i] = value;
-    }
-    return v;
-}
 
 void ExpectSame(const RunStats& a, const RunStats& b) {
     EXPECT_EQ(a.count, b.count);
@@ -54,10 +36,10 @@ TEST(MeasureJob, AgreesWithTheWalkOverTheSignal) {
         int32_t first, last;
         Quantity quantity;
     } cases[] = {
-        {"one bit", Random(300000, 2, 7, 1), 1, -1, 0, 299999, Quantity::Duty},
-        {"one bit cut", Random(300000, 2, 7, 2), 1, -1, 1001, 250003, Quantity::High},
-        {"lane of a bus", Random(300000, 256, 5, 3), 8, 5, 77, 299999, Quantity::Period},
-        {"bus", Random(300000, 40, 9, 4), 8, -1, 0, 299999, Quantity::Run},
+        {"one bit", RandomBus(300000, 2, 7, 1), 1, -1, 0, 299999, Quantity::Duty},
+        {"one bit cut", RandomBus(300000, 2, 7, 2), 1, -1, 1001, 250003, Quantity::High},
+        {"lane of a bus", RandomBus(300000, 256, 5, 3), 8, 5, 77, 299999, Quantity::Period},
+        {"bus", RandomBus(300000, 40, 9, 4), 8, -1, 0, 299999, Quantity::Run},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +95,7 @@ TEST(MeasureJob, AgreesWithTheWalkOverTheSignal) {
 // Let go while it walks (or before it started), a job stops at its next slice and its owner
 // waits for it.
 TEST(MeasureJob, EndsWithItsOwner) {
-    const auto signal = MakeSignal(Random(1 << 22, 2, 3, 5), 1);
+    const auto signal = MakeSignal(RandomBus(1 << 22, 2, 3, 5), 1);
     int calls = 0;
     for (int k = 0; k < 4; ++k) {
         CMeasureJob job(*signal, -1, 0, signal->Count() - 1, Quantity::High);

@@ -6,6 +6,7 @@
 
 #include "model/Signal.h"
 #include "model/SignalStats.h"
+#include "tests/model/StatsSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,6 @@
 #include <vector>
 
 namespace {
-
-std::unique_ptr<CSignal> MakeSignal(const std::vector<uint32_t>& v, int32_t numBits) {
-    auto s = std::make_unique<CSignal>(nullptr);
-    s->SetField(0, numBits);
-    s->SetValues(v.data(), int32_t(v.size()));
-    return s;
-}
 
 uint32_t RowValue(const std::vector<uint32_t>& v, int32_t i, int32_t lane) {
     return lane < 0 ? v[size_t(i)] : lane < 32 ? (v[size_t(i)] >> lane) & 1 : 0;
@@ -130,18 +124,6 @@ std::vector<uint32_t> LonePulse(size_t n, size_t at, size_t width) {
     std::vector<uint32_t> v(n, 0);
     for (size_t i = at; i < at + width; ++i)
         v[i] = 1;
-    return v;
-}
-
-std::vector<uint32_t> RandomBus(size_t n, uint32_t distinct, int hold, uint32_t seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint32_t> v(n);
-    uint32_t value = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (rng() % uint32_t(hold) == 0)
-            value = rng() % distinct;
-        v[i] = value;
-    }
     return v;
 }
 
