@@ -301,7 +301,10 @@ void CMeasureDock::Complete() {
     m_histogram->SetHistogram(m_bins, [this, q](double x) { return Label(x, q); });
     QString heading =
         QStringLiteral("%1, samples %2 to %3").arg(m_name).arg(m_key.first).arg(m_key.last);
-    if (m_key.marker1 < 0 || m_key.marker2 < 0) {
+    if (m_key.last < m_key.first) {
+        // Before the first capture the whole of it is no span at all.
+        heading = QStringLiteral("%1, no samples").arg(m_name);
+    } else if (m_key.marker1 < 0 || m_key.marker2 < 0) {
         heading += QStringLiteral(" (the whole capture)");
     }
     SetPaneText(*m_heading, heading);

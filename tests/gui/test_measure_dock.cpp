@@ -155,6 +155,14 @@ TEST_F(MeasureDockTest, DutyBetweenTheMarkersAndAClickOnItsMaximum) {
     EXPECT_EQ(Stat("Frequency", 3), "10 kHz");
 }
 
+TEST_F(MeasureDockTest, ASignalWithoutSamplesSaysSoRatherThanASpan) {
+    OpenDocument({});
+    m_dock->Dock()->show();
+    QCoreApplication::processEvents();
+    Finish();
+    EXPECT_EQ(m_dock->Heading()->text().toStdString(), "pwm, no samples");
+}
+
 TEST_F(MeasureDockTest, AHistogramBarJumpsToAnInstance) {
     OpenDocument(Pwm(2000));
     m_dock->Dock()->show();
