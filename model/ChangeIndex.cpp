@@ -122,6 +122,34 @@ KORVANE_AVX2_CLONE void BitsNodeOf(const uint64_t* words, int32_t count, int32_t
     hi = any != 0 ? 1u : 0u;
 }
 
+// Whole words of bits a..b - 1 (a <= b) without the change into word a: which words hold a
+// change, as bits of map from bit 0, and the node they make. No words make no node.
+KORVANE_AVX2_CLONE void WordsNode(const uint64_t* __restrict words, int32_t a, int32_t b,
+                                  uint64_t& map, uint32_t& changes, uint32_t& lo, uint32_t& hi) {
+    if (a >= b) {
+        return;
+    }
+    // Each word against the one before it read again, not carried from the last step: the
+    // steps are independent and go in vectors.
+    const uint64_t w0 = words[a];
+    uint64_t c = w0 ^ ((w0 << 1) | (w0 & 1u));
+    uint64_t m = c != 0 ? 1u : 0u;
+    uint64_t all = w0;
+    uint64_t any = w0;
+    for (int32_t k = a + 1; k < b; ++k) {
+        const uint64_t w = words[k];
+        const uint64_t d = w ^ ((w << 1) | (words[k - 1] >> 63));
+        m |= uint64_t{d != 0} << (k - a);
+        c |= d;
+        all &= w;
+        any |= w;
+    }
+    map = m;
+    changes = c != 0 ? 1u : 0u;
+    lo = all == ~uint64_t{0} ? 1u : 0u;
+    hi = any != 0 ? 1u : 0u;
+}
+
 } // namespace
 
 void CChangeIndex::Reserve(int32_t count, bool bits) {
@@ -184,33 +212,39 @@ uint32_t* CChangeIndex::StartWriting(int32_t count, bool bits, uint32_t*& lo, ui
 
 void CChangeIndex::WriteBits(const SignalValues& values, int32_t first, int32_t end) {
     const uint64_t* bits = values.BitWords();
-    const int32_t blocks = (m_count + B - 1) / B;
-    const int32_t stop = (std::min(end, m_count) + B - 1) / B;
-    // The map of blocks a word of it at a time: each word is one writer's, and its first
-    // block's change into it is the bit before's, maybe another writer's (FinishWriting).
-    for (int32_t k = first / B; k < stop; k += 64) {
-        uint64_t word = 0;
-        for (int32_t b = k; b < std::min(k + 64, blocks); ++b) {
-            uint64_t d = bits[b] ^ ((bits[b] << 1) | (b > k ? bits[b - 1] >> 63 : bits[b] & 1u));
-            if (int64_t{b + 1} * B > m_count) {
-                d &= (uint64_t{1} << (m_count & 63)) - 1; // bits past the count are not values
-            }
-            word |= uint64_t{d != 0} << (b - k);
-        }
-        m_blockBits[static_cast<size_t>(k / 64)] = word;
-    }
-    if (m_levelCount <= kBitLevels) {
-        return; // no node kept: every level is read from the bits
-    }
-    Level& l = m_levels[kBitLevels];
-    constexpr int32_t kWordsPerNode = kStretchBits / 64;
     const int32_t words = (m_count + 63) / 64;
-    const int32_t last =
-        std::min(l.size, (std::min(end, m_count) + kStretchBits - 1) / kStretchBits);
+    const int32_t whole = m_count / 64;
+    Level* kept = m_levelCount > kBitLevels ? &m_levels[kBitLevels] : nullptr;
+    const int32_t last = (std::min(end, m_count) + kStretchBits - 1) / kStretchBits;
+    // A node of the lowest kept level is 64 words of bits and one word of the blocks' map:
+    // both from one pass over the words. Each is one writer's; the change into its first
+    // word is the bit before's, maybe another writer's (FinishWriting).
     for (int32_t k = first / kStretchBits; k < last; ++k) {
-        const auto i = static_cast<size_t>(k);
-        BitsNodeOf(values.BitWords(), m_count, k * kWordsPerNode,
-                   std::min(words, (k + 1) * kWordsPerNode), false, l.changes[i], l.lo[i], l.hi[i]);
+        const int32_t a = 64 * k;
+        const int32_t b = std::min(words, a + 64);
+        uint64_t map = 0;
+        uint32_t changes = 0;
+        uint32_t lo = 0;
+        uint32_t hi = 0;
+        WordsNode(bits, a, std::min(b, whole), map, changes, lo, hi);
+        if (whole < b) {
+            // The last word, short: only its bits below the count.
+            uint32_t c = 0;
+            uint32_t l = 0;
+            uint32_t h = 0;
+            BitsNodeOf(bits, m_count, whole, b, whole > a, c, l, h);
+            map |= uint64_t{c} << (whole - a);
+            changes |= c;
+            lo = whole > a ? lo & l : l;
+            hi |= h;
+        }
+        m_blockBits[static_cast<size_t>(k)] = map;
+        if (kept != nullptr) {
+            const auto i = static_cast<size_t>(k);
+            kept->changes[i] = changes;
+            kept->lo[i] = lo;
+            kept->hi[i] = hi;
+        }
     }
 }
 
