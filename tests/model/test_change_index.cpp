@@ -384,4 +384,30 @@ TEST(ChangeIndexTest, ValuesKeptABitASampleAnswerAsTheSameValuesAsWords) {
     }
 }
 
+// A summary stays in proportion to the values it describes: a lane's to its bits, a narrow
+// field's to its bytes, for a capture of 2^20 samples that changes everywhere.
+TEST(ChangeIndexTest, ASummaryIsSmallBesideTheValuesItDescribes) {
+    constexpr int32_t n = 1 << 20;
+    std::mt19937 rng(9);
+    std::vector<uint32_t> words(size_t{n});
+    for (auto& w : words) {
+        w = rng();
+    }
+    const TestCapture capture(words);
+    const struct {
+        int32_t numBits;
+        double most; // the summary's bytes over the store's, at most
+    } cases[] = {{1, 1.0 / 16}, {8, 0.25}, {16, 0.125}, {32, 0.0625}};
+    for (const auto& c : cases) {
+        SignalList list;
+        CSignal signal(&list);
+        signal.SetField(3, c.numBits);
+        signal.Extract(capture.buffer());
+        ASSERT_EQ(signal.Count(), n);
+        EXPECT_LE(double(signal.Changes().NodeBytes()), c.most * double(signal.StoreBytes()))
+            << c.numBits << " bits: " << signal.Changes().NodeBytes() << " bytes of summary for "
+            << signal.StoreBytes() << " of values";
+    }
+}
+
 } // namespace
