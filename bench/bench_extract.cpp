@@ -24,8 +24,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr int64_t kSizes[] = {4096, int64_t{1} << 20, int64_t{1} << 24};
@@ -85,21 +83,10 @@ void BM_TakeDocument(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * 32 * 4 * int64_t{n});
 }
 
-// The resident memory of this process now, in bytes.
-size_t ResidentBytes() {
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    unsigned long resident = 0;
-    if (f != nullptr) {
-        if (std::fscanf(f, "%lu %lu", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
-// What one document of the word and its 32 lanes costs in memory, per size: its signals' stores
-// and change summaries, measured as the growth of the resident memory.
+// What one document of the word and its 32 lanes costs in memory, per size: the room its
+// signals' stores and change summaries hold (a word read where the capture keeps it holds
+// none). Counted rather than read off the resident memory, which the allocator's reuse of
+// freed room makes say nothing at times.
 std::map<int64_t, size_t>& DocumentBytes() {
     static std::map<int64_t, size_t> bytes;
     return bytes;
@@ -117,7 +104,6 @@ void BM_TakeWordAndLanes(benchmark::State& state) {
     capture.bitsPerSample = 32;
     // The capture as the engine publishes it, shared with the document.
     const CapturePtr shared = CCapture::CopyOf(capture, 1);
-    const size_t before = ResidentBytes();
     {
         CKorvaneDoc doc;
         doc.RemoveAllSignals();
@@ -125,7 +111,11 @@ void BM_TakeWordAndLanes(benchmark::State& state) {
             doc.AppendSignal().SetField(k < 0 ? 0 : k, k < 0 ? 32 : 1);
         }
         doc.TakeCapture(shared);
-        DocumentBytes()[n] = ResidentBytes() - before;
+        size_t held = 0;
+        for (const auto& s : doc.Signals()) {
+            held += s->StoreBytes() + s->Changes().NodeBytes();
+        }
+        DocumentBytes()[n] = held;
         for (auto _ : state) {
             doc.TakeCapture(shared);
             benchmark::DoNotOptimize(doc.Signals().back()->Values());
@@ -178,10 +168,8 @@ void PrintRatios(const RatioReporter& reporter) {
             std::printf("the word and 32 lanes taking %lld samples: %.2f times memcpy of the words "
                         "in wall time (goal at 2^24: at most 1.5)\n",
                         static_cast<long long>(n), wall);
-        // Smaller documents live in memory the allocator kept from before; the largest runs
-        // last and maps its own.
-        if (n == kSizes[2] && bytes != DocumentBytes().end())
-            std::printf("the document of the word and 32 lanes at %lld samples holds %.1f MiB, "
+        if (bytes != DocumentBytes().end())
+            std::printf("the document of the word and 32 lanes at %lld samples holds %.2f MiB, "
                         "%.2f times the words\n",
                         static_cast<long long>(n), double(bytes->second) / (1 << 20),
                         double(bytes->second) / double(4 * n));
