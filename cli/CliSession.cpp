@@ -396,6 +396,8 @@ bool ReportHeldCapture(const CliOptions& o, const Taken& t) {
     return t.held || fromDocument;
 }
 
+} // namespace
+
 // Writes the file beside a saved document with its period; false when it could not be written.
 // A newer version's file there stays as it is, which is said but is no failure. A run with
 // nothing to put there (no period, no such file beside the --doc document or the saved one)
@@ -416,6 +418,8 @@ bool SaveSidecar(const std::string& path, const CKorvaneDoc& doc, DocSidecar sid
         std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
     return written != SidecarWrite::Failed;
 }
+
+namespace {
 
 bool Report(bool ok, const std::string& path, const std::string& error, bool quiet,
             const char* what, const Taken& t) {

@@ -8,9 +8,12 @@
 #include "cli/CliOptions.h"
 
 #include <memory>
+#include <string>
 
 class CKorvaneAppCore;
+class CKorvaneDoc;
 class SimAnalyzer;
+struct DocSidecar;
 
 int RunCliSession(const CliOptions& options);
 
@@ -18,3 +21,8 @@ int RunCliSession(const CliOptions& options);
 // adapter; null, with the reason said and the application core's exit sequence run, when it
 // cannot start.
 std::unique_ptr<SimAnalyzer> StartSimulated(CKorvaneAppCore& app);
+
+// Writes the file beside a document saved to path with the document's period, over what
+// sidecar (the one read with the document) holds; says on standard error what went wrong. False
+// when it could not be written. Nothing is written where there is nothing to keep.
+bool SaveSidecar(const std::string& path, const CKorvaneDoc& doc, DocSidecar sidecar);

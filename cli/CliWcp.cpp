@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CliWcp.h"
 
+#include "app/DocSidecar.h"
 #include "app/ExitWatch.h"
 #include "app/KorvaneAppCore.h"
 #include "cli/CliSession.h"
 #include "cli/ConsoleChooser.h"
+#include "exchange/SrSession.h"
 #include "model/BurstListener.h"
 #include "model/KorvaneDoc.h"
 #include "sim/SimAnalyzer.h"
@@ -16,14 +18,18 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 // The console's side: one document, markers as numbers, no view to move.
 class CConsoleFront : public IWcpFrontEnd {
 public:
-    CConsoleFront(CKorvaneDoc& doc, CKorvaneAppCore& app) : m_doc(doc), m_app(app) {}
+    CConsoleFront(CKorvaneDoc& doc, CKorvaneAppCore& app, std::optional<double> runPeriod,
+                  DocSidecar sidecar)
+        : m_doc(doc), m_app(app), m_runPeriod(runPeriod), m_sidecar(std::move(sidecar)) {}
 
     CKorvaneDoc* Document() override { return &m_doc; }
     void DocumentChanged(CKorvaneDoc&) override {}
@@ -39,8 +45,17 @@ public:
         CKorvaneDoc fresh;
         if (!fresh.OnOpenDocument(path, error))
             return false;
+        // The document's period comes from beside it, as --doc's does, unless the command
+        // line gave the run one.
+        DocSidecar sidecar;
+        std::string message;
+        ReadSidecar(path, sidecar, message);
+        if (!message.empty())
+            std::fprintf(stderr, "korvane-cli: %s\n", message.c_str());
         Adopt(fresh);
         m_doc.SetPathName(path);
+        m_doc.SetSamplePeriod(m_runPeriod ? m_runPeriod : sidecar.samplePeriodSeconds);
+        m_sidecar = std::move(sidecar);
         return true;
     }
     bool Reload(std::string& error) override {
@@ -48,7 +63,12 @@ public:
             error = "the document has no file to read again";
             return false;
         }
-        return Load(m_doc.GetPathName(), error);
+        // The signals change; the period stays, as in the window.
+        CKorvaneDoc fresh;
+        if (!fresh.OnOpenDocument(m_doc.GetPathName(), error))
+            return false;
+        Adopt(fresh);
+        return true;
     }
     bool Shutdown(std::string& error) override {
         if (m_doc.IsModified()) {
@@ -60,7 +80,13 @@ public:
         return true;
     }
     bool Save(CKorvaneDoc& doc, const std::string& path, std::string& error) override {
-        return doc.OnSaveDocument(path, error);
+        if (!doc.OnSaveDocument(path, error))
+            return false;
+        if (!SaveSidecar(path, doc, m_sidecar)) {
+            error = "the document was saved, but not " + SidecarPath(path) + " beside it";
+            return false;
+        }
+        return true;
     }
     void SetRun(bool on) override {
         if (m_app.IsRunChecked() != on)
@@ -78,6 +104,8 @@ private:
 
     CKorvaneDoc& m_doc;
     CKorvaneAppCore& m_app;
+    std::optional<double> m_runPeriod; // --sample-period, over any document's own
+    DocSidecar m_sidecar;              // read beside the document last opened
     int32_t m_marker1 = -1;
     int32_t m_marker2 = -1;
     uint64_t m_shown = 0;
@@ -108,7 +136,12 @@ int RunWcpServe(const CliOptions& o, CKorvaneDoc& doc) {
     if (app.IsRunChecked())
         app.OnTrigRun();
 
-    CConsoleFront front(doc, app);
+    DocSidecar sidecar;
+    if (!o.docIn.empty() && !IsSrSessionPath(o.docIn)) {
+        std::string said; // the session said it when it opened the document
+        ReadSidecar(o.docIn, sidecar, said);
+    }
+    CConsoleFront front(doc, app, o.samplePeriodSeconds, std::move(sidecar));
     CWcpServer server(front);
     std::string error;
     if (!server.Listen(uint16_t(o.wcpListen), error)) {

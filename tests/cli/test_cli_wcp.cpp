@@ -26,8 +26,10 @@ protected:
             waitpid(m_cli, nullptr, 0);
         }
     }
-    int Start() {
-        m_cli = SpawnLogged({KORVANE_CLI, "--simulate", "--wcp-listen", "0"}, Log());
+    int Start(const std::vector<std::string>& more = {}) {
+        std::vector<std::string> args{KORVANE_CLI, "--simulate", "--wcp-listen", "0"};
+        args.insert(args.end(), more.begin(), more.end());
+        m_cli = SpawnLogged(args, Log());
         return m_cli > 0 ? ListeningPort(m_cli, Log()) : 0;
     }
     int Exit() {
@@ -94,6 +96,50 @@ TEST_F(CliWcpTest, CapturesOnCommandAndEndsOnShutdown) {
     EXPECT_EQ(c.Command(R"("command":"shutdown")").value("command").toString(), "ack");
     EXPECT_EQ(Exit(), 0) << ReadFile(Log());
     EXPECT_GT(ReadFile(saved).size(), 8u);
+}
+
+// The sample period travels beside the document as the window keeps it: a save writes it next
+// to the file, and a load reads it, so a decoder that counts time decodes what was loaded.
+TEST_F(CliWcpTest, SaveAndLoadKeepTheSamplePeriodBesideTheDocument) {
+    const std::string saved = m_dir.filePath("timed.KRVN").toStdString();
+    {
+        const int port = Start({"--sample-period", "1us"});
+        ASSERT_NE(port, 0) << ReadFile(Log());
+        Connection c(port);
+        c.Send(R"({"type":"greeting","version":"0","commands":[]})");
+        c.Next();
+        c.Command(R"("command":"korvane.trig_now")");
+        ASSERT_EQ(c.Command(R"("command":"korvane.wait_capture","timeout_ms":60000)")
+                      .value("command")
+                      .toString(),
+                  "korvane.wait_capture")
+            << ReadFile(Log());
+        EXPECT_EQ(c.Command(R"("command":"korvane.save","path":")" + saved + "\"")
+                      .value("command")
+                      .toString(),
+                  "ack");
+        c.Command(R"("command":"shutdown")");
+        EXPECT_EQ(Exit(), 0) << ReadFile(Log());
+    }
+    EXPECT_NE(ReadFile(saved + ".korvane").find("\"samplePeriodSeconds\": 1e-06"),
+              std::string::npos)
+        << ReadFile(saved + ".korvane");
+
+    const int port = Start();
+    ASSERT_NE(port, 0) << ReadFile(Log());
+    Connection c(port);
+    c.Send(R"({"type":"greeting","version":"0","commands":[]})");
+    c.Next();
+    const std::string uart = R"("command":"korvane.decode","stack":"uart:rx=0:baudrate=100000")";
+    EXPECT_EQ(
+        c.Command(R"("command":"load","source":")" + saved + "\"").value("command").toString(),
+        "ack");
+    const QJsonObject decoded = c.Command(uart);
+    EXPECT_EQ(decoded.value("command").toString(), "korvane.decode")
+        << decoded.value("message").toString().toStdString();
+    EXPECT_FALSE(decoded.value("annotations").toArray().isEmpty());
+    c.Command(R"("command":"shutdown")");
+    EXPECT_EQ(Exit(), 0) << ReadFile(Log());
 }
 
 TEST_F(CliWcpTest, AnInterruptEndsTheServerWith128AndItsNumber) {
