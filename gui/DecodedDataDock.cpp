@@ -290,12 +290,19 @@ bool CDecodedDataDock::ExportTo(const QString& path, AnnotationForm form, QStrin
 void CDecodedDataDock::OnExport() {
     const QString csv = QStringLiteral("Comma-separated values (*.csv)");
     const QString lines = QStringLiteral("Annotations, one a line (*.txt)");
-    QString chosen;
-    const QString path = QFileDialog::getSaveFileName(m_dock, QStringLiteral("Export"), {},
-                                                      csv + QStringLiteral(";;") + lines, &chosen);
-    if (path.isEmpty()) {
+    QFileDialog dialog(m_dock, QStringLiteral("Export"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({csv, lines});
+    // A name typed without an extension gets the chosen form's, as the window's exports do.
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, lines](const QString& f) {
+        dialog.setDefaultSuffix(f == lines ? QStringLiteral("txt") : QStringLiteral("csv"));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
+    const QString path = dialog.selectedFiles().constFirst();
+    const QString chosen = dialog.selectedNameFilter();
     QString error;
     if (!ExportTo(path, chosen == lines ? AnnotationForm::Lines : AnnotationForm::Csv, error)) {
         QMessageBox::warning(m_dock, QStringLiteral("Korvane"), error);

@@ -14,9 +14,11 @@
 
 #include <QDockWidget>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -217,6 +219,41 @@ TEST_F(DecodedDataTest, ExportWritesTheRowsShown) {
         l.readAll().startsWith("1300-1380 uart: rx-data: 44\n1700-1780 uart: rx-data: 44\n"));
     EXPECT_FALSE(m_dock->ExportTo(dir.filePath("none/d.csv"), AnnotationForm::Csv, error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// A name typed without an extension gets the one of the form chosen, as the window's exports do.
+TEST_F(DecodedDataTest, ExportNamesTheFileAfterTheFormChosen) {
+    QTemporaryDir dir;
+    QPushButton* exportButton = nullptr;
+    for (QPushButton* b : m_dock->Dock()->findChildren<QPushButton*>())
+        if (b->text() == "Export...")
+            exportButton = b;
+    ASSERT_NE(exportButton, nullptr);
+    const struct {
+        const char* filter;
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"Comma-separated values (*.csv)", "rows", "rows.csv"},
+        {"Annotations, one a line (*.txt)", "lines", "lines.txt"},
+        {"Comma-separated values (*.csv)", "kept.dat", "kept.dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QString typed = dir.filePath(QString::fromLatin1(c.typed));
+        const QString filter = QString::fromLatin1(c.filter);
+        WhenModal([typed, filter](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            ASSERT_NE(dialog, nullptr) << modal->metaObject()->className();
+            dialog->selectNameFilter(filter);
+            emit dialog->filterSelected(filter); // as a pick in the list says it
+            dialog->selectFile(typed);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        exportButton->click();
+        EXPECT_TRUE(QFile::exists(dir.filePath(QString::fromLatin1(c.written))));
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("rows")));
 }
 
 // A decode that replaces the one being filtered ends that filter: its matches never reach the
