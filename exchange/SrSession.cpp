@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little,
@@ -123,6 +125,15 @@ bool WriteSrSession(const CKorvaneDoc& doc, const std::string& path, std::string
         if (channel.name.empty())
             channel.name = "D" + std::to_string(bit);
         meta.channels.push_back(std::move(channel));
+    }
+    // sigrok finds a channel by its name (-P uart:rx=NAME): a name an earlier channel has, a
+    // signal's or a default Dn, gets the smallest suffix _2, _3, ... still free.
+    std::set<std::string> taken;
+    for (SrChannel& channel : meta.channels) {
+        std::string name = channel.name;
+        for (int n = 2; !taken.insert(name).second; ++n)
+            name = channel.name + "_" + std::to_string(n);
+        channel.name = std::move(name);
     }
     const std::string version = "2";
     const std::string metadata = FormatSrMetadata(meta);

@@ -124,6 +124,26 @@ TEST_F(SrSession, SigrokCliReadsTheExportBitForBitWithNamesAndRate) {
     EXPECT_FALSE(norate.SamplePeriod().has_value());
 }
 
+// Each channel's name is one line of the metadata and names that channel alone: a line break
+// in a signal's name cannot add a key, and a name an earlier channel has gets a suffix.
+TEST_F(SrSession, ChannelNamesAreOneLineEachAndTellTheChannelsApart) {
+    const std::vector<uint32_t> words = RandomWords(64);
+    CKorvaneDoc doc;
+    doc.Signals().front()->SetValues(words.data(), static_cast<int32_t>(words.size()));
+    AddSignal(doc, u"clk", 0, 1);
+    AddSignal(doc, u"D3", 1, 1);
+    AddSignal(doc, u"clk", 2, 1);
+    AddSignal(doc, u"evil\nsamplerate=1 GHz\r", 4, 1);
+    std::string error;
+    ASSERT_TRUE(WriteSrSession(doc, Path("names.sr"), error)) << error;
+    ASSERT_TRUE(Run("sigrok-cli -i names.sr --show >show.txt 2>&1")) << Read("show.txt");
+    const std::string show = Read("show.txt");
+    for (const char* channel : {"- clk: logic", "- D3: logic", "- clk_2: logic", "- D3_2: logic",
+                                "- evil_samplerate=1 GHz_: logic", "- D5: logic"})
+        EXPECT_NE(show.find(channel), std::string::npos) << channel << " in " << show;
+    EXPECT_EQ(show.find("Samplerate"), std::string::npos) << show;
+}
+
 TEST_F(SrSession, TheDemoDevicesSessionOpensWithItsSamplesAndRate) {
     ASSERT_TRUE(Run("sigrok-cli -d demo --samples 5000 -o demo.sr 2>err.txt")) << Read("err.txt");
     // What sigrok-cli reads from it: "D3:0110 1001 ..." lines, channel after channel.
