@@ -18,10 +18,10 @@
 #include <QJsonDocument>
 #include <QString>
 
-#include <cstring>
-#include <cmath>
-#include <limits>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -61,9 +61,9 @@ CSignal* FindSignal(CKorvaneDoc& doc, uint64_t id) {
 // A colour as "#RRGGBB", "RRGGBB" or one of the plain names.
 std::optional<uint32_t> ParseColor(QString text) {
     static const std::pair<const char*, uint32_t> names[] = {
-        {"black", 0x000000}, {"white", 0xFFFFFF}, {"red", 0xFF0000},    {"green", 0x00FF00},
-        {"blue", 0x0000FF},  {"yellow", 0xFFFF00}, {"cyan", 0x00FFFF},  {"magenta", 0xFF00FF},
-        {"orange", 0xFFA500}, {"gray", 0x808080},  {"grey", 0x808080}, {"purple", 0x800080},
+        {"black", 0x000000},  {"white", 0xFFFFFF},  {"red", 0xFF0000},  {"green", 0x00FF00},
+        {"blue", 0x0000FF},   {"yellow", 0xFFFF00}, {"cyan", 0x00FFFF}, {"magenta", 0xFF00FF},
+        {"orange", 0xFFA500}, {"gray", 0x808080},   {"grey", 0x808080}, {"purple", 0x800080},
     };
     text = text.trimmed().toLower();
     for (const auto& [name, rgb] : names)
@@ -174,7 +174,8 @@ int64_t CWcpSession::SampleOf(const CKorvaneDoc& doc, double timestamp) const {
 
 double CWcpSession::TimestampOf(const CKorvaneDoc& doc, int64_t sample) const {
     if (doc.SamplePeriod())
-        return double(sample) * double(SamplePeriodFromSeconds(*doc.SamplePeriod()).TicksPerSample());
+        return double(sample) *
+               double(SamplePeriodFromSeconds(*doc.SamplePeriod()).TicksPerSample());
     return double(sample);
 }
 
@@ -259,8 +260,11 @@ void CWcpSession::AddMarkers(const QJsonObject& m) {
         if (m_front.Marker(which) < 0)
             free.push_back(which);
     if (size_t(markers.size()) > free.size()) {
-        Error("add_markers", "Korvane keeps two markers, and " +
-                                 std::to_string(2 - free.size()) + " of them are set");
+        Error("add_markers", free.empty()
+                                 ? std::string("Korvane keeps two markers, and both are set")
+                                 : "Korvane keeps two markers, and Marker " +
+                                       std::to_string(3 - free.front()) +
+                                       " is set: there is room for one more");
         return;
     }
     QJsonArray ids;
@@ -343,7 +347,8 @@ void CWcpSession::SetViewportRange(const QJsonObject& m) {
 
 void CWcpSession::SetCursor(const QJsonObject& m) {
     if (CKorvaneDoc* doc = NeedDocument("set_cursor")) {
-        m_front.SetMarker(1, int32_t(SampleOf(*doc, m.value(QStringLiteral("timestamp")).toDouble())));
+        m_front.SetMarker(1,
+                          int32_t(SampleOf(*doc, m.value(QStringLiteral("timestamp")).toDouble())));
         Respond("ack");
     }
 }
@@ -517,7 +522,9 @@ void CWcpSession::Find(const QJsonObject& m) {
     if (s == nullptr)
         return;
     const QJsonValue fromValue = m.value(QStringLiteral("from"));
-    const int32_t from = fromValue.isDouble() ? int32_t(std::clamp(fromValue.toDouble(), -1.0, double(INT32_MAX))) : -1;
+    const int32_t from = fromValue.isDouble()
+                             ? int32_t(std::clamp(fromValue.toDouble(), -1.0, double(INT32_MAX)))
+                             : -1;
     const QString direction = m.value(QStringLiteral("direction")).toString(QStringLiteral("next"));
     if (direction != QStringLiteral("next") && direction != QStringLiteral("previous")) {
         Error("korvane.find", "\"direction\" is \"next\" or \"previous\"");
@@ -527,8 +534,8 @@ void CWcpSession::Find(const QJsonObject& m) {
     int32_t found = -1;
     if (m.contains(QStringLiteral("value"))) {
         const QJsonValue v = m.value(QStringLiteral("value"));
-        const std::string text = v.isDouble() ? std::to_string(uint64_t(v.toDouble()))
-                                              : v.toString().toStdString();
+        const std::string text =
+            v.isDouble() ? std::to_string(uint64_t(v.toDouble())) : v.toString().toStdString();
         ValuePattern pattern;
         std::string error;
         if (!ParseSearchPattern(*s, kWholeValue, text, pattern, error)) {
@@ -541,8 +548,8 @@ void CWcpSession::Find(const QJsonObject& m) {
         found = next ? NextEdge(*s, kWholeValue, std::max(from, 0))
                      : PreviousEdge(*s, kWholeValue, from < 0 ? s->Count() : from);
     }
-    Respond("korvane.find",
-            {{QStringLiteral("sample"), found < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(found)}});
+    Respond("korvane.find", {{QStringLiteral("sample"),
+                              found < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(found)}});
 }
 
 void CWcpSession::Decode(const QJsonObject& m) {
@@ -571,30 +578,31 @@ void CWcpSession::Decode(const QJsonObject& m) {
     // Commands wait while one runs, so the one before has handed its answer back already.
     if (m_decoder.joinable())
         m_decoder.join();
-    m_decoder = std::thread([request = std::move(request), post = m_post, alive = m_alive,
-                             cancel = m_cancel, this] {
-        auto result = std::make_shared<DecodeResult>(RunDecode(request, cancel.get()));
-        post([result, alive, this] {
-            if (!*alive)
-                return;
-            const StackOutcome& outcome = result->stacks.front();
-            if (outcome.failure != DecodeFailure::None) {
-                Error("korvane.decode", outcome.error);
-            } else {
-                QJsonArray annotations;
-                for (const Annotation& a : outcome.annotations)
-                    annotations.append(QJsonObject{
-                        {QStringLiteral("start"), double(a.start)},
-                        {QStringLiteral("end"), double(a.end)},
-                        {QStringLiteral("decoder"), Q(outcome.DecoderId(a))},
-                        {QStringLiteral("class"), Q(outcome.ClassId(a))},
-                        {QStringLiteral("text"), a.texts.empty() ? QString() : Q(a.texts.front())}});
-                Respond("korvane.decode", {{QStringLiteral("annotations"), annotations}});
-            }
-            m_waiting = Waiting::None;
-            Drain();
+    m_decoder = std::thread(
+        [request = std::move(request), post = m_post, alive = m_alive, cancel = m_cancel, this] {
+            auto result = std::make_shared<DecodeResult>(RunDecode(request, cancel.get()));
+            post([result, alive, this] {
+                if (!*alive)
+                    return;
+                const StackOutcome& outcome = result->stacks.front();
+                if (outcome.failure != DecodeFailure::None) {
+                    Error("korvane.decode", outcome.error);
+                } else {
+                    QJsonArray annotations;
+                    for (const Annotation& a : outcome.annotations)
+                        annotations.append(
+                            QJsonObject{{QStringLiteral("start"), double(a.start)},
+                                        {QStringLiteral("end"), double(a.end)},
+                                        {QStringLiteral("decoder"), Q(outcome.DecoderId(a))},
+                                        {QStringLiteral("class"), Q(outcome.ClassId(a))},
+                                        {QStringLiteral("text"),
+                                         a.texts.empty() ? QString() : Q(a.texts.front())}});
+                    Respond("korvane.decode", {{QStringLiteral("annotations"), annotations}});
+                }
+                m_waiting = Waiting::None;
+                Drain();
+            });
         });
-    });
 }
 
 void CWcpSession::Save(const QJsonObject& m) {

@@ -46,7 +46,8 @@ struct Client {
     }
     std::string One(const std::string& text) {
         const std::vector<std::string> replies = Say(text);
-        return replies.size() == 1 ? replies[0] : "(" + std::to_string(replies.size()) + " replies)";
+        return replies.size() == 1 ? replies[0]
+                                   : "(" + std::to_string(replies.size()) + " replies)";
     }
     QJsonObject Json(const std::string& text) {
         return QJsonDocument::fromJson(QByteArray::fromStdString(One(text))).object();
@@ -150,7 +151,8 @@ TEST(WcpSession, MalformedMessagesGetErrorsAndTheConnectionGoesOn) {
     c.Greet();
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"[1,2]", ErrorText("invalid_message", "a message is a JSON object")},
-        {R"({"type":"nonsense"})", ErrorText("invalid_message", "a message is a greeting or a command")},
+        {R"({"type":"nonsense"})",
+         ErrorText("invalid_message", "a message is a greeting or a command")},
         {Command(R"("command":7)"), ErrorText("invalid_message", "a command names its command")},
         {Command(R"("command":"fly")"), ErrorText("fly", "unknown command")},
         {Command(R"("command":"get_item_info","ids":[999999999])"),
@@ -194,15 +196,17 @@ TEST(WcpSession, ItemsAreTheSignalsAndPathsAddFields) {
     EXPECT_EQ(bit3.Value(8), 1u);
 
     // One bad path adds nothing at all.
-    const std::string reply = c.One(Command(R"("command":"add_variables","variables":["word[1:0]","wire[40]"])"));
+    const std::string reply =
+        c.One(Command(R"("command":"add_variables","variables":["word[1:0]","wire[40]"])"));
     EXPECT_NE(reply.find(R"("error":"add_variables")"), std::string::npos);
     EXPECT_EQ(c.front.doc->Signals().size(), 3u);
 
     const QJsonObject info = c.Json(Command(R"("command":"get_item_info","ids":[)" +
                                             std::to_string(uint64_t(ids[1].toDouble())) + "]"));
-    EXPECT_EQ(QJsonDocument(info.value("results").toArray()).toJson(QJsonDocument::Compact).toStdString(),
-              R"([{"id":)" + std::to_string(uint64_t(ids[1].toDouble())) +
-                  R"(,"name":"low","type":"Variable"}])");
+    EXPECT_EQ(
+        QJsonDocument(info.value("results").toArray()).toJson(QJsonDocument::Compact).toStdString(),
+        R"([{"id":)" + std::to_string(uint64_t(ids[1].toDouble())) +
+            R"(,"name":"low","type":"Variable"}])");
 
     EXPECT_EQ(c.One(Command(R"("command":"remove_items","ids":[)" +
                             std::to_string(uint64_t(ids[2].toDouble())) + ",424242]")),
@@ -241,10 +245,14 @@ TEST(WcpSession, MarkersFillMarkerOneThenTwoAndNoThird) {
     EXPECT_EQ(c.front.marker2, 9);
     EXPECT_EQ(c.front.centred, 9);
     EXPECT_EQ(c.One(Command(R"("command":"add_markers","items":[{"time":1,"move_focus":false}])")),
-              ErrorText("add_markers", "Korvane keeps two markers, and 2 of them are set"));
-    // Removing the first marker's id frees Marker 1 for the next.
+              ErrorText("add_markers", "Korvane keeps two markers, and both are set"));
+    // Removing the first marker's id frees Marker 1 for the next, and for one only.
     c.One(Command(R"("command":"remove_items","ids":[)" +
                   std::to_string(uint64_t(two.value("ids").toArray()[0].toDouble())) + "]"));
+    EXPECT_EQ(c.front.marker1, -1);
+    EXPECT_EQ(c.One(Command(R"("command":"add_markers","markers":[{"time":1},{"time":2}])")),
+              ErrorText("add_markers", "Korvane keeps two markers, and Marker 2 is set: there "
+                                       "is room for one more"));
     EXPECT_EQ(c.front.marker1, -1);
     c.One(Command(R"("command":"add_markers","markers":[{"time":4,"move_focus":false}])"));
     EXPECT_EQ(c.front.marker1, 4);
@@ -272,11 +280,13 @@ TEST(WcpSession, ValuesAndSearchesComeFromTheSignal) {
     c.Greet();
     FillCounter(*c.front.doc);
     const std::string id = std::to_string(FirstId(*c.front.doc));
-    EXPECT_EQ(c.One(Command(R"("command":"korvane.get_values","id":)" + id + R"(,"start":13,"end":16)")),
-              R"({"type":"response","command":"korvane.get_values","start":13,"values":[13,14,15]})");
-    EXPECT_EQ(c.One(Command(R"("command":"korvane.get_values","id":)" + id + R"(,"start":10,"end":17)")),
-              ErrorText("korvane.get_values",
-                        "the signal holds samples 0 to 16 (end excluded); asked for 10 to 17"));
+    EXPECT_EQ(
+        c.One(Command(R"("command":"korvane.get_values","id":)" + id + R"(,"start":13,"end":16)")),
+        R"({"type":"response","command":"korvane.get_values","start":13,"values":[13,14,15]})");
+    EXPECT_EQ(
+        c.One(Command(R"("command":"korvane.get_values","id":)" + id + R"(,"start":10,"end":17)")),
+        ErrorText("korvane.get_values",
+                  "the signal holds samples 0 to 16 (end excluded); asked for 10 to 17"));
     struct Find {
         std::string args;
         std::string sample;
@@ -302,8 +312,8 @@ TEST(WcpSession, ManyValuesAreWrittenInSlicesThatJoinExactly) {
         words[i] = uint32_t(i * 2654435761u) >> (i % 32);
     c.front.doc->Signals().front()->SetValues(words.data(), int32_t(words.size()));
     const std::string id = std::to_string(FirstId(*c.front.doc));
-    const QJsonObject reply = c.Json(Command(R"("command":"korvane.get_values","id":)" + id +
-                                             R"(,"start":3,"end":200003)"));
+    const QJsonObject reply = c.Json(
+        Command(R"("command":"korvane.get_values","id":)" + id + R"(,"start":3,"end":200003)"));
     const QJsonArray values = reply.value("values").toArray();
     ASSERT_EQ(values.size(), 200000);
     for (qsizetype i = 0; i < values.size(); ++i)
@@ -322,8 +332,9 @@ TEST(WcpSession, AWaitHoldsBackTheAnswersAfterIt) {
     c.sent.clear();
     c.session.CaptureShown();
     ASSERT_EQ(c.sent.size(), 2u);
-    EXPECT_EQ(c.sent[0],
-              R"({"command":"korvane.wait_capture","number":-1,"samples":16,"serial":7,"type":"response"})");
+    EXPECT_EQ(
+        c.sent[0],
+        R"({"command":"korvane.wait_capture","number":-1,"samples":16,"serial":7,"type":"response"})");
     EXPECT_EQ(c.sent[1], kAck);
     EXPECT_EQ(c.front.trigs, 1);
     EXPECT_EQ(c.timer, 0);
@@ -331,8 +342,9 @@ TEST(WcpSession, AWaitHoldsBackTheAnswersAfterIt) {
     // A capture that came between Trig Now and the wait answers it at once.
     c.Say(Command(R"("command":"korvane.trig_now")"));
     c.front.serial = 8;
-    EXPECT_EQ(c.One(Command(R"("command":"korvane.wait_capture")")),
-              R"({"command":"korvane.wait_capture","number":-1,"samples":16,"serial":8,"type":"response"})");
+    EXPECT_EQ(
+        c.One(Command(R"("command":"korvane.wait_capture")")),
+        R"({"command":"korvane.wait_capture","number":-1,"samples":16,"serial":8,"type":"response"})");
     // Without a trigger, a wait is for the next capture.
     c.Say(Command(R"("command":"korvane.wait_capture")"));
     c.sent.clear();
@@ -365,7 +377,8 @@ TEST(WcpSession, EventsGoOnlyToClientsThatAskedForThem) {
     d.front.doc->SetSamplePeriod(10e-9);
     d.sent.clear();
     d.session.CursorMoved(4);
-    EXPECT_EQ(d.sent, std::vector<std::string>{R"({"event":"cursor_set","timestamp":4,"type":"event"})"});
+    EXPECT_EQ(d.sent,
+              std::vector<std::string>{R"({"event":"cursor_set","timestamp":4,"type":"event"})"});
 }
 
 TEST(WcpSession, ShutdownIsRefusedWhileWorkIsUnsaved) {
