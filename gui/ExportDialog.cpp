@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -136,6 +137,18 @@ int CExportDialog::PictureWidth() const {
 
 bool CExportDialog::PicturePrintTheme() const {
     return m_printTheme->isChecked();
+}
+
+void CExportDialog::accept() {
+    if (SelectedFormat() == Format::Picture && !m_width->hasAcceptableInput()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("A picture's width is %1 to %2 pixels, or the window's.")
+                                 .arg(kMinPictureWidth)
+                                 .arg(kMaxPictureWidth));
+        m_width->setFocus();
+        return;
+    }
+    QFileDialog::accept();
 }
 
 void CExportDialog::OnFilterSelected(const QString& filter) {

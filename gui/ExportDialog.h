@@ -33,6 +33,10 @@ public:
     static const QString kWaveDromFilter;
     static const QString kPictureFilter;
 
+    // A width typed outside the pictures' range is said, and the dialog stays open: the spin
+    // box alone would quietly put the window's width in its place.
+    void accept() override;
+
 private:
     void OnFilterSelected(const QString& filter);
 

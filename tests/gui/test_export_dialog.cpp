@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -103,6 +104,34 @@ TEST_F(ExportPicture, FilterListsAndNamesBothKindsOfPicture) {
     ChooseFilter(dialog, CExportDialog::kVcdFilter);
     EXPECT_EQ(NameEdit(dialog)->text(), QStringLiteral("shot.vcd"));
     EXPECT_FALSE(options->isEnabled());
+}
+
+TEST_F(ExportPicture, AWidthOutOfRangeIsSaidAndTheDialogStaysOpen) {
+    CExportDialog dialog(m_frame.get());
+    dialog.setDirectory(m_dir.path());
+    ChooseFilter(dialog, CExportDialog::kPictureFilter);
+    NameEdit(dialog)->setText(QStringLiteral("shot.png"));
+    auto* width = dialog.findChild<QSpinBox*>(QStringLiteral("pictureWidth"));
+    ASSERT_NE(width, nullptr);
+    auto* typed = width->findChild<QLineEdit*>();
+    ASSERT_NE(typed, nullptr);
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("100"));
+    QString said;
+    WhenModal([&said](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        said = box->text();
+        box->accept();
+    });
+    dialog.accept();
+    EXPECT_TRUE(said.contains(QStringLiteral("200 to 16384"))) << said.toStdString();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+
+    // A width in range is taken as typed.
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("640"));
+    EXPECT_EQ(dialog.PictureWidth(), 640);
 }
 
 TEST_F(ExportPicture, ExportWritesTheViewsPictureByTheNameGiven) {
