@@ -141,10 +141,11 @@ bool CExportDialog::PicturePrintTheme() const {
 
 void CExportDialog::accept() {
     if (SelectedFormat() == Format::Picture && !m_width->hasAcceptableInput()) {
-        QMessageBox::warning(this, windowTitle(),
-                             QStringLiteral("A picture's width is %1 to %2 pixels, or the window's.")
-                                 .arg(kMinPictureWidth)
-                                 .arg(kMaxPictureWidth));
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("A picture's width is %1 to %2 pixels, or the window's.")
+                .arg(kMinPictureWidth)
+                .arg(kMaxPictureWidth));
         m_width->setFocus();
         return;
     }

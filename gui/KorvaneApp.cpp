@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStatusBar>
 
 #include <cstdio>
 
@@ -118,6 +119,11 @@ void CKorvaneApp::OfferAnalyzers() {
     m_found.reset();
     CTaskDialog chooser(m_frame.get());
     m_core.OfferAnalyzers(found, chooser);
+    // Cancelled: no worker runs, so Run and Trig Now have nothing to ask; say why they stay
+    // silent.
+    if (!m_core.WorkerStarted())
+        m_frame->statusBar()->showMessage(QStringLiteral(
+            "No analyzer chosen: no capture will arrive until Korvane is started again"));
     m_frame->LinkStatus()->Wake();
 }
 
