@@ -40,6 +40,7 @@
 #include "sim/SimAnalyzer.h"
 #include "view/KorvaneView.h"
 
+#include "bench/BenchArgs.h"
 #include "bench/CounterWords.h"
 #include "bench/PrivateNetwork.h"
 #include "bench/RatioReporter.h"
@@ -672,9 +673,7 @@ bool TakeOptions(int& argc, char** argv) {
         } else {
             continue;
         }
-        std::memmove(argv + i, argv + i + 1, sizeof(char*) * static_cast<size_t>(argc - i));
-        --argc;
-        --i;
+        TakeArgument(argc, argv, i);
     }
     return true;
 }

@@ -17,6 +17,8 @@
 #include "model/VcdWriter.h"
 #include "tests/support/SerialLines.h"
 
+#include "bench/BenchArgs.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -214,13 +216,8 @@ void PrintRatios() {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--size=small") == 0) {
-            g_samples = int64_t{1} << 16;
-            std::memmove(argv + i, argv + i + 1, sizeof(char*) * static_cast<size_t>(argc - i));
-            --argc;
-            --i;
-        }
+    if (TakeFlag(argc, argv, "--size=small")) {
+        g_samples = int64_t{1} << 16;
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

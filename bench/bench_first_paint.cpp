@@ -13,6 +13,7 @@
 // loopback alone: --simulate restricts korvane's discovery to 127.0.0.1 in any case.
 // `--launches=N` sets the launches per side (default 10; 1 for a smoke run).
 
+#include "bench/BenchArgs.h"
 #include "bench/CounterWords.h"
 #include "bench/PrivateNetwork.h"
 #include "bench/RatioReporter.h"
@@ -256,9 +257,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--launches=", 11) == 0) {
             g_launches = std::max(1, std::atoi(argv[i] + 11));
-            std::memmove(argv + i, argv + i + 1, sizeof(char*) * static_cast<size_t>(argc - i));
-            --argc;
-            --i;
+            TakeArgument(argc, argv, i);
         }
     }
     TryPrivateNetwork();

@@ -11,6 +11,7 @@
 #include "model/Signal.h"
 #include "view/ViewPicture.h"
 
+#include "bench/BenchArgs.h"
 #include "bench/CounterWords.h"
 #include "bench/RatioReporter.h"
 
@@ -114,13 +115,8 @@ void PrintRatios(const RatioReporter& reporter) {
 } // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--sizes=small") == 0) {
-            g_sizes = {g_sizes.front()};
-            std::memmove(argv + i, argv + i + 1, sizeof(char*) * static_cast<size_t>(argc - i));
-            --argc;
-            --i;
-        }
+    if (TakeFlag(argc, argv, "--sizes=small")) {
+        g_sizes = {g_sizes.front()};
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
