@@ -8,7 +8,9 @@
 #include "decode/DocumentWords.h"
 #include "model/DocCommands.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <utility>
@@ -73,6 +75,13 @@ struct CDecodeScheduler::Decoding final : IDocumentObserver {
         std::string error;
     };
     std::map<std::string, Resolved> resolved;
+    // Decodes in a row that a new capture superseded before they finished; while there are
+    // any, a new capture decodes only once captures pause.
+    int superseded = 0;
+    bool deferred = false;   // the capture shown waits for a pause
+    uint64_t generation = 0; // of the wait in hand: a newer capture starts another
+    std::chrono::steady_clock::time_point lastCapture{}; // when the last new capture came
+    std::chrono::steady_clock::duration interval{};      // between the last two
     std::atomic<int> percent{-1};
     std::unique_ptr<CDecodeWorker> worker; // last: its thread calls back into the members above
 };
@@ -134,8 +143,73 @@ void CDecodeScheduler::Updated(Decoding& d) {
     if (d.seen && *d.seen == now) {
         return;
     }
+    const bool newCapture = d.seen && d.seen->capture != now.capture;
+    if (newCapture) {
+        const auto at = std::chrono::steady_clock::now();
+        d.interval = d.lastCapture == std::chrono::steady_clock::time_point{}
+                         ? std::chrono::steady_clock::duration{}
+                         : at - d.lastCapture;
+        d.lastCapture = at;
+    }
+    const bool running = d.number != 0 || d.deferred;
     d.seen = std::move(now);
+    if (newCapture && running) {
+        ++d.superseded;
+    } else if (!running) {
+        d.superseded = 0;
+    }
+    // A decode that the next capture would cancel anyway takes a core from the window while
+    // captures stream: their rows say "Decoding..." either way until the captures pause.
+    if (m_events.later && newCapture && d.superseded > 0 && !doc->Tracks().empty()) {
+        Defer(d, *doc);
+        return;
+    }
+    d.deferred = false;
     Start(d, *doc);
+}
+
+void CDecodeScheduler::Defer(Decoding& d, CKorvaneDoc& doc) {
+    if (d.worker) {
+        d.worker->Cancel();
+    }
+    d.number = 0;
+    d.deferred = true;
+    const uint64_t generation = ++d.generation;
+    AnnotationTracks next;
+    bool changed = false;
+    for (const auto& t : doc.Tracks()) {
+        // Rows already waiting stay as they are; what an older capture gave never stands
+        // beside this one.
+        bool waiting = !t->failed && t->status == kDecoding;
+        for (const CAnnotationRow& row : t->rows) {
+            waiting = waiting && row.Size() == 0;
+        }
+        changed = changed || !waiting;
+        next.push_back(EmptyTrack(t->stackText, t.get(), kDecoding, false));
+    }
+    if (changed) {
+        if (d.worker) {
+            d.worker->Dispose(std::make_shared<AnnotationTracks>(doc.Tracks()));
+        }
+        doc.SetAnnotationTracks(std::move(next));
+    }
+    std::weak_ptr<CKorvaneDoc> owner = d.doc;
+    // A pause longer than the captures' own rhythm: a capture still on its way keeps waiting.
+    const auto twice = std::chrono::duration_cast<std::chrono::milliseconds>(2 * d.interval);
+    const int settle = int(std::clamp<int64_t>(twice.count(), kSettleMs, kMaxSettleMs));
+    m_events.later(settle, [this, owner, generation] { Settled(owner, generation); });
+}
+
+void CDecodeScheduler::Settled(const std::weak_ptr<CKorvaneDoc>& owner, uint64_t generation) {
+    Decoding* d = Find(owner);
+    const std::shared_ptr<CKorvaneDoc> doc = owner.lock();
+    if (d == nullptr || !doc || !d->deferred || d->generation != generation) {
+        return;
+    }
+    d->deferred = false;
+    d->seen = InputOf(*doc);
+    Start(*d, *doc);
+    doc->UpdateAllViews();
 }
 
 void CDecodeScheduler::Start(Decoding& d, CKorvaneDoc& doc) {
@@ -239,6 +313,7 @@ void CDecodeScheduler::Finished(const std::weak_ptr<CKorvaneDoc>& owner, uint64_
         return;
     }
     d->number = 0;
+    d->superseded = 0;
     AnnotationTracks next = doc->Tracks();
     const DecodeResult& r = result->second;
     for (size_t j = 0; j < d->sent.size() && j < r.stacks.size(); ++j) {

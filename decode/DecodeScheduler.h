@@ -30,7 +30,15 @@ public:
         std::function<void()> stacksChanged;
         // Something to tell the user (the status bar's message).
         std::function<void(const std::string&)> say;
+        // Calls fn on this thread after ms milliseconds, dropped once the scheduler's owner is
+        // gone. Given, a document whose captures come faster than they decode decodes once they
+        // pause; empty, every capture starts a decode at once.
+        std::function<void(int ms, std::function<void()> fn)> later;
     };
+    // How long captures must pause, once a decode was superseded by the next capture, before
+    // the capture shown decodes: twice the time between the last two captures, within these.
+    static constexpr int kSettleMs = 100;
+    static constexpr int kMaxSettleMs = 1000;
     CDecodeScheduler(Post post, Events events);
     ~CDecodeScheduler();
     CDecodeScheduler(const CDecodeScheduler&) = delete;
@@ -62,6 +70,10 @@ private:
     void Rebuild(Decoding& d, CKorvaneDoc& doc, const std::vector<std::string>& stacks);
     // Gives doc the tracks a decode starts with and starts it; the caller tells the views.
     void Start(Decoding& d, CKorvaneDoc& doc);
+    // Captures stream faster than they decode: the decode in hand is cancelled and the capture
+    // shown waits for a pause in them.
+    void Defer(Decoding& d, CKorvaneDoc& doc);
+    void Settled(const std::weak_ptr<CKorvaneDoc>& doc, uint64_t generation);
     void Finished(const std::weak_ptr<CKorvaneDoc>& doc, uint64_t number);
     void Progress(const std::weak_ptr<CKorvaneDoc>& doc, uint64_t number, int percent);
 

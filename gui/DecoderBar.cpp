@@ -8,6 +8,7 @@
 #include "model/DocCommands.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QToolBar>
 
 CDecoderBar::CDecoderBar(QWidget* window, std::function<std::shared_ptr<CKorvaneDoc>()> activeDoc)
@@ -17,7 +18,10 @@ CDecoderBar::CDecoderBar(QWidget* window, std::function<std::shared_ptr<CKorvane
               QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
           },
           {[this](CKorvaneDoc& doc) { emit decoded(&doc); }, [this] { Refresh(); },
-           [this](const std::string& text) { emit message(QString::fromStdString(text)); }}) {
+           [this](const std::string& text) { emit message(QString::fromStdString(text)); },
+           [this](int ms, std::function<void()> call) {
+               QTimer::singleShot(ms, this, std::move(call));
+           }}) {
     m_toolBar = new QToolBar(QStringLiteral("Decoders"), window);
     m_toolBar->setObjectName(QStringLiteral("Decoders"));
     const auto add = [&](const char* text, const QKeySequence& key, void (CDecoderBar::*slot)()) {

@@ -93,15 +93,34 @@ protected:
 
     PostedCalls m_posted;
     int m_decoded = 0;
+    // The calls the scheduler asked for after a pause, run when the test says.
+    std::vector<std::pair<int, std::function<void()>>> m_later;
     std::shared_ptr<CKorvaneDoc> m_doc = std::make_shared<CKorvaneDoc>();
-    CDecodeScheduler m_scheduler{m_posted.Post(),
-                                 {[this](CKorvaneDoc& doc) {
-                                      EXPECT_EQ(&doc, m_doc.get());
-                                      ++m_decoded;
-                                  },
-                                  {},
-                                  {}}};
+    CDecodeScheduler m_scheduler{
+        m_posted.Post(),
+        {[this](CKorvaneDoc& doc) {
+             EXPECT_EQ(&doc, m_doc.get());
+             ++m_decoded;
+         },
+         {},
+         {},
+         [this](int ms, std::function<void()> fn) { m_later.emplace_back(ms, std::move(fn)); }}};
 };
+
+// A shared capture whose bit 0 sends text as UART.
+CapturePtr UartCapture(const std::string& text, uint64_t serial) {
+    CLineWriter lines;
+    lines.Hold(40);
+    UartText(lines, 0, text, kSamplesPerBit);
+    lines.Hold(40);
+    const std::vector<uint32_t>& words = lines.Words();
+    CaptureView view;
+    view.data = reinterpret_cast<const uint8_t*>(words.data());
+    view.bytes = words.size() * sizeof(uint32_t);
+    view.samples = static_cast<int32_t>(words.size());
+    view.bitsPerSample = 32;
+    return CCapture::CopyOf(view, serial);
+}
 
 TEST_F(DecodeSchedulerTest, AStackDecodesAgainOnlyWhenWhatItReadsChanges) {
     m_scheduler.SetStacks(m_doc, {"uart:rx=0:format=ascii"});
@@ -223,6 +242,41 @@ TEST_F(DecodeSchedulerTest, ADecodeStartsWithoutTheLibrarysCatalogueOnceItsStack
     EXPECT_TRUE(gateOpened) << "the start waited for the catalogue";
     ASSERT_TRUE(WaitDecoded());
     EXPECT_FALSE(Track(0).failed) << Track(0).status;
+}
+
+// Captures that come faster than they decode: once the next capture supersedes a decode, the
+// captures after it wait for a pause (the call the owner runs later) instead of each starting a
+// decode that the next would cancel; the pause decodes the capture shown, and what an older
+// capture gave never stands beside a newer one. A decode that finishes ends the waiting.
+TEST_F(DecodeSchedulerTest, CapturesFasterThanTheirDecodesDecodeOnceTheyPause) {
+    m_scheduler.SetStacks(m_doc, {"uart:rx=0:format=ascii"});
+    ASSERT_TRUE(WaitDecoded());
+    const auto take = [&](const char* text, uint64_t serial) {
+        ASSERT_TRUE(m_doc->TakeCapture(UartCapture(text, serial)));
+        m_doc->UpdateAllViews();
+    };
+    take("One", 1); // nothing decodes: its decode starts at once
+    EXPECT_TRUE(m_later.empty());
+    take("Two", 2); // before One's end was heard here
+    ASSERT_EQ(m_later.size(), 1u);
+    EXPECT_GE(m_later[0].first, CDecodeScheduler::kSettleMs);
+    EXPECT_LE(m_later[0].first, CDecodeScheduler::kMaxSettleMs);
+    EXPECT_EQ(Track(0).status, "Decoding...");
+    EXPECT_EQ(Spelt(Track(0)), "");
+    take("Three", 3);
+    ASSERT_EQ(m_later.size(), 2u);
+
+    m_later[0].second(); // a pause the third capture cut short: nothing starts
+    EXPECT_EQ(Track(0).status, "Decoding...");
+    m_later[1].second();
+    ASSERT_TRUE(WaitDecoded());
+    EXPECT_FALSE(Track(0).failed) << Track(0).status;
+    EXPECT_EQ(Spelt(Track(0)), "Three");
+
+    take("Four", 4);
+    EXPECT_EQ(m_later.size(), 2u);
+    ASSERT_TRUE(WaitDecoded());
+    EXPECT_EQ(Spelt(Track(0)), "Four");
 }
 
 } // namespace
