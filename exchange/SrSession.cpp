@@ -13,6 +13,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -122,8 +123,12 @@ bool WriteSrSession(const CKorvaneDoc& doc, const std::string& path, std::string
                 break;
             }
         }
-        if (channel.name.empty())
-            channel.name = "D" + std::to_string(bit);
+        if (channel.name.empty()) {
+            // Formatted, not concatenated: g++ 12 at -O3 warns of a bogus overlap in the latter.
+            char name[16];
+            std::snprintf(name, sizeof name, "D%d", int(bit));
+            channel.name = name;
+        }
         meta.channels.push_back(std::move(channel));
     }
     // sigrok finds a channel by its name (-P uart:rx=NAME): a name an earlier channel has, a

@@ -46,9 +46,10 @@ bool ParseItemPath(CKorvaneDoc& doc, std::u16string_view path, WcpItemPath& item
         }
     const QString text = QString::fromStdU16String(std::u16string(path));
     const auto refuse = [&] {
-        error = "\"" + text.toStdString() +
-                "\" is neither a signal of the document nor a field of the sample word such as "
-                "word[7:0], word[3] or data=word[15:8]";
+        error = QStringLiteral("\"%1\" is neither a signal of the document nor a field of the "
+                               "sample word such as word[7:0], word[3] or data=word[15:8]")
+                    .arg(text)
+                    .toStdString();
         return false;
     };
     QString field = text.trimmed();
