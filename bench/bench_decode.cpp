@@ -18,6 +18,7 @@
 #include "tests/support/SerialLines.h"
 
 #include "bench/BenchArgs.h"
+#include "bench/BenchDir.h"
 
 #include <benchmark/benchmark.h>
 
@@ -50,15 +51,6 @@ struct Times {
 };
 Times g_korvane, g_sigrok;
 bool g_failed = false; // a run that could not measure fails the program, smoke runs included
-
-std::string BenchDir() {
-    static const std::string dir = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "korvane-benchXXXXXX").string();
-        return std::string(::mkdtemp(tmpl.data()));
-    }();
-    return dir;
-}
 
 // A document of one line, rx on bit 0, carrying text without a pause; and its dump beside it
 // (one-bit lines only, which is what sigrok-cli's dump reader takes).

@@ -7,6 +7,7 @@
 #include "model/KorvaneDoc.h"
 #include "platform/Archive.h"
 
+#include "bench/BenchDir.h"
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -24,15 +25,6 @@ namespace {
 
 constexpr int32_t kSignals = 16;
 constexpr int32_t kValues = 1 << 20;
-
-std::string BenchDir() {
-    static const std::string dir = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "korvane-benchXXXXXX").string();
-        return std::string(::mkdtemp(tmpl.data()));
-    }();
-    return dir;
-}
 
 void FillDocument(CKorvaneDoc& doc) {
     doc.RemoveAllSignals();

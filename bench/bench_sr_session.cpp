@@ -8,6 +8,7 @@
 #include "exchange/SrSession.h"
 #include "model/KorvaneDoc.h"
 
+#include "bench/BenchDir.h"
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -23,15 +24,6 @@
 namespace {
 
 constexpr int32_t kSamples = 1 << 24;
-
-std::string BenchDir() {
-    static const std::string dir = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "korvane-benchXXXXXX").string();
-        return std::string(::mkdtemp(tmpl.data()));
-    }();
-    return dir;
-}
 
 std::string In(const char* name) {
     return BenchDir() + "/" + name;

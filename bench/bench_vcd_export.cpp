@@ -11,6 +11,7 @@
 #include "model/TextWriter.h"
 #include "model/VcdWriter.h"
 
+#include "bench/BenchDir.h"
 #include "bench/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
@@ -98,15 +99,6 @@ namespace {
 
 constexpr int32_t kSignals = 16;
 constexpr int32_t kValues = 1 << 20;
-
-std::string BenchDir() {
-    static const std::string dir = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "korvane-benchXXXXXX").string();
-        return std::string(::mkdtemp(tmpl.data()));
-    }();
-    return dir;
-}
 
 // What a bus of an FPGA design looks like to the analyzer: a clock and its half, strobes and
 // control lines that toggle now and then, a reset that is released once, a byte counter, a
