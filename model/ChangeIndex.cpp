@@ -357,31 +357,9 @@ int32_t CChangeIndex::NextChange(const SignalValues& v, int32_t i, uint32_t mask
     if (j >= n) {
         return n;
     }
-    // Up the levels over the rest of each group, until a node holds a change.
-    size_t level = base;
-    int32_t index = j / span;
-    for (;;) {
-        const Level& l = m_levels[level];
-        const int32_t end = std::min(l.size, (index / F + 1) * F);
-        while (index < end && (l.changes[static_cast<size_t>(index)] & mask) == 0) {
-            ++index;
-        }
-        if (index < end) {
-            break;
-        }
-        if (end >= l.size) {
-            return n;
-        }
-        index = end / F;
-        ++level;
-    }
-    // Down again to the first node below that holds it, then to the sample.
-    while (level > base) {
-        --level;
-        index *= F;
-        while ((m_levels[level].changes[static_cast<size_t>(index)] & mask) == 0) {
-            ++index;
-        }
+    const int32_t index = NextMarked(base, j / span, mask);
+    if (index < 0) {
+        return n;
     }
     return v.FirstChange(std::max(index * span, 1), n, mask);
 }
@@ -404,8 +382,44 @@ int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask
     if (nodeStart == 0) {
         return 0;
     }
+    const int32_t index = LastMarked(base, nodeStart / span - 1, mask);
+    if (index < 0) {
+        return 0;
+    }
+    return std::max(v.LastChange(1, std::min(index * span + span, m_count), mask), 0);
+}
+
+int32_t CChangeIndex::NextMarked(size_t base, int32_t index, uint32_t mask) const {
+    // Up the levels over the rest of each group, until a node holds a change.
     size_t level = base;
-    int32_t index = nodeStart / span - 1;
+    for (;;) {
+        const Level& l = m_levels[level];
+        const int32_t end = std::min(l.size, (index / F + 1) * F);
+        while (index < end && (l.changes[static_cast<size_t>(index)] & mask) == 0) {
+            ++index;
+        }
+        if (index < end) {
+            break;
+        }
+        if (end >= l.size) {
+            return -1;
+        }
+        index = end / F;
+        ++level;
+    }
+    // Down again to the first node below that holds it.
+    while (level > base) {
+        --level;
+        index *= F;
+        while ((m_levels[level].changes[static_cast<size_t>(index)] & mask) == 0) {
+            ++index;
+        }
+    }
+    return index;
+}
+
+int32_t CChangeIndex::LastMarked(size_t base, int32_t index, uint32_t mask) const {
+    size_t level = base;
     for (;;) {
         const Level& l = m_levels[level];
         const int32_t begin = index / F * F;
@@ -416,7 +430,7 @@ int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask
             break;
         }
         if (begin == 0) {
-            return 0;
+            return -1;
         }
         index = begin / F - 1;
         ++level;
@@ -428,7 +442,7 @@ int32_t CChangeIndex::LastChange(const SignalValues& v, int32_t i, uint32_t mask
             --index;
         }
     }
-    return std::max(v.LastChange(1, std::min(index * span + span, m_count), mask), 0);
+    return index;
 }
 
 int32_t CChangeIndex::NextBitChange(const SignalValues& v, int32_t j, uint32_t mask) const {
@@ -452,28 +466,9 @@ int32_t CChangeIndex::NextBitChange(const SignalValues& v, int32_t j, uint32_t m
         if (m_levelCount <= kBitLevels) {
             return n;
         }
-        size_t level = kBitLevels;
-        for (;;) {
-            const Level& l = m_levels[level];
-            const int32_t end = std::min(l.size, (index / F + 1) * F);
-            while (index < end && (l.changes[static_cast<size_t>(index)] & 1u) == 0) {
-                ++index;
-            }
-            if (index < end) {
-                break;
-            }
-            if (end >= l.size) {
-                return n;
-            }
-            index = end / F;
-            ++level;
-        }
-        while (level > kBitLevels) {
-            --level;
-            index *= F;
-            while ((m_levels[level].changes[static_cast<size_t>(index)] & 1u) == 0) {
-                ++index;
-            }
+        index = NextMarked(kBitLevels, index, 1u);
+        if (index < 0) {
+            return n;
         }
         m = m_blockBits[static_cast<size_t>(index)];
     }
@@ -499,28 +494,9 @@ int32_t CChangeIndex::LastBitChange(const SignalValues& v, int32_t j, uint32_t m
             return 0;
         }
         --index;
-        size_t level = kBitLevels;
-        for (;;) {
-            const Level& l = m_levels[level];
-            const int32_t begin = index / F * F;
-            while (index >= begin && (l.changes[static_cast<size_t>(index)] & 1u) == 0) {
-                --index;
-            }
-            if (index >= begin) {
-                break;
-            }
-            if (begin == 0) {
-                return 0;
-            }
-            index = begin / F - 1;
-            ++level;
-        }
-        while (level > kBitLevels) {
-            --level;
-            index = std::min(index * F + F - 1, m_levels[level].size - 1);
-            while ((m_levels[level].changes[static_cast<size_t>(index)] & 1u) == 0) {
-                --index;
-            }
+        index = LastMarked(kBitLevels, index, 1u);
+        if (index < 0) {
+            return 0;
         }
         m = m_blockBits[static_cast<size_t>(index)];
     }

@@ -154,6 +154,10 @@ private:
         return (level == 0 ? word & 1u : word & 0xFFu) != 0 ? 1u : 0u;
     }
     // NextChange and LastChange where the values are kept a bit a sample.
+    // The first (last) node of level base from index on (back), whose changes hold a bit of
+    // mask, found up the levels over the rest of each group and down again; -1 when none does.
+    int32_t NextMarked(size_t base, int32_t index, uint32_t mask) const;
+    int32_t LastMarked(size_t base, int32_t index, uint32_t mask) const;
     int32_t NextBitChange(const SignalValues& values, int32_t j, uint32_t mask) const;
     int32_t LastBitChange(const SignalValues& values, int32_t j, uint32_t mask) const;
     Node BitsNode(const SignalValues& values, size_t level, int32_t index) const;
